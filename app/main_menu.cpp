@@ -1,0 +1,50 @@
+#include "app/main_menu.h"
+
+#include "dialogue/console.h"
+#include "dialogue/dialogues.h"
+#include "dialogue/job_settings.h"
+#include "editor/batch_run.h"
+
+namespace vask {
+namespace {
+
+constexpr std::string_view kMainMenu =
+    "\n\t\t\tMERO Vask\n\nGreetings! What do you want to do?\n1. Change filetype\n2. Change directory\n"
+    "3. Change method \n4. Change text to insert\n5. Add/Change files\n";
+
+constexpr std::string_view kFarewell =
+    "\n\nMERO Vask\tbatch editing for folders of text files and web pages\n\nHave a nice day!";
+
+}  // namespace
+
+void mainMenuLoop() {
+  jobSettings.method = EditMethod::None;
+  for (;;) {
+    write(kMainMenu);
+    switch (readCharacter()) {
+      case '1':
+        promptFileType();
+        break;
+      case '2':
+        promptDirectory();
+        break;
+      case '3':
+        chooseMethod();
+        break;
+      case '4':
+        chooseTextSource();
+        break;
+      case '5':
+        runBatch();
+        break;
+      case '~':
+        stopProgram(kFarewell, kStatusOk);
+      default:
+        write("\nPlease, try again. To exit ~\n");
+        break;
+    }
+    discardOneCharacter();
+  }
+}
+
+}  // namespace vask

@@ -1,0 +1,224 @@
+/* The least work the vask edit design can do, as a yardstick.
+ *
+ *   floor insert TEXT MARK DIR SCRATCH
+ *   floor replace FRAG TEXT MARK DIR SCRATCH
+ *
+ * For every regular DIR/\*.txt: read the file once through a 1 MiB buffer,
+ * writing the edited content to SCRATCH (opened once, reused for every file),
+ * then copy SCRATCH back over the file and ftruncate it to the new length.
+ * The file is never opened with O_TRUNC, truncated to zero or renamed.
+ *
+ * Edit rules (E = the file's line end style: that of its first line end,
+ * CR LF when it has none):
+ *   insert:  TEXT E, old content, E, MARK.
+ *   replace: each line whose content (without LF and a CR just before it)
+ *            is FRAG becomes TEXT E; the last piece after the final line end
+ *            (empty when the file ends with one) is treated as a line too and
+ *            followed by E; then MARK.
+ */
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef BUF
+#define BUF (1 << 20)
+#endif
+
+static const char *text, *frag, *mark;
+static size_t tlen, flen, mlen;
+static int sfd;              /* scratch file */
+static off_t spos;           /* write position in the scratch file */
+static char *in, *out;       /* read buffer, write buffer */
+static size_t olen;
+
+static void die(const char *what) { perror(what); exit(1); }
+
+static void pwrite_all(int fd, const char *p, size_t n, off_t off)
+{
+    while (n) {
+        ssize_t k = pwrite(fd, p, n, off);
+        if (k <= 0) die("pwrite");
+        p += k; n -= (size_t)k; off += k;
+    }
+}
+
+static size_t read_full(int fd, char *p, size_t n)
+{
+    size_t got = 0;
+    while (got < n) {
+        ssize_t k = read(fd, p + got, n - got);
+        if (k < 0) die("read");
+        if (k == 0) break;
+        got += (size_t)k;
+    }
+    return got;
+}
+
+static void flush(void) { pwrite_all(sfd, out, olen, spos); spos += (off_t)olen; olen = 0; }
+
+static void put(const char *p, size_t n)
+{
+    while (n) {
+        size_t k = BUF - olen < n ? BUF - olen : n;
+        memcpy(out + olen, p, k);
+        olen += k; p += k; n -= k;
+        if (olen == BUF) flush();
+    }
+}
+
+/* Copy scratch [start, end) over the file, then cut the file to that length. */
+static void copy_back(int fd, off_t start, off_t end)
+{
+    for (off_t off = start; off < end;) {
+        size_t want = end - off < BUF ? (size_t)(end - off) : BUF;
+        ssize_t n = pread(sfd, in, want, off);
+        if (n <= 0) die("pread scratch");
+        pwrite_all(fd, in, (size_t)n, off - start);
+        off += n;
+    }
+    if (ftruncate(fd, end - start) < 0) die("ftruncate");
+}
+
+static const char *style_at(const char *nl, const char *lo, int cr_before_lo)
+{
+    int cr = nl > lo ? nl[-1] == '\r' : cr_before_lo;
+    return cr ? "\r\n" : "\n";
+}
+
+/* Content goes to scratch at offset H; the header T E lands just before it
+ * once E is known (usually in the first buffer). */
+static void insert(int fd, off_t size)
+{
+    const off_t H = (off_t)tlen + 2;
+    const char *e = NULL;
+    int cr = 0, header_done = 0;
+    off_t left = size;
+    spos = H;
+    do {
+        char *p = in + H, *q;
+        size_t n = read_full(fd, p, left < BUF ? (size_t)left : BUF);
+        if (n == 0 && left) { fprintf(stderr, "floor: file shrank\n"); exit(1); }
+        left -= (off_t)n;
+        q = p + n;
+        if (!e) {
+            char *nl = memchr(p, '\n', n);
+            if (nl) e = style_at(nl, p, cr);
+            if (n) cr = q[-1] == '\r';
+        }
+        if (!left) {
+            if (!e) e = "\r\n";
+            size_t el = strlen(e);
+            memcpy(q, e, el); memcpy(q + el, mark, mlen); q += el + mlen;
+        }
+        off_t at = spos;
+        if (spos == H && e) {           /* first buffer: put the header in front */
+            size_t el = strlen(e);
+            p -= tlen + el; at -= (off_t)(tlen + el);
+            memcpy(p, text, tlen); memcpy(p + tlen, e, el);
+            header_done = 1;
+        }
+        pwrite_all(sfd, p, (size_t)(q - p), at);
+        spos += q - (in + H);
+    } while (left);
+    off_t start = H - (off_t)(tlen + strlen(e));
+    if (!header_done) {                 /* no line end in the first buffer */
+        memcpy(in, text, tlen); memcpy(in + tlen, e, strlen(e));
+        pwrite_all(sfd, in, (size_t)(H - start), start);
+    }
+    copy_back(fd, start, spos);
+}
+
+static void replace(int fd, off_t size)
+{
+    const char *e = NULL;
+    size_t pending = 0;      /* unfinished short line kept at the start of in */
+    int longline = 0;        /* current line already too long to equal frag */
+    int cr = 0;              /* last byte of the previous buffer was CR */
+    off_t left = size;
+    spos = 0; olen = 0;
+    while (left) {
+        size_t n = read_full(fd, in + pending, left < BUF ? (size_t)left : BUF);
+        if (n == 0) { fprintf(stderr, "floor: file shrank\n"); exit(1); }
+        left -= (off_t)n;
+        char *p = in, *end = in + pending + n, *span = in, *nl;
+        while ((nl = memchr(p, '\n', (size_t)(end - p)))) {
+            if (!e) e = style_at(nl, in, cr);
+            if (!longline) {
+                size_t len = (size_t)(nl - p);
+                if (len && nl[-1] == '\r') len--;
+                if (len == flen && memcmp(p, frag, flen) == 0) {
+                    put(span, (size_t)(p - span));
+                    put(text, tlen); put(e, strlen(e));
+                    span = nl + 1;
+                }
+            }
+            longline = 0;
+            p = nl + 1;
+        }
+        cr = end[-1] == '\r';
+        if (longline || (size_t)(end - p) > flen + 1) {
+            longline = 1;
+            put(span, (size_t)(end - span));
+            pending = 0;
+        } else {
+            put(span, (size_t)(p - span));
+            pending = (size_t)(end - p);
+            memmove(in, p, pending);
+        }
+    }
+    if (!e) e = "\r\n";
+    if (!longline) {
+        if (pending == flen && memcmp(in, frag, flen) == 0) put(text, tlen);
+        else put(in, pending);
+    }
+    put(e, strlen(e)); put(mark, mlen);
+    flush();
+    copy_back(fd, 0, spos);
+}
+
+int main(int argc, char **argv)
+{
+    int ins = argc == 6 && !strcmp(argv[1], "insert");
+    if (!ins && !(argc == 7 && !strcmp(argv[1], "replace"))) {
+        fprintf(stderr, "usage: floor insert TEXT MARK DIR SCRATCH\n"
+                        "       floor replace FRAG TEXT MARK DIR SCRATCH\n");
+        return 2;
+    }
+    int a = 2;
+    if (!ins) frag = argv[a++];
+    text = argv[a++]; mark = argv[a++];
+    const char *dir = argv[a++], *scratch = argv[a++];
+    tlen = strlen(text); mlen = strlen(mark); flen = frag ? strlen(frag) : 0;
+    if (!ins && flen == 0) { fprintf(stderr, "floor: empty fragment\n"); return 2; }
+
+    size_t slack = 2 * (tlen + mlen + flen + 8);
+    in = malloc(BUF + slack); out = malloc(BUF);
+    if (!in || !out) die("malloc");
+    sfd = open(scratch, O_RDWR | O_CREAT, 0600);
+    if (sfd < 0) die(scratch);
+
+    DIR *d = opendir(dir);
+    if (!d) die(dir);
+    int dfd = dirfd(d);
+    struct dirent *de;
+    while ((de = readdir(d))) {
+        size_t nl = strlen(de->d_name);
+        if (nl < 5 || strcmp(de->d_name + nl - 4, ".txt")) continue;
+        int fd = openat(dfd, de->d_name, O_RDWR);
+        if (fd < 0) die(de->d_name);
+        struct stat st;
+        if (fstat(fd, &st) < 0) die("fstat");
+        if (S_ISREG(st.st_mode)) {
+            if (ins) insert(fd, st.st_size);
+            else replace(fd, st.st_size);
+        }
+        close(fd);
+    }
+    closedir(d);
+    close(sfd);
+    return 0;
+}

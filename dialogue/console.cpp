@@ -1,0 +1,91 @@
+#include "dialogue/console.h"
+
+#include <limits>
+#include <string>
+
+#include "platform/console.h"
+#include "platform/process.h"
+
+namespace vask {
+namespace {
+
+int nextByteOrStop(int byte) {
+  if (byte == platform::kInterrupted) stopIfInterrupted();
+  if (byte == platform::kEndOfInput) stopProgram(kEndOfInputMessage, kStatusOk);
+  return byte;
+}
+
+int peekByte() { return nextByteOrStop(platform::peekInputByte()); }
+
+bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+void dropRestOfLine() {
+  while (peekByte() != '\n') readCharacter();
+}
+
+}  // namespace
+
+void write(std::string_view text) { platform::writeOutput(text); }
+
+void stopProgram(std::string_view message, int status) {
+  platform::writeOutput(message);
+  platform::exitProcess(status);
+}
+
+void stopIfInterrupted() {
+  int signalNumber = platform::pendingStopSignal();
+  if (signalNumber != 0) stopProgram(kInterruptedMessage, kStatusSignalBase + signalNumber);
+}
+
+char readCharacter() { return static_cast<char>(nextByteOrStop(platform::readInputByte())); }
+
+void discardOneCharacter() { readCharacter(); }
+
+void waitForKey() {
+  if (!platform::waitForTerminalKey()) stopIfInterrupted();
+}
+
+void reportTooLong(std::size_t maxLength) {
+  write("\nToo long: at most " + std::to_string(maxLength) + " characters. The old value is kept.\n");
+}
+
+std::size_t readLineBytes(char* buffer, std::size_t capacity) {
+  std::size_t length = 0;
+  for (char c = readCharacter(); c != '\n'; c = readCharacter()) {
+    if (length < capacity) buffer[length] = c;
+    ++length;
+  }
+  return length;
+}
+
+bool readCount(std::int32_t& count) {
+  while (isSpace(peekByte())) readCharacter();
+
+  bool negative = false;
+  if (peekByte() == '-' || peekByte() == '+') negative = readCharacter() == '-';
+  bool sawDigit = false;
+  bool fits = true;
+  std::int64_t value = 0;
+  for (int c = peekByte(); c >= '0' && c <= '9'; c = peekByte()) {
+    readCharacter();
+    sawDigit = true;
+    value = value * 10 + (c - '0');
+    if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) {
+      fits = false;
+      value = 0;
+    }
+  }
+  if (negative) value = -value;
+  // The number must stand alone: "12abc" is not a count of 12.
+  bool endsCleanly = isSpace(peekByte());
+  if (!sawDigit || !fits || !endsCleanly || value > std::numeric_limits<std::int32_t>::max() ||
+      value < std::numeric_limits<std::int32_t>::min()) {
+    dropRestOfLine();
+    write("\nNot a whole number from -2147483648 to 2147483647. The old value is kept.\n");
+    return false;
+  }
+  count = static_cast<std::int32_t>(value);
+  return true;
+}
+
+}  // namespace vask

@@ -1,0 +1,70 @@
+#pragma once
+// The conventions every dialogue follows: how input is consumed, how the
+// program pauses, and how it stops.
+#include <cstdint>
+#include <string_view>
+
+#include "dialogue/fixed_text.h"
+
+namespace vask {
+
+// Exit statuses.
+inline constexpr int kStatusOk = 0;
+inline constexpr int kStatusFileError = 2;
+inline constexpr int kStatusOutOfRange = 3;
+// A stop signal ends the process with 128 plus its number, as shells report it.
+inline constexpr int kStatusSignalBase = 128;
+
+inline constexpr std::string_view kEndOfInputMessage = "\nEnd of input. Program terminated.";
+inline constexpr std::string_view kInterruptedMessage = "\nInterrupted. Program terminated.";
+
+void write(std::string_view text);
+
+// Writes the message and ends the process with the status.
+[[noreturn]] void stopProgram(std::string_view message, int status);
+
+// Ends the process the way a stop signal asks, if one has arrived.
+void stopIfInterrupted();
+
+// The next typed character; the end of input or a stop signal ends the process.
+char readCharacter();
+
+// One character read whose result is dropped: the line end left behind by
+// the keystroke that opened a dialogue.
+void discardOneCharacter();
+
+// One key straight from the terminal; returns at once without one.
+void waitForKey();
+
+enum class LineRead { Stored, TooLong };
+
+// Reads up to the next line feed and consumes it. The line is stored only when
+// it fits; a longer one leaves the field as it was.
+template <std::size_t Capacity>
+LineRead readLineInto(FixedText<Capacity>& field);
+
+// Says that a typed value was refused for its length.
+void reportTooLong(std::size_t maxLength);
+
+// Skips white space, then reads an optionally signed decimal number into count.
+// Anything else, or a number that does not fit, leaves count as it was and drops
+// the rest of the line, leaving its line end for the menu to discard.
+bool readCount(std::int32_t& count);
+
+// Reads a line of any length into buffer, up to its capacity; longer lines are
+// consumed whole. Returns the full length typed.
+std::size_t readLineBytes(char* buffer, std::size_t capacity);
+
+template <std::size_t Capacity>
+LineRead readLineInto(FixedText<Capacity>& field) {
+  char line[Capacity];
+  std::size_t length = readLineBytes(line, Capacity);
+  if (length > FixedText<Capacity>::kMaxLength) {
+    reportTooLong(FixedText<Capacity>::kMaxLength);
+    return LineRead::TooLong;
+  }
+  field.assign(std::string_view(line, length));
+  return LineRead::Stored;
+}
+
+}  // namespace vask

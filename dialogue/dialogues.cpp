@@ -1,0 +1,99 @@
+#include "dialogue/dialogues.h"
+
+#include "dialogue/console.h"
+#include "dialogue/job_settings.h"
+#include "dialogue/text_from_file.h"
+
+namespace vask {
+
+void promptFileType() {
+  discardOneCharacter();
+  write("\n\nEnter filetype (for example: txt or html):\n");
+  readLineInto(jobSettings.fileType);
+}
+
+void promptDirectory() {
+  discardOneCharacter();
+  write(
+      "\n\nEnter the full destination, or if program in parent folder - short adress.\n"
+      "For example C:\\MyDoc\\MYTEXT\\ or MYTEXT\\ if Vaske in MyDoc directory:\n");
+  readLineInto(jobSettings.directory);
+}
+
+void promptInsertText() {
+  discardOneCharacter();
+  write("\n\nEnter some fragment which you want to insert and then ENTER:\n");
+  readLineInto(jobSettings.insertText);
+}
+
+void promptReplaceFragment() {
+  discardOneCharacter();
+  write("\n\nEnter some fragment which you want to replace and then ENTER:\n");
+  readLineInto(jobSettings.replaceFragment);
+}
+
+void promptFromTo() {
+  discardOneCharacter();
+  write("\nEnter some kind of fragment from (replace)...");
+  readLineInto(jobSettings.fromFragment);
+  write("\nEnter some kind of fragment to (keep)...");
+  readLineInto(jobSettings.toFragment);
+}
+
+void promptChain() {
+  discardOneCharacter();
+  write("\nEnter variable filename: ");
+  readLineInto(jobSettings.chainName);
+  write("\nEnter number of clone files: ");
+  readCount(jobSettings.chainCount);
+}
+
+namespace {
+
+// Reads until one of the accepted characters; others are dropped silently.
+char readOneOf(char lowest, char highest) {
+  for (;;) {
+    char c = readCharacter();
+    if (c >= lowest && c <= highest) return c;
+  }
+}
+
+}  // namespace
+
+void chooseMethod() {
+  discardOneCharacter();
+  write(
+      "\n\nEnter your choise:\n1. Insert in the beginning\n2. Insert in the end\n3. Insert into place\n"
+      "4. Insert into place (use file)\n5. Insert into place from/to\n6. Replace files\n"
+      "7. Create chain of files\n");
+  char digit = readOneOf('1', '7');
+  jobSettings.method = static_cast<EditMethod>(digit - '0');
+  switch (jobSettings.method) {
+    case EditMethod::InsertIntoPlace:
+      promptReplaceFragment();
+      break;
+    case EditMethod::InsertIntoPlaceFromFile:
+      readTextFromFile(TextTarget::ReplaceFragment);
+      break;
+    case EditMethod::InsertFromTo:
+      promptFromTo();
+      break;
+    case EditMethod::CreateChain:
+      promptChain();
+      break;
+    default:
+      break;
+  }
+}
+
+void chooseTextSource() {
+  discardOneCharacter();
+  write("\n\nEnter your choise:\n1. Change text\n2. Change text (use file)");
+  if (readOneOf('1', '2') == '1') {
+    promptInsertText();
+  } else {
+    readTextFromFile(TextTarget::InsertText);
+  }
+}
+
+}  // namespace vask

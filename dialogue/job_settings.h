@@ -1,0 +1,41 @@
+#pragma once
+// Everything the user has set through the dialogue. One record for the whole
+// process, never saved: every run uses what it holds at that moment.
+#include <cstdint>
+#include <string>
+
+#include "dialogue/fixed_text.h"
+
+namespace vask {
+
+enum class EditMethod : std::int32_t {
+  None = 0,
+  InsertAtBeginning = 1,
+  InsertAtEnd = 2,
+  InsertIntoPlace = 3,
+  InsertIntoPlaceFromFile = 4,
+  InsertFromTo = 5,
+  ReplaceFiles = 6,
+  CreateChain = 7,
+};
+
+inline constexpr std::size_t kTextCapacity = 10240;
+
+struct JobSettings {
+  FixedText<5> fileType;  // without a leading dot
+  FixedText<1024> directory;  // glued in front of names as typed
+  FixedText<kTextCapacity> insertText;
+  FixedText<20> chainName;
+  FixedText<kTextCapacity> replaceFragment;
+  std::string workPath;  // the file being worked on; any length the system allows
+  FixedText<1024> fromFragment;
+  FixedText<1024> toFragment;
+  std::int32_t chainCount = 0;
+  EditMethod method = EditMethod::None;
+};
+
+JobSettings makeDefaultSettings();
+
+extern JobSettings jobSettings;
+
+}  // namespace vask

@@ -1,0 +1,81 @@
+#include "dialogue/text_from_file.h"
+
+#include <string_view>
+
+#include "dialogue/console.h"
+#include "dialogue/job_settings.h"
+#include "platform/files.h"
+
+namespace vask {
+namespace {
+
+constexpr std::string_view kReadError = "Error read file. Program terminated";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kFileNameCapacity = 1024;
+
+// The file's text with every CR LF turned into LF and a leading byte-order
+// mark left out. One byte beyond the capacity is gathered so the fragment's
+// final line end can still be dropped before the length is judged.
+struct GatheredText {
+  char bytes[kTextCapacity + 1];
+  std::size_t length = 0;
+};
+
+void gather(const platform::OpenFile& file, GatheredText& text) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  static char chunk[kChunk];
+  std::uint64_t offset = 0;
+  bool pendingCarriageReturn = false;
+  bool atStart = true;
+  auto append = [&](char c) {
+    if (text.length == sizeof text.bytes) stopProgram("Run out of range. Program terminated", kStatusOutOfRange);
+    text.bytes[text.length++] = c;
+  };
+  for (;;) {
+    std::int64_t got = platform::readFullyAt(file, chunk, kChunk, offset);
+    if (got < 0) stopProgram(kReadError, kStatusFileError);
+    std::string_view piece(chunk, static_cast<std::size_t>(got));
+    if (atStart) {
+      if (piece.starts_with(kByteOrderMark)) piece.remove_prefix(kByteOrderMark.size());
+      atStart = false;
+    }
+    if (got == 0) break;
+    offset += static_cast<std::uint64_t>(got);
+    for (char c : piece) {
+      if (pendingCarriageReturn && c != '\n') append('\r');
+      pendingCarriageReturn = c == '\r';
+      if (!pendingCarriageReturn) append(c);
+    }
+  }
+  if (pendingCarriageReturn) append('\r');
+}
+
+}  // namespace
+
+void readTextFromFile(TextTarget target) {
+  discardOneCharacter();
+  write("\n\nEnter filename to read: ");
+  char name[kFileNameCapacity];
+  std::size_t nameLength = readLineBytes(name, kFileNameCapacity);
+  if (nameLength >= kFileNameCapacity) stopProgram(kReadError, kStatusFileError);
+
+  platform::OpenFile file = platform::openForReading(std::string_view(name, nameLength));
+  if (!file.isOpen()) stopProgram(kReadError, kStatusFileError);
+
+  static GatheredText text;
+  text.length = 0;
+  gather(file, text);
+  // A one-line file saved with its final line end, as editors save them,
+  // must still give a fragment that can match a line.
+  if (target == TextTarget::ReplaceFragment && text.length > 0 && text.bytes[text.length - 1] == '\n')
+    --text.length;
+
+  auto& field = target == TextTarget::InsertText ? jobSettings.insertText : jobSettings.replaceFragment;
+  if (!field.assign(std::string_view(text.bytes, text.length)))
+    stopProgram("Run out of range. Program terminated", kStatusOutOfRange);
+
+  write("\nNow OK\n");
+  waitForKey();
+}
+
+}  // namespace vask

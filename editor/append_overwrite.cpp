@@ -1,0 +1,56 @@
+#include "dialogue/console.h"
+#include "dialogue/job_settings.h"
+#include "editor/file_processor.h"
+#include "editor/markers.h"
+#include "editor/scratch.h"
+#include "editor/write_over.h"
+
+namespace vask {
+namespace {
+
+LineEndStyle styleOfExistingFile(const platform::OpenFile& file) {
+  std::optional<LineEndStyle> style = findLineEndStyle(file, 0);
+  if (!style) stopOnReadError();
+  return *style;
+}
+
+}  // namespace
+
+// The old content is never rewritten: the line end, the text and the marker
+// go after it, and a failed write cuts the file back to its old length.
+void appendText(std::string_view path) {
+  platform::OpenFile file = platform::openExistingForUpdate(path);
+  if (!file.isOpen()) stopOnOpenError();
+  std::int64_t oldSize = platform::sizeOf(file);
+  if (oldSize < 0) stopOnReadError();
+  LineEndStyle style = styleOfExistingFile(file);
+
+  const std::string_view pieces[] = {lineEnd(style), preparedInsertText().in(style), kAppendMarker};
+  std::uint64_t added = 0;
+  for (std::string_view piece : pieces) added += piece.size();
+  std::uint64_t at = static_cast<std::uint64_t>(oldSize);
+  if (!platform::reserveSpace(file, at, added)) stopOnWriteError();
+  if (!platform::writeAllAt(file, pieces, at)) {
+    platform::truncateTo(file, at);
+    stopOnWriteError();
+  }
+}
+
+// The new content keeps the line-end style of the content it replaces.
+void overwriteFile(std::string_view path) {
+  platform::OpenFile file = platform::openExistingForUpdate(path);
+  if (!file.isOpen()) stopOnOpenError();
+  LineEndStyle style = styleOfExistingFile(file);
+
+  const std::string_view pieces[] = {preparedInsertText().in(style), kMarker};
+  switch (writeOverFromPieces(file, pieces)) {
+    case WriteOverOutcome::Done:
+      return;
+    case WriteOverOutcome::FailedUntouched:
+      stopOnWriteError();
+    case WriteOverOutcome::FailedTouched:
+      stopKeepingContent(path, pieces);
+  }
+}
+
+}  // namespace vask

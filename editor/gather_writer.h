@@ -1,0 +1,55 @@
+#pragma once
+// Collects pieces of output (runs of the input buffer, the text, line ends) and
+// writes them with one gathered write, so unchanged lines are never copied in
+// memory. Pieces must stay valid until the next flush.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace vask {
+
+class GatherWriter {
+ public:
+  explicit GatherWriter(const platform::OpenFile& destination) : destination_(destination) {}
+
+  void put(std::string_view piece) {
+    if (piece.empty()) return;
+    if (count_ > 0) {
+      std::string_view& last = pieces_[count_ - 1];
+      if (last.data() + last.size() == piece.data()) {
+        last = std::string_view(last.data(), last.size() + piece.size());
+        return;
+      }
+    }
+    if (count_ == pieces_.size()) flush();
+    pieces_[count_++] = piece;
+  }
+
+  // False once any write has failed; later writes are skipped.
+  bool flush() {
+    if (count_ > 0 && !failed_) {
+      std::uint64_t bytes = 0;
+      for (std::size_t i = 0; i < count_; ++i) bytes += pieces_[i].size();
+      if (platform::writeAllAt(destination_, std::span(pieces_.data(), count_), offset_)) {
+        offset_ += bytes;
+      } else {
+        failed_ = true;
+      }
+    }
+    count_ = 0;
+    return !failed_;
+  }
+
+  std::uint64_t written() const { return offset_; }
+
+ private:
+  const platform::OpenFile& destination_;
+  std::array<std::string_view, 256> pieces_{};
+  std::size_t count_ = 0;
+  std::uint64_t offset_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace vask

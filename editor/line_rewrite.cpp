@@ -1,0 +1,217 @@
+#include "editor/line_rewrite.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "editor/gather_writer.h"
+#include "editor/markers.h"
+#include "platform/process.h"
+
+namespace vask {
+namespace {
+
+// The input side: a window [begin, end) of unread bytes in the buffer, refilled
+// from the source. A short read means the end of the file.
+struct InputWindow {
+  const platform::OpenFile& source;
+  char* bytes;
+  std::size_t capacity;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::uint64_t nextOffset = 0;
+  bool atEnd = false;
+  // The byte just before bytes[0] in the file, when it matters for telling a
+  // CR LF from a LF; nothing that precedes a carried line start can be a CR.
+  char byteBeforeWindow = 0;
+
+  std::string_view unread() const { return {bytes + begin, end - begin}; }
+
+  // Keeps the unread bytes, moved to the front, and reads after them.
+  IoOutcome refill() {
+    if (platform::pendingStopSignal() != 0) return IoOutcome::Interrupted;
+    if (begin == end) {
+      byteBeforeWindow = end > 0 ? bytes[end - 1] : byteBeforeWindow;
+    } else {
+      byteBeforeWindow = 0;
+      std::memmove(bytes, bytes + begin, end - begin);
+    }
+    end -= begin;
+    begin = 0;
+    std::int64_t got = platform::readFullyAt(source, bytes + end, capacity - end, nextOffset);
+    if (got < 0) return IoOutcome::ReadFailed;
+    std::size_t size = static_cast<std::size_t>(got);
+    atEnd = size < capacity - end;
+    end += size;
+    nextOffset += size;
+    return IoOutcome::Done;
+  }
+
+  char byteBefore(std::size_t at) const { return at > 0 ? bytes[at - 1] : byteBeforeWindow; }
+};
+
+bool sameBytes(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+class LineRewriter {
+ public:
+  LineRewriter(const RewriteRequest& request, InputWindow& input, GatherWriter& output)
+      : request_(request), input_(input), output_(output) {}
+
+  IoOutcome run() {
+    if (IoOutcome status = input_.refill(); status != IoOutcome::Done) return status;
+    if (input_.unread().starts_with(kByteOrderMark)) {
+      output_.put(input_.unread().substr(0, kByteOrderMark.size()));
+      input_.begin += kByteOrderMark.size();
+    }
+    if (request_.rule == RewriteRule::InsertAtBeginning) return insertAtBeginning();
+    return rewriteEachLine();
+  }
+
+ private:
+  LineEndStyle styleOrDefault() const { return style_.value_or(LineEndStyle::CarriageReturnLineFeed); }
+
+  void noteLineEnd(std::size_t lineFeedAt) {
+    if (!style_)
+      style_ = input_.byteBefore(lineFeedAt) == '\r' ? LineEndStyle::CarriageReturnLineFeed : LineEndStyle::LineFeed;
+  }
+
+  void putInsertText() { output_.put(request_.insertLines->in(styleOrDefault())); }
+
+  IoOutcome finish() {
+    output_.put(kMarker);
+    return output_.flush() ? IoOutcome::Done : IoOutcome::WriteFailed;
+  }
+
+  // The text, then every byte as it was, then the last piece (whatever
+  // follows the final line end) written as a line.
+  IoOutcome insertAtBeginning() {
+    std::string_view window = input_.unread();
+    if (const void* found = std::memchr(window.data(), '\n', window.size())) {
+      noteLineEnd(static_cast<std::size_t>(static_cast<const char*>(found) - input_.bytes));
+    } else if (!input_.atEnd) {
+      char before = input_.end > 0 ? input_.bytes[input_.end - 1] : 0;
+      style_ = findLineEndStyle(input_.source, input_.nextOffset, before);
+      if (!style_) return IoOutcome::ReadFailed;
+    }
+    putInsertText();
+    for (;;) {
+      output_.put(input_.unread());
+      input_.begin = input_.end;
+      if (input_.atEnd) break;
+      if (!output_.flush()) return IoOutcome::WriteFailed;
+      if (IoOutcome status = input_.refill(); status != IoOutcome::Done) return status;
+    }
+    output_.put(lineEnd(styleOrDefault()));
+    return finish();
+  }
+
+  // The rule for one line; a line that reaches the end of the file without a
+  // line end (the last piece) is written as a line, so it gains one.
+  void handleLine(std::string_view content, std::string_view whole, bool isLastPiece) {
+    auto writeAsLine = [&] {
+      if (isLastPiece) {
+        output_.put(content);
+        output_.put(lineEnd(styleOrDefault()));
+      } else {
+        output_.put(whole);
+      }
+    };
+    if (request_.rule == RewriteRule::ReplaceEqualLines) {
+      if (sameBytes(content, request_.replaceFragment)) {
+        putInsertText();
+      } else {
+        writeAsLine();
+      }
+      return;
+    }
+    if (sameBytes(content, request_.fromFragment)) region_ = RegionState::Entered;
+    if (sameBytes(content, request_.toFragment)) region_ = RegionState::Outside;
+    if (region_ == RegionState::Outside) writeAsLine();
+    if (region_ == RegionState::Entered) {
+      putInsertText();
+      region_ = RegionState::Skipping;
+    }
+  }
+
+  // A line too long to equal any fragment is passed through, or dropped inside
+  // a region, piece by piece as it streams past.
+  bool keepsUnmatchedLine() const {
+    return request_.rule == RewriteRule::ReplaceEqualLines || region_ == RegionState::Outside;
+  }
+
+  IoOutcome rewriteEachLine() {
+    const std::size_t longestCandidate = minimumRewriteBuffer(request_) - 2;
+    bool inLongLine = false;
+    bool longLineKept = false;
+    for (;;) {
+      for (;;) {
+        std::string_view window = input_.unread();
+        const void* found = std::memchr(window.data(), '\n', window.size());
+        if (found == nullptr) break;
+        std::size_t lineFeedAt = static_cast<std::size_t>(static_cast<const char*>(found) - input_.bytes);
+        noteLineEnd(lineFeedAt);
+        std::string_view whole(input_.bytes + input_.begin, lineFeedAt + 1 - input_.begin);
+        if (inLongLine) {
+          if (longLineKept) output_.put(whole);
+          inLongLine = false;
+        } else {
+          std::size_t contentEnd = lineFeedAt;
+          if (contentEnd > input_.begin && input_.bytes[contentEnd - 1] == '\r') --contentEnd;
+          handleLine(whole.substr(0, contentEnd - input_.begin), whole, false);
+        }
+        input_.begin = lineFeedAt + 1;
+      }
+
+      std::string_view tail = input_.unread();
+      if (input_.atEnd) {
+        if (!inLongLine) {
+          handleLine(tail, tail, true);
+        } else if (longLineKept) {
+          output_.put(tail);
+          output_.put(lineEnd(styleOrDefault()));
+        }
+        return finish();
+      }
+      if (!inLongLine && tail.size() > longestCandidate + 1) {
+        inLongLine = true;
+        longLineKept = keepsUnmatchedLine();
+      }
+      if (inLongLine) {
+        if (longLineKept) output_.put(tail);
+        input_.begin = input_.end;
+      }
+      if (!output_.flush()) return IoOutcome::WriteFailed;
+      if (IoOutcome status = input_.refill(); status != IoOutcome::Done) return status;
+    }
+  }
+
+  const RewriteRequest& request_;
+  InputWindow& input_;
+  GatherWriter& output_;
+  std::optional<LineEndStyle> style_;
+  RegionState region_ = RegionState::Outside;
+};
+
+}  // namespace
+
+std::size_t minimumRewriteBuffer(const RewriteRequest& request) {
+  std::size_t longest = 0;
+  if (request.rule == RewriteRule::ReplaceEqualLines) longest = request.replaceFragment.size();
+  if (request.rule == RewriteRule::ReplaceRegion)
+    longest = std::max(request.fromFragment.size(), request.toFragment.size());
+  // A candidate line may carry a CR before its LF, and a byte-order mark must
+  // be seen whole at the start.
+  return std::max(longest + 2, kByteOrderMark.size());
+}
+
+RewriteOutcome rewriteLines(const platform::OpenFile& source, const platform::OpenFile& destination,
+                            const RewriteRequest& request, std::span<char> buffer) {
+  InputWindow input{source, buffer.data(), buffer.size()};
+  GatherWriter output(destination);
+  LineRewriter rewriter(request, input, output);
+  IoOutcome outcome = rewriter.run();
+  return {outcome, output.written()};
+}
+
+}  // namespace vask

@@ -1,0 +1,44 @@
+#pragma once
+// The first pass of a rewrite: streams a file through one buffer into another
+// file, applying a line rule, and ends the output with the marker. Every byte
+// the rule does not change is passed through as it was, whatever its value;
+// lines of any length are handled in the same bounded memory.
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "editor/line_end_style.h"
+#include "platform/files.h"
+
+namespace vask {
+
+enum class RewriteRule { InsertAtBeginning, ReplaceEqualLines, ReplaceRegion };
+
+enum class RegionState { Outside = 0, Entered = 1, Skipping = 2 };
+
+struct RewriteRequest {
+  RewriteRule rule = RewriteRule::InsertAtBeginning;
+  const InsertLines* insertLines = nullptr;
+  std::string_view replaceFragment;  // ReplaceEqualLines
+  std::string_view fromFragment;     // ReplaceRegion
+  std::string_view toFragment;       // ReplaceRegion
+};
+
+enum class IoOutcome { Done, ReadFailed, WriteFailed, Interrupted };
+
+struct RewriteOutcome {
+  IoOutcome outcome = IoOutcome::Done;
+  std::uint64_t length = 0;  // bytes written to the destination
+};
+
+// The smallest buffer that can hold any line that might still equal one of
+// the request's fragments, plus one byte.
+std::size_t minimumRewriteBuffer(const RewriteRequest& request);
+
+// Reads source from its start and writes the new content over destination from
+// its start (the caller cuts destination to the returned length). Stops early,
+// with Interrupted, when a stop signal is pending between two reads.
+RewriteOutcome rewriteLines(const platform::OpenFile& source, const platform::OpenFile& destination,
+                            const RewriteRequest& request, std::span<char> buffer);
+
+}  // namespace vask

@@ -1,0 +1,50 @@
+#include "editor/scratch.h"
+
+#include <string>
+
+#include "dialogue/console.h"
+#include "editor/write_over.h"
+#include "platform/process.h"
+
+namespace vask {
+namespace {
+
+platform::OpenFile openScratch;
+std::string scratchPath;
+
+constexpr std::string_view kWriteError = "Error write file. Program terminated.";
+
+}  // namespace
+
+const platform::OpenFile& scratchFile() {
+  if (!openScratch.isOpen()) {
+    openScratch = platform::createPrivateScratchFile(scratchPath);
+    if (!openScratch.isOpen()) stopOnOpenError();
+    platform::removeAtExit(scratchPath);
+  }
+  return openScratch;
+}
+
+void stopKeepingScratch(std::string_view targetName) {
+  platform::keepAtExit();
+  std::string message(kWriteError);
+  message += "\nThe complete new content of ";
+  message += targetName;
+  message += " is kept in:\n";
+  message += scratchPath;
+  message += "\n";
+  stopProgram(message, kStatusFileError);
+}
+
+void stopKeepingContent(std::string_view targetName, std::span<const std::string_view> pieces) {
+  if (writeOverFromPieces(scratchFile(), pieces) == WriteOverOutcome::Done) stopKeepingScratch(targetName);
+  stopOnWriteError();
+}
+
+void stopOnWriteError() { stopProgram(kWriteError, kStatusFileError); }
+
+void stopOnReadError() { stopProgram("Error read file. Program terminated", kStatusFileError); }
+
+void stopOnOpenError() { stopProgram("Error open file. Program terminated.", kStatusFileError); }
+
+}  // namespace vask

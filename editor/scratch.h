@@ -1,0 +1,29 @@
+#pragma once
+// The scratch file: one per process, created exclusively with an unpredictable
+// name and owner-only permissions, reused for every rewrite, removed when the
+// process ends unless it holds the only complete copy of a file's new content.
+#include <span>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace vask {
+
+// The open scratch file, created on first use; ends the process when it
+// cannot be created.
+const platform::OpenFile& scratchFile();
+
+// Ends the process after a target was partly written: the scratch file holds
+// the target's complete new content, so it is kept and named.
+[[noreturn]] void stopKeepingScratch(std::string_view targetName);
+
+// For a target partly written from memory: saves the new content to the
+// scratch file first, so it can be kept and named.
+[[noreturn]] void stopKeepingContent(std::string_view targetName, std::span<const std::string_view> pieces);
+
+// The stop for a write that failed before the target changed.
+[[noreturn]] void stopOnWriteError();
+[[noreturn]] void stopOnReadError();
+[[noreturn]] void stopOnOpenError();
+
+}  // namespace vask

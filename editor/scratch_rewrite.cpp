@@ -1,0 +1,70 @@
+#include "dialogue/console.h"
+#include "dialogue/job_settings.h"
+#include "editor/file_processor.h"
+#include "editor/line_rewrite.h"
+#include "editor/scratch.h"
+#include "editor/write_over.h"
+
+namespace vask {
+namespace {
+
+constexpr std::size_t kRewriteBufferSize = 1 << 20;
+char rewriteBuffer[kRewriteBufferSize];
+
+RewriteRequest requestForMethod() {
+  RewriteRequest request;
+  request.insertLines = &preparedInsertText();
+  switch (jobSettings.method) {
+    case EditMethod::InsertIntoPlace:
+    case EditMethod::InsertIntoPlaceFromFile:
+      request.rule = RewriteRule::ReplaceEqualLines;
+      request.replaceFragment = jobSettings.replaceFragment.view();
+      break;
+    case EditMethod::InsertFromTo:
+      request.rule = RewriteRule::ReplaceRegion;
+      request.fromFragment = jobSettings.fromFragment.view();
+      request.toFragment = jobSettings.toFragment.view();
+      break;
+    default:
+      request.rule = RewriteRule::InsertAtBeginning;
+      break;
+  }
+  return request;
+}
+
+}  // namespace
+
+void rewriteThroughScratch(std::string_view path) {
+  const platform::OpenFile& scratch = scratchFile();
+  platform::OpenFile target = platform::openExistingForUpdate(path);
+  if (!target.isOpen()) stopOnOpenError();
+
+  RewriteOutcome firstPass = rewriteLines(target, scratch, requestForMethod(), rewriteBuffer);
+  switch (firstPass.outcome) {
+    case IoOutcome::Done:
+      break;
+    case IoOutcome::ReadFailed:
+      stopOnReadError();
+    case IoOutcome::WriteFailed:
+      stopOnWriteError();
+    case IoOutcome::Interrupted:
+      stopIfInterrupted();
+      break;
+  }
+  // The scratch file is written over, never emptied, so its old tail must go.
+  if (!platform::truncateTo(scratch, firstPass.length)) stopOnWriteError();
+  copyBack(path, target, firstPass.length);
+}
+
+void copyBack(std::string_view path, const platform::OpenFile& target, std::uint64_t length) {
+  switch (writeOverFromFile(target, scratchFile(), length)) {
+    case WriteOverOutcome::Done:
+      return;
+    case WriteOverOutcome::FailedUntouched:
+      stopOnWriteError();
+    case WriteOverOutcome::FailedTouched:
+      stopKeepingScratch(path);
+  }
+}
+
+}  // namespace vask

@@ -1,0 +1,34 @@
+#pragma once
+// The console as the dialogue sees it: one buffered standard input shared by
+// every kind of read, a buffered standard output, and a single key press read
+// straight from the terminal.
+#include <string_view>
+
+namespace vask::platform {
+
+// kEndOfInput: standard input is exhausted (or unreadable).
+// kInterrupted: a stop signal arrived while waiting.
+inline constexpr int kEndOfInput = -1;
+inline constexpr int kInterrupted = -2;
+
+// Next byte of standard input (0..255), kEndOfInput or kInterrupted.
+// A carriage return directly before a line feed is dropped, as a text-mode
+// console does, so CR LF input reads exactly like LF input.
+int readInputByte();
+
+// Looks at the next byte without consuming it; same results as readInputByte.
+int peekInputByte();
+
+void writeOutput(std::string_view text);
+void flushOutput();
+
+// Waits for one key at the controlling terminal, unechoed and without a line
+// end, leaving standard input alone. Returns at once when the process has no
+// terminal. Returns false when a stop signal arrived while waiting.
+bool waitForTerminalKey();
+
+// Puts back the terminal settings saved before a key wait; safe to call at any
+// time, including when no wait is in progress.
+void restoreTerminal();
+
+}  // namespace vask::platform

@@ -1,0 +1,201 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/wildcard.h"
+
+namespace vask::platform {
+
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+  if (this != &other) {
+    if (descriptor_ >= 0) close(descriptor_);
+    descriptor_ = other.release();
+  }
+  return *this;
+}
+
+OpenFile::~OpenFile() {
+  if (descriptor_ >= 0) close(descriptor_);
+}
+
+int OpenFile::release() {
+  int kept = descriptor_;
+  descriptor_ = -1;
+  return kept;
+}
+
+namespace {
+
+OpenFile openWith(std::string_view path, int flags) {
+  std::string systemPath = toSystemPath(path);
+  for (;;) {
+    int descriptor = open(systemPath.c_str(), flags | O_CLOEXEC, 0666);
+    if (descriptor >= 0 || errno != EINTR) return OpenFile(descriptor);
+  }
+}
+
+bool isRegularFile(const OpenFile& file) {
+  struct stat status {};
+  return fstat(file.descriptor(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Non-blocking so that a FIFO cannot hang the open; anything but a regular
+// file is refused.
+OpenFile openRegularFile(std::string_view path, int flags) {
+  OpenFile file = openWith(path, flags | O_NONBLOCK);
+  if (!file.isOpen()) return file;
+  if (!isRegularFile(file)) return OpenFile();
+  fcntl(file.descriptor(), F_SETFL, 0);
+  return file;
+}
+
+}  // namespace
+
+OpenFile openForReading(std::string_view path) { return openRegularFile(path, O_RDONLY); }
+
+OpenFile openExistingForUpdate(std::string_view path) { return openRegularFile(path, O_RDWR); }
+
+OpenFile openOrCreateForUpdate(std::string_view path) { return openRegularFile(path, O_RDWR | O_CREAT); }
+
+OpenFile createPrivateScratchFile(std::string& createdPath) {
+  const char* folder = std::getenv("TMPDIR");
+  if (folder == nullptr || *folder == '\0') folder = "/tmp";
+  std::string name = folder;
+  if (name.back() != '/') name += '/';
+  name += ".vask-XXXXXX";
+  // mkstemp creates the file exclusively, with mode 0600.
+  int descriptor = mkostemp(name.data(), O_CLOEXEC);
+  if (descriptor < 0) return OpenFile();
+  createdPath = name;
+  return OpenFile(descriptor);
+}
+
+std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset) {
+  for (;;) {
+    ssize_t got = pread(file.descriptor(), buffer, capacity, static_cast<off_t>(offset));
+    if (got >= 0) return got;
+    if (errno != EINTR) return -1;
+  }
+}
+
+std::int64_t readFullyAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset) {
+  std::size_t filled = 0;
+  while (filled < capacity) {
+    std::int64_t got = readAt(file, buffer + filled, capacity - filled, offset + filled);
+    if (got < 0) return -1;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(filled);
+}
+
+bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t offset) {
+  constexpr std::size_t kBatch = 256;
+  iovec vectors[kBatch];
+  std::size_t next = 0;
+  std::size_t skipInFirst = 0;  // bytes of pieces[next] already written
+  for (;;) {
+    while (next < pieces.size() && pieces[next].size() == skipInFirst) {
+      ++next;
+      skipInFirst = 0;
+    }
+    if (next == pieces.size()) return true;
+    std::size_t count = 0;
+    for (std::size_t i = next; i < pieces.size() && count < kBatch; ++i) {
+      std::size_t skip = i == next ? skipInFirst : 0;
+      vectors[count].iov_base = const_cast<char*>(pieces[i].data() + skip);
+      vectors[count].iov_len = pieces[i].size() - skip;
+      ++count;
+    }
+    ssize_t written = pwritev(file.descriptor(), vectors, static_cast<int>(count), static_cast<off_t>(offset));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) return false;
+    offset += static_cast<std::uint64_t>(written);
+    std::size_t left = static_cast<std::size_t>(written);
+    while (next < pieces.size() && left >= pieces[next].size() - skipInFirst) {
+      left -= pieces[next].size() - skipInFirst;
+      skipInFirst = 0;
+      ++next;
+    }
+    skipInFirst += left;
+  }
+}
+
+bool reserveSpace(const OpenFile& file, std::uint64_t offset, std::uint64_t length) {
+  if (length == 0) return true;
+  for (;;) {
+    if (fallocate(file.descriptor(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
+                  static_cast<off_t>(length)) == 0)
+      return true;
+    if (errno == EINTR) continue;
+    // File systems that cannot reserve ahead simply show a full disk later,
+    // when the write itself fails.
+    return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL;
+  }
+}
+
+bool truncateTo(const OpenFile& file, std::uint64_t length) {
+  for (;;) {
+    if (ftruncate(file.descriptor(), static_cast<off_t>(length)) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+namespace {
+
+CopyOutcome copyThroughBuffer(const OpenFile& from, const OpenFile& to, std::uint64_t done, std::uint64_t length) {
+  constexpr std::size_t kChunk = 1 << 20;
+  static char chunk[kChunk];
+  while (done < length) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, length - done));
+    std::int64_t got = readFullyAt(from, chunk, want, done);
+    if (got <= 0) return CopyOutcome::ReadFailed;
+    std::string_view piece(chunk, static_cast<std::size_t>(got));
+    if (!writeAllAt(to, std::span(&piece, 1), done)) return CopyOutcome::WriteFailed;
+    done += static_cast<std::uint64_t>(got);
+  }
+  return CopyOutcome::Done;
+}
+
+}  // namespace
+
+CopyOutcome copyPrefix(const OpenFile& from, const OpenFile& to, std::uint64_t length) {
+  std::uint64_t done = 0;
+  while (done < length) {
+    loff_t fromOffset = static_cast<loff_t>(done);
+    loff_t toOffset = static_cast<loff_t>(done);
+    ssize_t copied = copy_file_range(from.descriptor(), &fromOffset, to.descriptor(), &toOffset,
+                                     static_cast<std::size_t>(length - done), 0);
+    if (copied > 0) {
+      done += static_cast<std::uint64_t>(copied);
+      continue;
+    }
+    if (copied < 0 && errno == EINTR) continue;
+    if (copied < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO))
+      return CopyOutcome::WriteFailed;
+    // Across file systems, or where the kernel cannot copy in place, copy by hand;
+    // a write failure shows there again.
+    return copyThroughBuffer(from, to, done, length);
+  }
+  return CopyOutcome::Done;
+}
+
+std::int64_t sizeOf(const OpenFile& file) {
+  struct stat status {};
+  if (fstat(file.descriptor(), &status) != 0) return -1;
+  return status.st_size;
+}
+
+void removeFile(const std::string& path) { unlink(path.c_str()); }
+
+}  // namespace vask::platform

@@ -1,0 +1,67 @@
+#pragma once
+// Files as the editor uses them: positional reads and gathered writes on an
+// open descriptor, so a file can be read, written over and cut to length
+// without ever being truncated to zero or replaced.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vask::platform {
+
+// Owns one open descriptor; closes it when it goes.
+class OpenFile {
+ public:
+  OpenFile() = default;
+  explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
+  OpenFile(OpenFile&& other) noexcept : descriptor_(other.release()) {}
+  OpenFile& operator=(OpenFile&& other) noexcept;
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile();
+
+  bool isOpen() const { return descriptor_ >= 0; }
+  int descriptor() const { return descriptor_; }
+  int release();
+
+ private:
+  int descriptor_ = -1;
+};
+
+// Paths may use '\' as well as '/'.
+OpenFile openForReading(std::string_view path);
+// Read and write, never truncated. Only regular files are opened; a FIFO or
+// device cannot make the open hang.
+OpenFile openExistingForUpdate(std::string_view path);
+// The same, creating the file (mode 0666 less umask) when it is missing.
+OpenFile openOrCreateForUpdate(std::string_view path);
+
+// A fresh file only this user can read, with an unpredictable name starting
+// with '.', in $TMPDIR (or /tmp). Its path goes to createdPath.
+OpenFile createPrivateScratchFile(std::string& createdPath);
+
+// Bytes read (0 at the end of the file), or -1 on an error.
+std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset);
+// Fills as much of the buffer as the file holds from offset; -1 on an error.
+std::int64_t readFullyAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset);
+
+// Writes every piece, in order, from offset. False on any error or short write.
+bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t offset);
+
+// Makes sure the disk has room for the first length bytes before anything is
+// written, where the file system can tell; the file's size is not changed.
+bool reserveSpace(const OpenFile& file, std::uint64_t offset, std::uint64_t length);
+
+bool truncateTo(const OpenFile& file, std::uint64_t length);
+
+// Copies the first length bytes of from over the first length bytes of to.
+enum class CopyOutcome { Done, ReadFailed, WriteFailed };
+CopyOutcome copyPrefix(const OpenFile& from, const OpenFile& to, std::uint64_t length);
+
+// -1 on an error.
+std::int64_t sizeOf(const OpenFile& file);
+
+void removeFile(const std::string& path);
+
+}  // namespace vask::platform

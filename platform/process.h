@@ -1,0 +1,22 @@
+#pragma once
+// Stop signals and ending the process.
+#include <string>
+
+namespace vask::platform {
+
+// Ctrl-C, SIGTERM and SIGHUP are noted, not acted on at once: the program
+// checks for them where stopping cannot leave a file half written.
+void installStopSignalHandlers();
+
+// The pending stop signal's number, or 0.
+int pendingStopSignal();
+
+// A file that is removed when the process ends, unless kept.
+void removeAtExit(const std::string& path);
+void keepAtExit();
+
+// Flushes output, restores the terminal, removes the registered file and ends
+// the process with the status. Never returns.
+[[noreturn]] void exitProcess(int status);
+
+}  // namespace vask::platform

@@ -1,0 +1,41 @@
+#include "platform/wildcard.h"
+
+namespace vask::platform {
+
+SplitPattern splitSearchPattern(std::string_view pattern) {
+  std::size_t cut = pattern.find_last_of("/\\");
+  if (cut == std::string_view::npos) return {std::string(), std::string(pattern)};
+  return {std::string(pattern.substr(0, cut + 1)), std::string(pattern.substr(cut + 1))};
+}
+
+bool matchesWildcard(std::string_view pattern, std::string_view name) {
+  // Greedy matching with one backtrack point, the last '*' seen: linear in
+  // practice and never exponential.
+  std::size_t p = 0, n = 0;
+  std::size_t starAt = std::string_view::npos, nameAtStar = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n]) && pattern[p] != '*') {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starAt = p++;
+      nameAtStar = n;
+    } else if (starAt != std::string_view::npos) {
+      p = starAt + 1;
+      n = ++nameAtStar;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::string toSystemPath(std::string_view path) {
+  std::string systemPath(path);
+  for (char& c : systemPath)
+    if (c == '\\') c = '/';
+  return systemPath;
+}
+
+}  // namespace vask::platform

@@ -1,0 +1,23 @@
+#pragma once
+// Wildcard search patterns: pure string logic, no system calls.
+#include <string>
+#include <string_view>
+
+namespace vask::platform {
+
+struct SplitPattern {
+  std::string folder;       // as typed, with its trailing separator; empty for the current folder
+  std::string namePattern;  // the part after the last separator
+};
+
+// Both '/' and '\' count as separators.
+SplitPattern splitSearchPattern(std::string_view pattern);
+
+// '*' matches any run of characters (none included), '?' exactly one; all
+// else matches itself, case counting. The whole name must match.
+bool matchesWildcard(std::string_view pattern, std::string_view name);
+
+// The path to hand to the system: every '\' becomes '/'.
+std::string toSystemPath(std::string_view path);
+
+}  // namespace vask::platform
