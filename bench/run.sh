@@ -92,9 +92,8 @@ check() {
   if [[ -n $f ]]; then
     f=${f#"$WORK/"}
     ls -l "$PRIS/$f" "$EXP/$f" "$WORK/$f" >&2
-    cmp "$EXP/$f" "$WORK/$f" >&2 || true
     local at
-    at=$(cmp "$EXP/$f" "$WORK/$f" 2>/dev/null | sed -n 's/.* byte \([0-9]*\).*/\1/p')
+    at=$(cmp "$EXP/$f" "$WORK/$f" 2>&1 | sed -n 's/.* byte \([0-9]*\).*/\1/p' || true)
     at=${at:-1}
     for side in EXP WORK; do
       local d=${!side}

@@ -1,0 +1,130 @@
+#include "tests/support/vask_process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace vask::testing {
+namespace fs = std::filesystem;
+
+namespace {
+
+int statusOf(int waitStatus) {
+  if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
+  if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
+  return -1;
+}
+
+}  // namespace
+
+RunningVask startVask(const fs::path& folder, const VaskOptions& options) {
+  int input[2], output[2];
+  if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) std::abort();
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no controlling terminal: the key pause returns at once
+    dup2(input[0], STDIN_FILENO);
+    dup2(output[1], STDOUT_FILENO);
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    for (const std::string& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
+    execl(VASK_BINARY, "vask", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(input[0]);
+  close(output[1]);
+  signal(SIGPIPE, SIG_IGN);
+  return {pid, input[1], output[0]};
+}
+
+VaskRun finishVask(RunningVask& running) {
+  if (running.inputFd >= 0) close(running.inputFd);
+  running.inputFd = -1;
+  VaskRun run;
+  char chunk[65536];
+  for (;;) {
+    ssize_t got = read(running.outputFd, chunk, sizeof chunk);
+    if (got <= 0) break;
+    run.output.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(running.outputFd);
+  int waitStatus = 0;
+  waitpid(running.pid, &waitStatus, 0);
+  run.status = statusOf(waitStatus);
+  return run;
+}
+
+VaskRun runVask(const fs::path& folder, const std::string& input, const VaskOptions& options) {
+  RunningVask running = startVask(folder, options);
+  // Written from a helper process so that a vask that stops reading early
+  // cannot block the test, and large scripts do not fill the pipe.
+  pid_t writer = fork();
+  if (writer == 0) {
+    close(running.outputFd);
+    std::size_t done = 0;
+    while (done < input.size()) {
+      ssize_t wrote = write(running.inputFd, input.data() + done, input.size() - done);
+      if (wrote <= 0) break;
+      done += static_cast<std::size_t>(wrote);
+    }
+    _exit(0);
+  }
+  VaskRun run = finishVask(running);
+  waitpid(writer, nullptr, 0);
+  return run;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+std::map<std::string, std::string> readTree(const fs::path& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    std::string relative = fs::relative(entry.path(), root).string();
+    if (entry.is_symlink()) {
+      tree[relative] = "-> " + fs::read_symlink(entry.path()).string();
+    } else if (entry.is_directory()) {
+      tree[relative + "/"] = "";
+    } else if (entry.is_regular_file()) {
+      tree[relative] = readFile(entry.path());
+    }
+  }
+  return tree;
+}
+
+ScratchFolder::ScratchFolder() {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(test->test_suite_name()) + "." + test->name();
+  for (char& c : name)
+    if (c == '/') c = '_';
+  const char* base = std::getenv("VASK_TEST_TMP");
+  path_ = fs::path(base ? base : fs::temp_directory_path().string()) / "vask-tests" / name;
+  fs::remove_all(path_);
+  fs::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  if (::testing::Test::HasFailure()) {
+    std::cerr << "kept for inspection: " << path_ << "\n";
+  } else {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+}
+
+}  // namespace vask::testing

@@ -1,0 +1,51 @@
+#pragma once
+// Runs the built vask as a user would run it from a script: in a folder of its
+// own, with scripted standard input and no controlling terminal.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vask::testing {
+
+struct VaskRun {
+  std::string output;  // standard output, byte for byte
+  int status = -1;     // exit status, or 128 + signal number
+};
+
+struct VaskOptions {
+  std::vector<std::string> environment;  // extra NAME=value entries
+};
+
+VaskRun runVask(const std::filesystem::path& folder, const std::string& input, const VaskOptions& options = {});
+
+// A started vask whose standard input stays open, for tests that act while it runs.
+struct RunningVask {
+  int pid = -1;
+  int inputFd = -1;
+  int outputFd = -1;
+};
+RunningVask startVask(const std::filesystem::path& folder, const VaskOptions& options = {});
+// Closes the input, collects all output and the status.
+VaskRun finishVask(RunningVask& running);
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& content);
+
+// Every regular file below root, by relative path, with its content; folders
+// appear as "path/" with an empty content.
+std::map<std::string, std::string> readTree(const std::filesystem::path& root);
+
+// A fresh folder under the test temp area, named after the running test.
+// Removed when the test passes, kept (and its path printed) when it fails.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace vask::testing
