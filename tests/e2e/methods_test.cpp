@@ -1,0 +1,284 @@
+// Each method on real files, compared byte for byte: LF and CR LF files,
+// byte-order marks, NUL and Ctrl-Z bytes, long lines, files' identity.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/scripts.h"
+#include "tests/support/vask_process.h"
+
+namespace vask::testing {
+namespace {
+namespace fs = std::filesystem;
+
+const std::string M = kMarker;
+const std::string A = kAppendMarker;
+const std::string kBom = "\xEF\xBB\xBF";
+
+struct EditCase {
+  const char* name;
+  std::string setup;  // method and text, as typed
+  std::string before;
+  std::string after;
+};
+
+void expectEdits(const std::vector<EditCase>& cases) {
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    writeFile(folder.path() / "f.txt", c.before);
+    VaskRun run = runVask(folder.path(), c.setup + kRunAndQuit);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(readFile(folder.path() / "f.txt"), c.after);
+  }
+}
+
+TEST(InsertAtBeginning, WritesTheTextFirstAndTheMarkerLast) {
+  const std::string set = chooseMethod(1) + typeText("T");
+  expectEdits({
+      {"final line end becomes an empty line", set, "a\nb\n", "T\na\nb\n\n" + M},
+      {"no final line end", set, "a\nb", "T\na\nb\n" + M},
+      {"empty file, CR LF as for a file without line ends", set, "", "T\r\n\r\n" + M},
+      {"CR LF file keeps CR LF", set, "a\r\nb\r\n", "T\r\na\r\nb\r\n\r\n" + M},
+      {"style is that of the first line end", set, "a\nb\r\n", "T\na\nb\r\n\n" + M},
+      {"byte-order mark stays first", set, kBom + "a\n", kBom + "T\na\n\n" + M},
+      {"NUL, Ctrl-Z and high bytes pass through", set, std::string("a\0b\x1a" "c\xff\n", 7) + "z\n",
+       "T\n" + std::string("a\0b\x1a" "c\xff\n", 7) + "z\n\n" + M},
+      {"an earlier marker becomes an ordinary line", set, "a\n\n" + M, "T\na\n\n" + M + "\n" + M},
+      {"a single line with no line end", set, std::string(100000, 'w'), "T\r\n" + std::string(100000, 'w') + "\r\n" + M},
+  });
+}
+
+TEST(InsertIntoPlace, ReplacesEveryLineEqualToTheFragment) {
+  expectEdits({
+      {"every equal line", chooseReplace("q") + typeText("T"), "p\nq\nr\nq\n", "p\nT\nr\nT\n\n" + M},
+      {"whole lines only, case counts", chooseReplace("q") + typeText("T"), "qq\nQ\n q\n", "qq\nQ\n q\n\n" + M},
+      {"CR before LF is not part of the line", chooseReplace("q") + typeText("T"), "p\r\nq\r\n", "p\r\nT\r\n\r\n" + M},
+      {"a lone CR is part of the line", chooseReplace("q") + typeText("T"), "q\r\r\nq\r", "q\r\r\nq\r\r\n" + M},
+      {"last piece without line end can match", chooseReplace("q") + typeText("T"), "p\nq", "p\nT\n" + M},
+      {"empty fragment replaces empty lines and the empty last piece", chooseReplace("") + typeText("T"), "a\n\nb\n",
+       "a\nT\nb\nT\n" + M},
+      {"first line after a byte-order mark can match", chooseReplace("q") + typeText("T"), kBom + "q\nz\n",
+       kBom + "T\nz\n\n" + M},
+      {"fragment with a NUL byte from a line of the file", chooseReplace(std::string("a\0b", 3)) + typeText("T"),
+       std::string("a\0b\nab\n", 7), "T\nab\n\n" + M},
+  });
+}
+
+TEST(InsertIntoPlace, ComparesLongLinesWhole) {
+  const std::string line3000(3000, 'x');
+  const std::string line5000 = std::string(1023, 'y') + std::string(3977, 'z');
+  expectEdits({
+      {"3000 characters equal to a 3000-character fragment", chooseReplace(line3000) + typeText("T"),
+       "a\n" + line3000 + "\nb\n", "a\nT\nb\n\n" + M},
+      {"5000 characters whose start equals the fragment", chooseReplace(std::string(1023, 'y')) + typeText("T"),
+       line5000 + "\n", line5000 + "\n\n" + M},
+  });
+}
+
+TEST(InsertFromTo, ReplacesTheRegionFromTheFromLineUpToTheToLine) {
+  const std::string set = chooseFromTo("X", "Y") + typeText("T");
+  expectEdits({
+      {"region", set, "p\nX\nq\nY\nr\n", "p\nT\nY\nr\n\n" + M},
+      {"a later from line opens a new region", set, "X\na\nY\nX\nb\nY\n", "T\nY\nT\nY\n\n" + M},
+      {"from without to drops the rest", set, "p\nX\nq\nr\n", "p\nT\n" + M},
+      {"to outside a region changes nothing", set, "p\nY\nq\n", "p\nY\nq\n\n" + M},
+      {"a long line inside a region is dropped", set, "X\n" + std::string(50000, 'l') + "\nY\n", "T\nY\n\n" + M},
+      {"CR LF region", set, "p\r\nX\r\nq\r\nY\r\n", "p\r\nT\r\nY\r\n\r\n" + M},
+  });
+  expectEdits({{"a line equal to both is written and inserts nothing", chooseFromTo("Z", "Z") + typeText("T"),
+                "a\nZ\nb\n", "a\nZ\nb\n\n" + M}});
+}
+
+TEST(InsertAtEnd, AppendsTheTextWithItsOwnMarker) {
+  const std::string set = chooseMethod(2) + typeText("T");
+  expectEdits({
+      {"after a final line end", set, "a\n", "a\n\nT\n" + A},
+      {"without a final line end", set, "a", "a\r\nT\r\n" + A},
+      {"empty file", set, "", "\r\nT\r\n" + A},
+      {"CR LF file", set, "a\r\n", "a\r\n\r\nT\r\n" + A},
+      {"byte-order mark and Ctrl-Z kept", set, kBom + "a\x1a\n", kBom + "a\x1a\n\nT\n" + A},
+  });
+}
+
+TEST(ReplaceFiles, OverwritesWithTheTextAndTheMarker) {
+  expectEdits({
+      {"LF file", chooseMethod(6) + typeText("T"), "old\nlonger content\n", "T\n" + M},
+      {"CR LF file", chooseMethod(6) + typeText("T"), "old\r\n", "T\r\n" + M},
+      {"no line end: CR LF", chooseMethod(6) + typeText("T"), "old", "T\r\n" + M},
+      {"empty text", chooseMethod(6) + typeText(""), "x\n", "\n" + M},
+  });
+  // Running it twice leaves what running it once leaves.
+  ScratchFolder folder;
+  writeFile(folder.path() / "f.txt", "anything\n");
+  runVask(folder.path(), chooseMethod(6) + typeText("T") + "5\ny\n" + kRunAndQuit);
+  EXPECT_EQ(readFile(folder.path() / "f.txt"), "T\n" + M);
+}
+
+TEST(TextFromFile, GivesTheTextToInsert) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string after;  // f.txt "a\n" after inserting at the beginning
+  };
+  const Case cases[] = {
+      {"lines keep a final line feed", "x\ny\n", "x\ny\n\na\n\n" + M},
+      {"no final line end", "x\ny", "x\ny\na\n\n" + M},
+      {"CR LF lines become the file's own style", "x\r\ny", "x\ny\na\n\n" + M},
+      {"empty file", "", "\na\n\n" + M},
+      {"byte-order mark left out", kBom + "x", "x\na\n\n" + M},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    writeFile(folder.path() / "f.txt", "a\n");
+    writeFile(folder.path() / "text.src", c.file);
+    VaskRun run = runVask(folder.path(), textFromFile("text.src") + chooseMethod(1) + kRunAndQuit);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("\n\nEnter filename to read: \nNow OK\n"), std::string::npos);
+    EXPECT_EQ(readFile(folder.path() / "f.txt"), c.after);
+  }
+}
+
+TEST(TextFromFile, GivesTheLineToReplace) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string after;  // f.txt "p\nq\n" with text T
+  };
+  const Case cases[] = {
+      {"one line without line end", "q", "p\nT\n\n" + M},
+      {"one line saved with its final line end", "q\n", "p\nT\n\n" + M},
+      {"one line saved with CR LF", "q\r\n", "p\nT\n\n" + M},
+      {"several lines match no line", "p\nq\n", "p\nq\n\n" + M},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    writeFile(folder.path() / "f.txt", "p\nq\n");
+    writeFile(folder.path() / "frag.src", c.file);
+    VaskRun run = runVask(folder.path(), chooseReplaceFromFile("frag.src") + typeText("T") + kRunAndQuit);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(readFile(folder.path() / "f.txt"), c.after);
+  }
+}
+
+TEST(TextFromFile, RefusesWhatDoesNotFit) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string nameTyped;
+    int status;
+    std::string message;
+  };
+  const std::string fits(10239, 'c');
+  const Case cases[] = {
+      {"10239 characters fit", fits, "t.src", 0, "\nNow OK\n"},
+      {"one more does not", fits + "c", "t.src", 3, "Run out of range. Program terminated"},
+      {"a line far longer than the buffer", std::string(50000, 'c'), "t.src", 3, "Run out of range. Program terminated"},
+      {"missing file", "", "missing.src", 2, "Error read file. Program terminated"},
+      {"a folder", "", "sub", 2, "Error read file. Program terminated"},
+      {"name longer than 1023 characters", "", std::string(1024, 'n'), 2, "Error read file. Program terminated"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    writeFile(folder.path() / "t.src", c.file);
+    fs::create_directory(folder.path() / "sub");
+    VaskRun run = runVask(folder.path(), textFromFile(c.nameTyped) + "~");
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output.substr(run.output.size() - 100);
+  }
+}
+
+TEST(Chain, CreatesNumberedFilesFromZeroToTheCount) {
+  struct Case {
+    const char* name;
+    std::string type;
+    std::string count;
+    int status;
+    std::vector<std::string> files;
+  };
+  std::vector<std::string> hundred;
+  for (int n = 0; n <= 99; ++n) hundred.push_back("c" + std::to_string(n) + ".txt");
+  const Case cases[] = {
+      {"count 0: one file", "txt", "0", 0, {"c0.txt"}},
+      {"count 2: three files", "html", "2", 0, {"c0.html", "c1.html", "c2.html"}},
+      {"count 99: one hundred files, no leading zeros", "txt", "99", 0, hundred},
+      {"count 100 stops after 99", "txt", "100", 3, hundred},
+      {"negative: none", "txt", "-4", 0, {}},
+      {"empty file type: names end with the dot", "", "1", 0, {"c0.", "c1."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    writeFile(folder.path() / "c1.txt", "an older, longer file of the same name\n");
+    VaskRun run = runVask(folder.path(), typeFileType(c.type) + chooseChain("c", c.count) + typeText("T") + kRunAndQuit);
+    EXPECT_EQ(run.status, c.status);
+    if (c.status == 3) {
+      EXPECT_TRUE(run.output.ends_with("\nOut of range. Program terminated."));
+    }
+    std::map<std::string, std::string> expected;
+    for (const std::string& name : c.files) expected[name] = "T\r\n" + M;
+    if (!expected.count("c1.txt")) expected["c1.txt"] = "an older, longer file of the same name\n";
+    EXPECT_EQ(readTree(folder.path()), expected);
+  }
+}
+
+TEST(Chain, ReportsEachFileAfterWritingIt) {
+  ScratchFolder folder;
+  fs::create_directory(folder.path() / "c1.txt");  // cannot be created as a file
+  VaskRun run = runVask(folder.path(), chooseChain("c", "3") + typeText("T") + kRunAndQuit);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.output.ends_with("\n\rFile c0.txt has been writed succesfully\nError open file. Program terminated"))
+      << run.output;
+}
+
+TEST(Files, KeepTheirIdentity) {
+  ScratchFolder folder;
+  const fs::path file = folder.path() / "f.txt";
+  writeFile(file, "a\n");
+  chmod(file.c_str(), 0640);
+  fs::create_hard_link(file, folder.path() / "hard.other");
+  fs::create_symlink("f.txt", folder.path() / "link.txt");
+  struct stat before {};
+  stat(file.c_str(), &before);
+
+  for (int method : {1, 2, 6}) {
+    SCOPED_TRACE(method);
+    runVask(folder.path(), typeFileType("other") + chooseMethod(method) + typeText("T") + kRunAndQuit);
+    struct stat after {};
+    stat(file.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_nlink, 2u);
+  }
+  EXPECT_EQ(readFile(file), "T\n" + M);
+
+  // Through the link: the link stays a link and its target is edited.
+  runVask(folder.path(), chooseMethod(1) + typeText("L") + kRunAndQuit);
+  EXPECT_TRUE(fs::is_symlink(folder.path() / "link.txt"));
+}
+
+TEST(Search, TakesOnlyRegularFilesThatAreNotHidden) {
+  ScratchFolder folder;
+  writeFile(folder.path() / "a.txt", "a\n");
+  writeFile(folder.path() / ".hidden.txt", "h\n");
+  fs::create_directory(folder.path() / "dir.txt");
+  mkfifo((folder.path() / "fifo.txt").c_str(), 0644);
+  fs::create_symlink("nowhere", folder.path() / "dangling.txt");
+  fs::create_symlink("a.txt", folder.path() / "link.txt");
+
+  VaskRun run = runVask(folder.path(), chooseMethod(2) + typeText("T") + kRunAndQuit);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("\nWorking on a.txt\nWorking on link.txt\nNow OK"), std::string::npos) << run.output;
+  EXPECT_EQ(readFile(folder.path() / "a.txt"), "a\n\nT\n" + A + "\nT\n" + A);
+  EXPECT_EQ(readFile(folder.path() / ".hidden.txt"), "h\n");
+}
+
+}  // namespace
+}  // namespace vask::testing
