@@ -27,6 +27,8 @@ void dropRestOfLine() {
 
 void write(std::string_view text) { platform::writeOutput(text); }
 
+void showNow() { platform::flushOutput(); }
+
 void stopProgram(std::string_view message, int status) {
   platform::writeOutput(message);
   platform::exitProcess(status);

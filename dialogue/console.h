@@ -19,6 +19,8 @@ inline constexpr std::string_view kEndOfInputMessage = "\nEnd of input. Program 
 inline constexpr std::string_view kInterruptedMessage = "\nInterrupted. Program terminated.";
 
 void write(std::string_view text);
+// Progress must be seen while a long run goes on, not when it ends.
+void showNow();
 
 // Writes the message and ends the process with the status.
 [[noreturn]] void stopProgram(std::string_view message, int status);

@@ -71,6 +71,7 @@ void runBatch() {
       jobSettings.workPath = path;
       write("\nWorking on ");
       write(jobSettings.workPath);
+      showNow();
       processFile(path);
       stopIfInterrupted();
     }

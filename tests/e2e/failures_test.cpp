@@ -1,0 +1,194 @@
+// Failures that really happen: a full disk, a missing scratch folder, a file
+// that cannot be opened, two runs at once, a stop signal in mid-batch. In each
+// case no file may lose a byte: it holds its complete old or new content.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support/scripts.h"
+#include "tests/support/vask_process.h"
+
+namespace vask::testing {
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kWriteError = "Error write file. Program terminated.";
+const std::string kOpenError = "Error open file. Program terminated.";
+
+std::string pageOfLines(std::size_t bytes) {
+  std::string content;
+  for (int n = 0; content.size() < bytes; ++n) content += "line " + std::to_string(n) + " of a larger page\n";
+  return content;
+}
+
+TEST(Failures, MissingScratchFolderStopsBeforeAnyChange) {
+  ScratchFolder folder;
+  writeFile(folder.path() / "a.txt", "a\n");
+  VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit,
+                        {{"TMPDIR=" + (folder.path() / "no-such-folder").string()}});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.output.ends_with("\nWorking on a.txt" + kOpenError)) << run.output;
+  EXPECT_EQ(readFile(folder.path() / "a.txt"), "a\n");
+}
+
+TEST(Failures, FullScratchFolderStopsBeforeTheTargetIsTouched) {
+  ScratchFolder folder;
+  TmpfsMount small(folder.path() / "tmp", 64 * 1024);
+  if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string page = pageOfLines(1 << 20);
+  writeFile(folder.path() / "a.txt", page);
+  VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit,
+                        {{"TMPDIR=" + (folder.path() / "tmp").string()}});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.output.ends_with(kWriteError)) << run.output;
+  EXPECT_EQ(readFile(folder.path() / "a.txt"), page);
+  EXPECT_TRUE(fs::is_empty(folder.path() / "tmp"));
+}
+
+TEST(Failures, FullTargetDiskKeepsEveryFileWhole) {
+  struct Case {
+    const char* name;
+    std::string setup;
+    std::string page;
+  };
+  const std::string large = pageOfLines(100 * 1024);
+  const Case cases[] = {
+      {"copy-back", chooseMethod(1) + typeText(std::string(8000, 'T')), large},
+      {"append", chooseMethod(2) + typeText(std::string(8000, 'T')), large},
+      {"overwrite with a longer text", chooseMethod(6) + typeText(std::string(10000, 'T')), "short\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    TmpfsMount disk(folder.path() / "disk", 256 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+    const std::string& page = c.page;
+    writeFile(folder.path() / "disk" / "a.txt", page);
+    // Fill what is left, so the edit needs room the disk does not have.
+    writeFile(folder.path() / "disk" / "filler.bin", std::string(1 << 20, 'f'));
+    VaskRun run = runVask(folder.path(), typeDirectory("disk/") + c.setup + kRunAndQuit);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.output.ends_with(kWriteError)) << run.output;
+    EXPECT_EQ(readFile(folder.path() / "disk" / "a.txt"), page);
+  }
+}
+
+TEST(Failures, FileThatCannotBeOpenedStopsTheRun) {
+  for (int method : {1, 2, 6}) {
+    SCOPED_TRACE(method);
+    ScratchFolder folder;
+    writeFile(folder.path() / "a.txt", "a\n");
+    writeFile(folder.path() / "b.txt", "b\n");
+    writeFile(folder.path() / "c.txt", "c\n");
+    for (const char* name : {"a.txt", "c.txt"}) chmod((folder.path() / name).c_str(), 0666);
+    chmod((folder.path() / "b.txt").c_str(), 0);
+    chmod(folder.path().c_str(), 0777);
+    VaskOptions options;
+    if (geteuid() == 0) options.userId = 65534;  // root could open it anyway
+    VaskRun run = runVask(folder.path(), chooseMethod(method) + typeText("T") + kRunAndQuit, options);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.output.ends_with("\nWorking on b.txt" + kOpenError)) << run.output;
+    EXPECT_NE(readFile(folder.path() / "a.txt"), "a\n");  // done before the failure
+    EXPECT_EQ(readFile(folder.path() / "c.txt"), "c\n");  // never reached
+  }
+}
+
+TEST(Failures, TwoRunsAtOnceDoNotShareAScratchFile) {
+  ScratchFolder folder;
+  const std::string page = pageOfLines(4 << 20);
+  for (const char* side : {"one", "two"})
+    for (int n = 0; n < 4; ++n) writeFile(folder.path() / side / ("p" + std::to_string(n) + ".txt"), page);
+  std::string marker = "\n" + kMarker;
+  auto edit = [&](const char* side, const char* text) {
+    runVask(folder.path(), typeDirectory(std::string(side) + "/") + chooseMethod(1) + typeText(text) + kRunAndQuit);
+  };
+  std::thread first(edit, "one", "first");
+  std::thread second(edit, "two", "second");
+  first.join();
+  second.join();
+  for (int n = 0; n < 4; ++n) {
+    std::string name = "p" + std::to_string(n) + ".txt";
+    EXPECT_EQ(readFile(folder.path() / "one" / name), "first\n" + page + marker);
+    EXPECT_EQ(readFile(folder.path() / "two" / name), "second\n" + page + marker);
+  }
+}
+
+// Reads the output of a running vask until it holds text.
+std::string readUntil(RunningVask& running, const std::string& text) {
+  std::string seen;
+  char chunk[4096];
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (seen.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd watched{running.outputFd, POLLIN, 0};
+    if (poll(&watched, 1, 1000) <= 0) continue;
+    ssize_t got = read(running.outputFd, chunk, sizeof chunk);
+    if (got <= 0) break;
+    seen.append(chunk, static_cast<std::size_t>(got));
+  }
+  return seen;
+}
+
+void writeInput(RunningVask& running, const std::string& input) {
+  ASSERT_EQ(write(running.inputFd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+}
+
+TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
+  struct Case {
+    const char* name;
+    int method;
+    int signalNumber;
+  };
+  const Case cases[] = {
+      {"rewrite, SIGTERM", 1, SIGTERM},
+      {"append, SIGINT", 2, SIGINT},
+      {"overwrite, SIGHUP", 6, SIGHUP},
+  };
+  const std::string page = pageOfLines(8 << 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    fs::create_directory(folder.path() / "tmp");
+    for (int n = 0; n < 12; ++n) writeFile(folder.path() / ("p" + std::to_string(n) + ".txt"), page);
+    RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
+    writeInput(running, chooseMethod(c.method) + typeText("T") + "5\ny\n");
+    std::string seen = readUntil(running, "Working on p2.txt");
+    kill(running.pid, c.signalNumber);
+    VaskRun run = finishVask(running);
+    run.output = seen + run.output;
+
+    EXPECT_EQ(run.status, 128 + c.signalNumber);
+    EXPECT_TRUE(run.output.ends_with("\nInterrupted. Program terminated.")) << run.output.substr(run.output.size() - 200);
+    EXPECT_EQ(run.output.find("Now OK"), std::string::npos);
+    const std::string edited = c.method == 1   ? "T\n" + page + "\n" + kMarker
+                               : c.method == 2 ? page + "\nT\n" + kAppendMarker
+                                               : "T\n" + kMarker;
+    int editedCount = 0;
+    for (int n = 0; n < 12; ++n) {
+      std::string content = readFile(folder.path() / ("p" + std::to_string(n) + ".txt"));
+      EXPECT_TRUE(content == page || content == edited) << "p" << n << " is half written";
+      editedCount += content == edited;
+    }
+    EXPECT_GE(editedCount, 2);
+    EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
+  }
+}
+
+TEST(Signals, StopAtTheMenuEndsAtOnce) {
+  ScratchFolder folder;
+  RunningVask running = startVask(folder.path());
+  std::string seen = readUntil(running, "5. Add/Change files\n");
+  kill(running.pid, SIGINT);
+  VaskRun run = finishVask(running);
+  EXPECT_EQ(run.status, 130);
+  EXPECT_EQ(run.output, "\nInterrupted. Program terminated.");
+}
+
+}  // namespace
+}  // namespace vask::testing

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <grp.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +35,10 @@ RunningVask startVask(const fs::path& folder, const VaskOptions& options) {
     dup2(output[1], STDOUT_FILENO);
     if (chdir(folder.c_str()) != 0) _exit(127);
     for (const std::string& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
+    if (options.userId >= 0) {
+      gid_t group = static_cast<gid_t>(options.userId);
+      if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(static_cast<uid_t>(options.userId)) != 0) _exit(126);
+    }
     execl(VASK_BINARY, "vask", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -105,6 +111,16 @@ std::map<std::string, std::string> readTree(const fs::path& root) {
     }
   }
   return tree;
+}
+
+TmpfsMount::TmpfsMount(const fs::path& path, std::size_t bytes) : path_(path) {
+  fs::create_directories(path);
+  std::string size = "size=" + std::to_string(bytes);
+  mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, size.c_str()) == 0;
+}
+
+TmpfsMount::~TmpfsMount() {
+  if (mounted_) umount2(path_.c_str(), MNT_DETACH);
 }
 
 ScratchFolder::ScratchFolder() {

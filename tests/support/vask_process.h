@@ -15,6 +15,7 @@ struct VaskRun {
 
 struct VaskOptions {
   std::vector<std::string> environment;  // extra NAME=value entries
+  int userId = -1;                        // run as this user (needs root)
 };
 
 VaskRun runVask(const std::filesystem::path& folder, const std::string& input, const VaskOptions& options = {});
@@ -35,6 +36,19 @@ void writeFile(const std::filesystem::path& path, const std::string& content);
 // Every regular file below root, by relative path, with its content; folders
 // appear as "path/" with an empty content.
 std::map<std::string, std::string> readTree(const std::filesystem::path& root);
+
+// A small tmpfs mounted at path for the life of the object, so a disk can
+// really fill up. mounted() is false where mounting is not allowed.
+class TmpfsMount {
+ public:
+  TmpfsMount(const std::filesystem::path& path, std::size_t bytes);
+  ~TmpfsMount();
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::filesystem::path path_;
+  bool mounted_ = false;
+};
 
 // A fresh folder under the test temp area, named after the running test.
 // Removed when the test passes, kept (and its path printed) when it fails.
