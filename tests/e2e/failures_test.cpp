@@ -140,24 +140,33 @@ void writeInput(RunningVask& running, const std::string& input) {
 }
 
 TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
+  // Methods that take long enough per file for the signal to land mid-batch.
   struct Case {
     const char* name;
-    int method;
+    std::string setup;
     int signalNumber;
-  };
-  const Case cases[] = {
-      {"rewrite, SIGTERM", 1, SIGTERM},
-      {"append, SIGINT", 2, SIGINT},
-      {"overwrite, SIGHUP", 6, SIGHUP},
+    std::string edited;
   };
   const std::string page = pageOfLines(8 << 20);
+  auto replaced = [&](const std::string& lines) {
+    std::string result = page;
+    result.replace(result.find(lines), lines.size(), "T\n");
+    return result + "\n" + kMarker;
+  };
+  const Case cases[] = {
+      {"insert at the beginning, SIGTERM", chooseMethod(1), SIGTERM, "T\n" + page + "\n" + kMarker},
+      {"replace equal lines, SIGINT", chooseReplace("line 7 of a larger page"), SIGINT,
+       replaced("line 7 of a larger page\n")},
+      {"replace a region, SIGHUP", chooseFromTo("line 7 of a larger page", "line 9 of a larger page"), SIGHUP,
+       replaced("line 7 of a larger page\nline 8 of a larger page\n")},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     fs::create_directory(folder.path() / "tmp");
     for (int n = 0; n < 12; ++n) writeFile(folder.path() / ("p" + std::to_string(n) + ".txt"), page);
     RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
-    writeInput(running, chooseMethod(c.method) + typeText("T") + "5\ny\n");
+    writeInput(running, c.setup + typeText("T") + "5\ny\n");
     std::string seen = readUntil(running, "Working on p2.txt");
     kill(running.pid, c.signalNumber);
     VaskRun run = finishVask(running);
@@ -166,9 +175,7 @@ TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
     EXPECT_EQ(run.status, 128 + c.signalNumber);
     EXPECT_TRUE(run.output.ends_with("\nInterrupted. Program terminated.")) << run.output.substr(run.output.size() - 200);
     EXPECT_EQ(run.output.find("Now OK"), std::string::npos);
-    const std::string edited = c.method == 1   ? "T\n" + page + "\n" + kMarker
-                               : c.method == 2 ? page + "\nT\n" + kAppendMarker
-                                               : "T\n" + kMarker;
+    const std::string& edited = c.edited;
     int editedCount = 0;
     for (int n = 0; n < 12; ++n) {
       std::string content = readFile(folder.path() / ("p" + std::to_string(n) + ".txt"));
