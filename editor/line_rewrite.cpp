@@ -69,11 +69,14 @@ class LineRewriter {
   }
 
  private:
-  LineEndStyle styleOrDefault() const { return style_.value_or(LineEndStyle::CarriageReturnLineFeed); }
+  // Until the first line end is seen, the style is CR LF: that of a file
+  // without line ends.
+  LineEndStyle styleOrDefault() const { return style_; }
 
   void noteLineEnd(std::size_t lineFeedAt) {
-    if (!style_)
-      style_ = input_.byteBefore(lineFeedAt) == '\r' ? LineEndStyle::CarriageReturnLineFeed : LineEndStyle::LineFeed;
+    if (styleKnown_) return;
+    styleKnown_ = true;
+    style_ = input_.byteBefore(lineFeedAt) == '\r' ? LineEndStyle::CarriageReturnLineFeed : LineEndStyle::LineFeed;
   }
 
   void putInsertText() { output_.put(request_.insertLines->in(styleOrDefault())); }
@@ -91,8 +94,10 @@ class LineRewriter {
       noteLineEnd(static_cast<std::size_t>(static_cast<const char*>(found) - input_.bytes));
     } else if (!input_.atEnd) {
       char before = input_.end > 0 ? input_.bytes[input_.end - 1] : 0;
-      style_ = findLineEndStyle(input_.source, input_.nextOffset, before);
-      if (!style_) return IoOutcome::ReadFailed;
+      std::optional<LineEndStyle> ahead = findLineEndStyle(input_.source, input_.nextOffset, before);
+      if (!ahead) return IoOutcome::ReadFailed;
+      style_ = *ahead;
+      styleKnown_ = true;
     }
     putInsertText();
     for (;;) {
@@ -189,7 +194,8 @@ class LineRewriter {
   const RewriteRequest& request_;
   InputWindow& input_;
   GatherWriter& output_;
-  std::optional<LineEndStyle> style_;
+  LineEndStyle style_ = LineEndStyle::CarriageReturnLineFeed;
+  bool styleKnown_ = false;
   RegionState region_ = RegionState::Outside;
 };
 
