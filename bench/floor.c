@@ -4,8 +4,9 @@
  *   floor replace FRAG TEXT MARK DIR SCRATCH
  *
  * For every regular DIR/\*.txt: read the file once through a 1 MiB buffer,
- * writing the edited content to SCRATCH (opened once, reused for every file),
- * then copy SCRATCH back over the file and ftruncate it to the new length.
+ * writing the edited content to SCRATCH (created once per run, unlinked at
+ * once, reused for every file), then copy SCRATCH back over the file and
+ * ftruncate it to the new length.
  * The file is never opened with O_TRUNC, truncated to zero or renamed.
  *
  * Edit rules (E = the file's line end style: that of its first line end,
@@ -198,8 +199,9 @@ int main(int argc, char **argv)
     size_t slack = 2 * (tlen + mlen + flen + 8);
     in = malloc(BUF + slack); out = malloc(BUF);
     if (!in || !out) die("malloc");
-    sfd = open(scratch, O_RDWR | O_CREAT, 0600);
-    if (sfd < 0) die(scratch);
+    /* A new scratch file per run, gone when closed, as a real tool's would be. */
+    sfd = open(scratch, O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (sfd < 0 || unlink(scratch) < 0) die(scratch);
 
     DIR *d = opendir(dir);
     if (!d) die(dir);

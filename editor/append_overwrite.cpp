@@ -3,7 +3,6 @@
 #include "editor/file_processor.h"
 #include "editor/markers.h"
 #include "editor/scratch.h"
-#include "editor/write_over.h"
 
 namespace vask {
 namespace {
@@ -43,14 +42,7 @@ void overwriteFile(std::string_view path) {
   LineEndStyle style = styleOfExistingFile(file);
 
   const std::string_view pieces[] = {preparedInsertText().in(style), kMarker};
-  switch (writeOverFromPieces(file, pieces)) {
-    case WriteOverOutcome::Done:
-      return;
-    case WriteOverOutcome::FailedUntouched:
-      stopOnWriteError();
-    case WriteOverOutcome::FailedTouched:
-      stopKeepingContent(path, pieces);
-  }
+  writeOverOrStop(file, path, pieces);
 }
 
 }  // namespace vask

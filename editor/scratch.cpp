@@ -36,9 +36,27 @@ void stopKeepingScratch(std::string_view targetName) {
   stopProgram(message, kStatusFileError);
 }
 
-void stopKeepingContent(std::string_view targetName, std::span<const std::string_view> pieces) {
+namespace {
+
+// For a target partly written from memory: the new content goes to the
+// scratch file first, so that it can be kept and named.
+[[noreturn]] void stopKeepingContent(std::string_view targetName, std::span<const std::string_view> pieces) {
   if (writeOverFromPieces(scratchFile(), pieces) == WriteOverOutcome::Done) stopKeepingScratch(targetName);
   stopOnWriteError();
+}
+
+}  // namespace
+
+void writeOverOrStop(const platform::OpenFile& target, std::string_view targetName,
+                     std::span<const std::string_view> pieces) {
+  switch (writeOverFromPieces(target, pieces)) {
+    case WriteOverOutcome::Done:
+      return;
+    case WriteOverOutcome::FailedUntouched:
+      stopOnWriteError();
+    case WriteOverOutcome::FailedTouched:
+      stopKeepingContent(targetName, pieces);
+  }
 }
 
 void stopOnWriteError() { stopProgram(kWriteError, kStatusFileError); }

@@ -17,9 +17,10 @@ const platform::OpenFile& scratchFile();
 // the target's complete new content, so it is kept and named.
 [[noreturn]] void stopKeepingScratch(std::string_view targetName);
 
-// For a target partly written from memory: saves the new content to the
-// scratch file first, so it can be kept and named.
-[[noreturn]] void stopKeepingContent(std::string_view targetName, std::span<const std::string_view> pieces);
+// Writes pieces over the target (see write_over.h); on a failure, stops the
+// process, keeping the new content where the target was already touched.
+void writeOverOrStop(const platform::OpenFile& target, std::string_view targetName,
+                     std::span<const std::string_view> pieces);
 
 // The stop for a write that failed before the target changed.
 [[noreturn]] void stopOnWriteError();
