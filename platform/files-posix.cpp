@@ -131,6 +131,28 @@ bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, 
   }
 }
 
+namespace {
+
+// Where the file system cannot reserve ahead, the room is claimed by writing
+// zeros past the end; they are written over or cut off later. On failure the
+// file is cut back to its old size, so its content is as it was.
+bool reserveByWriting(const OpenFile& file, std::uint64_t end) {
+  std::int64_t oldSize = sizeOf(file);
+  if (oldSize < 0) return false;
+  static const char zeros[64 * 1024] = {};
+  for (std::uint64_t at = static_cast<std::uint64_t>(oldSize); at < end;) {
+    std::string_view piece(zeros, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof zeros, end - at)));
+    if (!writeAllAt(file, std::span(&piece, 1), at)) {
+      truncateTo(file, static_cast<std::uint64_t>(oldSize));
+      return false;
+    }
+    at += piece.size();
+  }
+  return true;
+}
+
+}  // namespace
+
 bool reserveSpace(const OpenFile& file, std::uint64_t offset, std::uint64_t length) {
   if (length == 0) return true;
   for (;;) {
@@ -138,9 +160,8 @@ bool reserveSpace(const OpenFile& file, std::uint64_t offset, std::uint64_t leng
                   static_cast<off_t>(length)) == 0)
       return true;
     if (errno == EINTR) continue;
-    // File systems that cannot reserve ahead simply show a full disk later,
-    // when the write itself fails.
-    return errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL;
+    if (errno == EOPNOTSUPP || errno == ENOSYS) return reserveByWriting(file, offset + length);
+    return false;
   }
 }
 

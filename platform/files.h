@@ -49,8 +49,10 @@ std::int64_t readFullyAt(const OpenFile& file, char* buffer, std::size_t capacit
 // Writes every piece, in order, from offset. False on any error or short write.
 bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t offset);
 
-// Makes sure the disk has room for the first length bytes before anything is
-// written, where the file system can tell; the file's size is not changed.
+// Makes sure the disk has room for the bytes from offset to offset + length
+// before any of them is written. Where the file system cannot reserve space,
+// the file may grow to offset + length, zero-filled; false when there is no room,
+// with the file's content as it was.
 bool reserveSpace(const OpenFile& file, std::uint64_t offset, std::uint64_t length);
 
 bool truncateTo(const OpenFile& file, std::uint64_t length);

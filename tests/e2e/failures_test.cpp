@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -78,6 +79,37 @@ TEST(Failures, FullTargetDiskKeepsEveryFileWhole) {
     EXPECT_TRUE(run.output.ends_with(kWriteError)) << run.output;
     EXPECT_EQ(readFile(folder.path() / "disk" / "a.txt"), page);
   }
+}
+
+// ext2 cannot reserve space ahead, so the room is claimed another way; the
+// file must still be whole when the disk is full, and right when it is not.
+TEST(Failures, FileSystemThatCannotReserveSpaceKeepsFilesWhole) {
+  ScratchFolder folder;
+  const fs::path image = folder.path() / "ext2.img";
+  const fs::path disk = folder.path() / "disk";
+  fs::create_directory(disk);
+  std::string command = "truncate -s 4M '" + image.string() + "' && mkfs.ext2 -q -F '" + image.string() +
+                        "' >/dev/null 2>&1 && mount -o loop '" + image.string() + "' '" + disk.string() + "' 2>/dev/null";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "cannot make and mount an ext2 image here";
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { std::system(("umount '" + at.string() + "'").c_str()); }
+  } unmount{disk};
+
+  const std::string page = pageOfLines(100 * 1024);
+  const std::string text(8000, 'T');
+  writeFile(disk / "a.txt", page);
+  VaskRun run = runVask(folder.path(), typeDirectory("disk/") + chooseMethod(1) + typeText(text) + kRunAndQuit);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readFile(disk / "a.txt"), text + "\n" + page + "\n" + kMarker);
+
+  writeFile(disk / "a.txt", page);
+  // Fill the disk; the write stops at the first block that does not fit.
+  std::system(("dd if=/dev/zero of='" + (disk / "filler.bin").string() + "' bs=4k >/dev/null 2>&1").c_str());
+  run = runVask(folder.path(), typeDirectory("disk/") + chooseMethod(1) + typeText(text) + kRunAndQuit);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.output.ends_with(kWriteError)) << run.output;
+  EXPECT_EQ(readFile(disk / "a.txt"), page);
 }
 
 TEST(Failures, FileThatCannotBeOpenedStopsTheRun) {
