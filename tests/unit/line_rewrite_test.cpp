@@ -4,87 +4,21 @@
 #include "editor/line_rewrite.h"
 
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
 #include "editor/markers.h"
+#include "tests/support/rewrite_model.h"
 
 namespace vask {
 namespace {
 
+using testing::ModelRequest;
+using testing::modelRewrite;
+using testing::streamRewrite;
 const std::string kBom(kByteOrderMark);
-
-struct ModelRequest {
-  RewriteRule rule;
-  std::string text, fragment, from, to;
-};
-
-std::string modelRewrite(const std::string& file, const ModelRequest& request) {
-  std::string body = file.starts_with(kBom) ? file.substr(kBom.size()) : file;
-  std::string out = file.starts_with(kBom) ? kBom : "";
-  std::size_t firstLineFeed = file.find('\n');
-  bool crlf = firstLineFeed == std::string::npos || (firstLineFeed > 0 && file[firstLineFeed - 1] == '\r');
-  std::string lineEnd = crlf ? "\r\n" : "\n";
-  std::string textLine;
-  for (char c : request.text) textLine += c == '\n' ? lineEnd : std::string(1, c);
-  textLine += lineEnd;
-
-  if (request.rule == RewriteRule::InsertAtBeginning) return out + textLine + body + lineEnd + std::string(kMarker);
-
-  RegionState region = RegionState::Outside;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t lineFeed = body.find('\n', start);
-    bool last = lineFeed == std::string::npos;
-    std::string whole = last ? body.substr(start) : body.substr(start, lineFeed + 1 - start);
-    std::string content = last ? whole : whole.substr(0, whole.size() - 1);
-    if (!last && !content.empty() && content.back() == '\r') content.pop_back();
-    std::string asLine = last ? whole + lineEnd : whole;
-    if (request.rule == RewriteRule::ReplaceEqualLines) {
-      out += content == request.fragment ? textLine : asLine;
-    } else {
-      if (content == request.from) region = RegionState::Entered;
-      if (content == request.to) region = RegionState::Outside;
-      if (region == RegionState::Outside) out += asLine;
-      if (region == RegionState::Entered) {
-        out += textLine;
-        region = RegionState::Skipping;
-      }
-    }
-    if (last) break;
-    start = lineFeed + 1;
-  }
-  return out + std::string(kMarker);
-}
-
-platform::OpenFile memoryFile(const std::string& content) {
-  platform::OpenFile file(memfd_create("vask-test", 0));
-  EXPECT_TRUE(file.isOpen());
-  EXPECT_EQ(pwrite(file.descriptor(), content.data(), content.size(), 0), static_cast<ssize_t>(content.size()));
-  return file;
-}
-
-std::string readBack(const platform::OpenFile& file, std::uint64_t length) {
-  std::string content(length, '\0');
-  EXPECT_EQ(pread(file.descriptor(), content.data(), length, 0), static_cast<ssize_t>(length));
-  return content;
-}
-
-std::string streamRewrite(const std::string& input, const ModelRequest& model, std::size_t bufferSize,
-                          const std::string& staleScratch = "") {
-  InsertLines lines = renderInsertLines(model.text);
-  RewriteRequest request{model.rule, &lines, model.fragment, model.from, model.to};
-  std::vector<char> buffer(std::max(bufferSize, minimumRewriteBuffer(request)));
-  platform::OpenFile source = memoryFile(input);
-  platform::OpenFile destination = memoryFile(staleScratch);
-  RewriteOutcome outcome = rewriteLines(source, destination, request, buffer);
-  EXPECT_EQ(outcome.outcome, IoOutcome::Done);
-  return readBack(destination, outcome.length);
-}
 
 std::string randomBytes(std::mt19937& random, std::size_t length) {
   static const char kAlphabet[] = {'a', 'b', 'q', '\n', '\n', '\r', '\0', '\x1a', '\xEF', '\xBB', '\xBF', 'x'};
@@ -124,7 +58,7 @@ TEST(LineRewrite, MatchesTheWholeBufferModelOnRandomInput) {
     model.to = pickLine(random, input);
     std::size_t bufferSize = random() % 3 == 0 ? 1 << 16 : random() % 24;
     std::string stale = random() % 3 == 0 ? randomBytes(random, 1000) : "";
-    ASSERT_EQ(streamRewrite(input, model, bufferSize, stale), modelRewrite(input, model))
+    ASSERT_EQ(streamRewrite(input, model, bufferSize, stale), std::optional(modelRewrite(input, model)))
         << "round " << round << " rule " << static_cast<int>(model.rule) << " buffer " << bufferSize;
   }
 }

@@ -1,0 +1,23 @@
+#pragma once
+// A plain whole-buffer model of each rewriting rule, and a driver that runs the
+// real streaming rewrite on in-memory files, for differential tests.
+#include <optional>
+#include <string>
+
+#include "editor/line_rewrite.h"
+
+namespace vask::testing {
+
+struct ModelRequest {
+  RewriteRule rule = RewriteRule::InsertAtBeginning;
+  std::string text, fragment, from, to;
+};
+
+std::string modelRewrite(const std::string& file, const ModelRequest& request);
+
+// The streaming rewrite's output, or nothing when it did not finish. The
+// destination starts out holding staleContent, as a reused scratch file does.
+std::optional<std::string> streamRewrite(const std::string& input, const ModelRequest& request,
+                                         std::size_t bufferSize, const std::string& staleContent = "");
+
+}  // namespace vask::testing
