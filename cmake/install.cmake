@@ -15,11 +15,14 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "vask developers <vask@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
 
 # dpkg-shlibdeps (from dpkg-dev) works out the library dependencies from the
-# binary itself; without it, name the two libraries a g++ build links.
+# binary itself; CPack also needs `file` to find the binaries to ask about.
+# Without them, name the two libraries a g++ build links.
 find_program(VASK_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(VASK_DPKG_SHLIBDEPS)
+find_program(VASK_FILE_COMMAND file)
+if(VASK_DPKG_SHLIBDEPS AND VASK_FILE_COMMAND)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)

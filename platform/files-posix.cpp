@@ -217,6 +217,4 @@ std::int64_t sizeOf(const OpenFile& file) {
   return status.st_size;
 }
 
-void removeFile(const std::string& path) { unlink(path.c_str()); }
-
 }  // namespace vask::platform

@@ -64,6 +64,5 @@ CopyOutcome copyPrefix(const OpenFile& from, const OpenFile& to, std::uint64_t l
 // -1 on an error.
 std::int64_t sizeOf(const OpenFile& file);
 
-void removeFile(const std::string& path);
 
 }  // namespace vask::platform
