@@ -6,10 +6,12 @@ cd "$(dirname "$0")"
 jobs=$(nproc)
 for variant in plain sanitize; do
   dir=build-test-$variant
+  # The plain build is optimised, as users get it; the sanitized one is not.
   sanitize=OFF
-  [ "$variant" = sanitize ] && sanitize=ON
+  type=Release
+  [ "$variant" = sanitize ] && sanitize=ON && type=Debug
   echo "== $variant build"
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug -DVASK_SANITIZE=$sanitize >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=$type -DVASK_SANITIZE=$sanitize >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "== $variant tests"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
