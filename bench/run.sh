@@ -3,6 +3,7 @@
 # program on generated data, after checking every result byte for byte.
 #
 #   bench/run.sh VASK_BINARY [--quick]
+#   BENCH_SETS="S L" bench/run.sh VASK_BINARY    # only some sets
 #
 # Progress goes to stderr; the Markdown table of results goes to stdout.
 set -euo pipefail
@@ -27,6 +28,11 @@ if ((QUICK)); then
   SETS=("S 200 4096 60 0" "M 20 65536 70 0" "L 1 16777216 80 0" "W 1 4194304 0 1" "C 20 65536 70 1")
 else
   SETS=("S 10000 4096 60 0" "M 200 1000000 70 0" "L 1 1073741824 80 0" "W 1 268435456 0 1" "C 200 1000000 70 1")
+fi
+if [[ -n ${BENCH_SETS:-} ]]; then
+  chosen=()
+  for s in "${SETS[@]}"; do [[ " $BENCH_SETS " == *" ${s%% *} "* ]] && chosen+=("$s"); done
+  SETS=("${chosen[@]}")
 fi
 
 TMP=$(mktemp -d /tmp/vask-bench.XXXXXX)
