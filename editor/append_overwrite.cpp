@@ -16,7 +16,8 @@ LineEndStyle styleOfExistingFile(const platform::OpenFile& file) {
 }  // namespace
 
 // The old content is never rewritten: the line end, the text and the marker
-// go after it, and a failed write cuts the file back to its old length.
+// go after it, and a failed write (a full disk) cuts the file back to its old
+// length.
 void appendText(std::string_view path) {
   platform::OpenFile file = platform::openExistingForUpdate(path);
   if (!file.isOpen()) stopOnOpenError();
@@ -25,10 +26,7 @@ void appendText(std::string_view path) {
   LineEndStyle style = styleOfExistingFile(file);
 
   const std::string_view pieces[] = {lineEnd(style), preparedInsertText().in(style), kAppendMarker};
-  std::uint64_t added = 0;
-  for (std::string_view piece : pieces) added += piece.size();
   std::uint64_t at = static_cast<std::uint64_t>(oldSize);
-  if (!platform::reserveSpace(file, at, added)) stopOnWriteError();
   if (!platform::writeAllAt(file, pieces, at)) {
     platform::truncateTo(file, at);
     stopOnWriteError();

@@ -18,7 +18,8 @@ void processFile(std::string& path);
 // Rewrites the file through the scratch file: a first pass applies the
 // method's line rule into the scratch file, copyBack writes it over the file.
 void rewriteThroughScratch(std::string_view path);
-void copyBack(std::string_view path, const platform::OpenFile& target, std::uint64_t length);
+void copyBack(std::string_view path, const platform::OpenFile& target, std::uint64_t oldLength,
+              std::uint64_t length);
 
 void appendText(std::string_view path);
 void overwriteFile(std::string_view path);

@@ -44,6 +44,10 @@ class GatherWriter {
 
   std::uint64_t written() const { return offset_; }
 
+  // For bytes that reached the destination another way (after a flush).
+  void advance(std::uint64_t bytes) { offset_ += bytes; }
+  const platform::OpenFile& destination() const { return destination_; }
+
  private:
   const platform::OpenFile& destination_;
   std::array<std::string_view, 256> pieces_{};

@@ -87,7 +87,8 @@ class LineRewriter {
   }
 
   // The text, then every byte as it was, then the last piece (whatever
-  // follows the final line end) written as a line.
+  // follows the final line end) written as a line. Past the first buffer the
+  // bytes are not looked at, so the kernel copies them.
   IoOutcome insertAtBeginning() {
     std::string_view window = input_.unread();
     if (const void* found = std::memchr(window.data(), '\n', window.size())) {
@@ -100,15 +101,36 @@ class LineRewriter {
       styleKnown_ = true;
     }
     putInsertText();
-    for (;;) {
-      output_.put(input_.unread());
-      input_.begin = input_.end;
-      if (input_.atEnd) break;
+    output_.put(window);
+    input_.begin = input_.end;
+    if (!input_.atEnd) {
       if (!output_.flush()) return IoOutcome::WriteFailed;
-      if (IoOutcome status = input_.refill(); status != IoOutcome::Done) return status;
+      if (IoOutcome status = copyRestOfSource(); status != IoOutcome::Done) return status;
     }
     output_.put(lineEnd(styleOrDefault()));
     return finish();
+  }
+
+  IoOutcome copyRestOfSource() {
+    constexpr std::uint64_t kStep = 64 << 20;  // between two looks for a stop signal
+    for (;;) {
+      if (platform::pendingStopSignal() != 0) return IoOutcome::Interrupted;
+      std::uint64_t copied = 0;
+      platform::CopyOutcome status = platform::copyRange(input_.source, input_.nextOffset, output_.destination(),
+                                                         output_.written(), kStep, copied);
+      input_.nextOffset += copied;
+      output_.advance(copied);
+      switch (status) {
+        case platform::CopyOutcome::Done:
+          break;
+        case platform::CopyOutcome::EndOfSource:
+          return IoOutcome::Done;
+        case platform::CopyOutcome::ReadFailed:
+          return IoOutcome::ReadFailed;
+        case platform::CopyOutcome::WriteFailed:
+          return IoOutcome::WriteFailed;
+      }
+    }
   }
 
   // The rule for one line; a line that reaches the end of the file without a
@@ -217,7 +239,7 @@ RewriteOutcome rewriteLines(const platform::OpenFile& source, const platform::Op
   GatherWriter output(destination);
   LineRewriter rewriter(request, input, output);
   IoOutcome outcome = rewriter.run();
-  return {outcome, output.written()};
+  return {outcome, output.written(), input.nextOffset};
 }
 
 }  // namespace vask

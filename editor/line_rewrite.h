@@ -28,7 +28,8 @@ enum class IoOutcome { Done, ReadFailed, WriteFailed, Interrupted };
 
 struct RewriteOutcome {
   IoOutcome outcome = IoOutcome::Done;
-  std::uint64_t length = 0;  // bytes written to the destination
+  std::uint64_t length = 0;        // bytes written to the destination
+  std::uint64_t sourceLength = 0;  // bytes read from the source
 };
 
 // The smallest buffer that can hold any line that might still equal one of

@@ -51,13 +51,17 @@ void rewriteThroughScratch(std::string_view path) {
       stopIfInterrupted();
       break;
   }
-  // The scratch file is written over, never emptied, so its old tail must go.
-  if (!platform::truncateTo(scratch, firstPass.length)) stopOnWriteError();
-  copyBack(path, target, firstPass.length);
+  // The scratch file is written over, never emptied: a longer old content
+  // leaves a tail that must go.
+  static std::uint64_t scratchLength = 0;
+  if (firstPass.length < scratchLength && !platform::truncateTo(scratch, firstPass.length)) stopOnWriteError();
+  scratchLength = firstPass.length;
+  copyBack(path, target, firstPass.sourceLength, firstPass.length);
 }
 
-void copyBack(std::string_view path, const platform::OpenFile& target, std::uint64_t length) {
-  switch (writeOverFromFile(target, scratchFile(), length)) {
+void copyBack(std::string_view path, const platform::OpenFile& target, std::uint64_t oldLength,
+              std::uint64_t length) {
+  switch (writeOverFromFile(target, oldLength, scratchFile(), length)) {
     case WriteOverOutcome::Done:
       return;
     case WriteOverOutcome::FailedUntouched:

@@ -1,29 +1,55 @@
 #include "editor/write_over.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace vask {
 namespace {
 
-template <typename WriteAll>
-WriteOverOutcome writeOver(const platform::OpenFile& target, std::uint64_t length, WriteAll writeAll) {
-  if (!platform::reserveSpace(target, 0, length)) return WriteOverOutcome::FailedUntouched;
-  if (!writeAll()) return WriteOverOutcome::FailedTouched;
-  if (!platform::truncateTo(target, length)) return WriteOverOutcome::FailedTouched;
+// writeRange(begin, end) writes bytes [begin, end) of the new content at the
+// same offsets of the target.
+template <typename WriteRange>
+WriteOverOutcome writeOver(const platform::OpenFile& target, std::uint64_t oldLength, std::uint64_t newLength,
+                           WriteRange writeRange) {
+  if (newLength > oldLength && !writeRange(oldLength, newLength)) {
+    platform::truncateTo(target, oldLength);
+    return WriteOverOutcome::FailedUntouched;
+  }
+  if (!writeRange(0, std::min(oldLength, newLength))) return WriteOverOutcome::FailedTouched;
+  if (newLength < oldLength && !platform::truncateTo(target, newLength)) return WriteOverOutcome::FailedTouched;
   return WriteOverOutcome::Done;
 }
 
 }  // namespace
 
-WriteOverOutcome writeOverFromFile(const platform::OpenFile& target, const platform::OpenFile& source,
-                                   std::uint64_t length) {
-  return writeOver(target, length, [&] {
-    return platform::copyPrefix(source, target, length) == platform::CopyOutcome::Done;
+WriteOverOutcome writeOverFromFile(const platform::OpenFile& target, std::uint64_t oldLength,
+                                   const platform::OpenFile& source, std::uint64_t length) {
+  return writeOver(target, oldLength, length, [&](std::uint64_t begin, std::uint64_t end) {
+    std::uint64_t copied = 0;
+    return platform::copyRange(source, begin, target, begin, end - begin, copied) == platform::CopyOutcome::Done;
   });
 }
 
 WriteOverOutcome writeOverFromPieces(const platform::OpenFile& target, std::span<const std::string_view> pieces) {
-  std::uint64_t length = 0;
-  for (std::string_view piece : pieces) length += piece.size();
-  return writeOver(target, length, [&] { return platform::writeAllAt(target, pieces, 0); });
+  std::int64_t oldLength = platform::sizeOf(target);
+  if (oldLength < 0) return WriteOverOutcome::FailedUntouched;
+  std::uint64_t newLength = 0;
+  for (std::string_view piece : pieces) newLength += piece.size();
+
+  return writeOver(target, static_cast<std::uint64_t>(oldLength), newLength,
+                   [&](std::uint64_t begin, std::uint64_t end) {
+                     // The pieces' bytes from begin to end, as pieces.
+                     std::vector<std::string_view> slice;
+                     std::uint64_t at = 0;
+                     for (std::string_view piece : pieces) {
+                       std::uint64_t from = std::max(begin, at), to = std::min(end, at + piece.size());
+                       if (from < to)
+                         slice.push_back(piece.substr(static_cast<std::size_t>(from - at),
+                                                      static_cast<std::size_t>(to - from)));
+                       at += piece.size();
+                     }
+                     return platform::writeAllAt(target, slice, begin);
+                   });
 }
 
 }  // namespace vask

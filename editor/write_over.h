@@ -1,9 +1,11 @@
 #pragma once
 // Replacing a file's content in place: the file keeps its identity (inode,
-// owner, mode, hard links; a symbolic link stays a link). The new content is
-// written over the old and the file is then cut to the new length. It is never
-// truncated to zero first: room is reserved before the first byte changes, so
-// a full disk shows while the old content is still whole.
+// owner, mode, hard links; a symbolic link stays a link). The part of the new
+// content that lies beyond the old length is written first: it is the part that
+// needs new room, and while it is written the old content is still whole, so a
+// full disk is found before a byte of the old content changes. Then the rest is
+// written over the old content, and the file is cut to the new length. It is
+// never truncated to zero first.
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -14,8 +16,9 @@ namespace vask {
 
 enum class WriteOverOutcome { Done, FailedUntouched, FailedTouched };
 
-WriteOverOutcome writeOverFromFile(const platform::OpenFile& target, const platform::OpenFile& source,
-                                   std::uint64_t length);
+// oldLength: the length of the content being replaced.
+WriteOverOutcome writeOverFromFile(const platform::OpenFile& target, std::uint64_t oldLength,
+                                   const platform::OpenFile& source, std::uint64_t length);
 
 WriteOverOutcome writeOverFromPieces(const platform::OpenFile& target, std::span<const std::string_view> pieces);
 

@@ -22,25 +22,26 @@ SearchResult findMatchingFiles(std::string_view pattern) {
   }
   result.folderOpened = true;
 
+  std::string systemFolder = toSystemPath(split.folder);
   std::vector<std::string> names;
-  errno = 0;
   while (dirent* entry = readdir(listing)) {
     std::string_view name = entry->d_name;
     if (name.empty() || name.front() == '.') continue;
     if (!matchesWildcard(split.namePattern, name)) continue;
+    // Most file systems say what an entry is; links, and entries of the
+    // others, are asked about (following the link).
+    if (entry->d_type != DT_REG) {
+      struct stat status {};
+      std::string systemPath = systemFolder + std::string(name);
+      if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
+      if (stat(systemPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    }
     names.emplace_back(name);
   }
   closedir(listing);
   // Sorted, so a run visits files in an order the user can predict.
   std::sort(names.begin(), names.end());
-
-  std::string systemFolder = toSystemPath(split.folder);
-  for (const std::string& name : names) {
-    struct stat status {};
-    std::string systemPath = systemFolder + name;
-    if (stat(systemPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
-    result.paths.push_back(split.folder + name);
-  }
+  for (const std::string& name : names) result.paths.push_back(split.folder + name);
   return result;
 }
 

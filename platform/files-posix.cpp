@@ -47,12 +47,10 @@ bool isRegularFile(const OpenFile& file) {
 }
 
 // Non-blocking so that a FIFO cannot hang the open; anything but a regular
-// file is refused.
+// file is refused. On a regular file the flag changes nothing, so it stays.
 OpenFile openRegularFile(std::string_view path, int flags) {
   OpenFile file = openWith(path, flags | O_NONBLOCK);
-  if (!file.isOpen()) return file;
-  if (!isRegularFile(file)) return OpenFile();
-  fcntl(file.descriptor(), F_SETFL, 0);
+  if (file.isOpen() && !isRegularFile(file)) return OpenFile();
   return file;
 }
 
@@ -131,40 +129,6 @@ bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, 
   }
 }
 
-namespace {
-
-// Where the file system cannot reserve ahead, the room is claimed by writing
-// zeros past the end; they are written over or cut off later. On failure the
-// file is cut back to its old size, so its content is as it was.
-bool reserveByWriting(const OpenFile& file, std::uint64_t end) {
-  std::int64_t oldSize = sizeOf(file);
-  if (oldSize < 0) return false;
-  static const char zeros[64 * 1024] = {};
-  for (std::uint64_t at = static_cast<std::uint64_t>(oldSize); at < end;) {
-    std::string_view piece(zeros, static_cast<std::size_t>(std::min<std::uint64_t>(sizeof zeros, end - at)));
-    if (!writeAllAt(file, std::span(&piece, 1), at)) {
-      truncateTo(file, static_cast<std::uint64_t>(oldSize));
-      return false;
-    }
-    at += piece.size();
-  }
-  return true;
-}
-
-}  // namespace
-
-bool reserveSpace(const OpenFile& file, std::uint64_t offset, std::uint64_t length) {
-  if (length == 0) return true;
-  for (;;) {
-    if (fallocate(file.descriptor(), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
-                  static_cast<off_t>(length)) == 0)
-      return true;
-    if (errno == EINTR) continue;
-    if (errno == EOPNOTSUPP || errno == ENOSYS) return reserveByWriting(file, offset + length);
-    return false;
-  }
-}
-
 bool truncateTo(const OpenFile& file, std::uint64_t length) {
   for (;;) {
     if (ftruncate(file.descriptor(), static_cast<off_t>(length)) == 0) return true;
@@ -174,39 +138,42 @@ bool truncateTo(const OpenFile& file, std::uint64_t length) {
 
 namespace {
 
-CopyOutcome copyThroughBuffer(const OpenFile& from, const OpenFile& to, std::uint64_t done, std::uint64_t length) {
+CopyOutcome copyThroughBuffer(const OpenFile& from, std::uint64_t fromOffset, const OpenFile& to,
+                              std::uint64_t toOffset, std::uint64_t length, std::uint64_t& copied) {
   constexpr std::size_t kChunk = 1 << 20;
   static char chunk[kChunk];
-  while (done < length) {
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, length - done));
-    std::int64_t got = readFullyAt(from, chunk, want, done);
-    if (got <= 0) return CopyOutcome::ReadFailed;
+  while (copied < length) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, length - copied));
+    std::int64_t got = readFullyAt(from, chunk, want, fromOffset + copied);
+    if (got < 0) return CopyOutcome::ReadFailed;
+    if (got == 0) return CopyOutcome::EndOfSource;
     std::string_view piece(chunk, static_cast<std::size_t>(got));
-    if (!writeAllAt(to, std::span(&piece, 1), done)) return CopyOutcome::WriteFailed;
-    done += static_cast<std::uint64_t>(got);
+    if (!writeAllAt(to, std::span(&piece, 1), toOffset + copied)) return CopyOutcome::WriteFailed;
+    copied += static_cast<std::uint64_t>(got);
   }
   return CopyOutcome::Done;
 }
 
 }  // namespace
 
-CopyOutcome copyPrefix(const OpenFile& from, const OpenFile& to, std::uint64_t length) {
-  std::uint64_t done = 0;
-  while (done < length) {
-    loff_t fromOffset = static_cast<loff_t>(done);
-    loff_t toOffset = static_cast<loff_t>(done);
-    ssize_t copied = copy_file_range(from.descriptor(), &fromOffset, to.descriptor(), &toOffset,
-                                     static_cast<std::size_t>(length - done), 0);
-    if (copied > 0) {
-      done += static_cast<std::uint64_t>(copied);
+CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const OpenFile& to, std::uint64_t toOffset,
+                      std::uint64_t length, std::uint64_t& copied) {
+  copied = 0;
+  while (copied < length) {
+    loff_t source = static_cast<loff_t>(fromOffset + copied);
+    loff_t destination = static_cast<loff_t>(toOffset + copied);
+    ssize_t done = copy_file_range(from.descriptor(), &source, to.descriptor(), &destination,
+                                   static_cast<std::size_t>(length - copied), 0);
+    if (done > 0) {
+      copied += static_cast<std::uint64_t>(done);
       continue;
     }
-    if (copied < 0 && errno == EINTR) continue;
-    if (copied < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO))
-      return CopyOutcome::WriteFailed;
-    // Across file systems, or where the kernel cannot copy in place, copy by hand;
-    // a write failure shows there again.
-    return copyThroughBuffer(from, to, done, length);
+    if (done == 0) return CopyOutcome::EndOfSource;
+    if (errno == EINTR) continue;
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO) return CopyOutcome::WriteFailed;
+    // Across file systems, or where the kernel cannot copy in place, copy by
+    // hand; a real read or write failure shows there again.
+    return copyThroughBuffer(from, fromOffset, to, toOffset, length, copied);
   }
   return CopyOutcome::Done;
 }

@@ -49,17 +49,13 @@ std::int64_t readFullyAt(const OpenFile& file, char* buffer, std::size_t capacit
 // Writes every piece, in order, from offset. False on any error or short write.
 bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t offset);
 
-// Makes sure the disk has room for the bytes from offset to offset + length
-// before any of them is written. Where the file system cannot reserve space,
-// the file may grow to offset + length, zero-filled; false when there is no room,
-// with the file's content as it was.
-bool reserveSpace(const OpenFile& file, std::uint64_t offset, std::uint64_t length);
-
 bool truncateTo(const OpenFile& file, std::uint64_t length);
 
-// Copies the first length bytes of from over the first length bytes of to.
-enum class CopyOutcome { Done, ReadFailed, WriteFailed };
-CopyOutcome copyPrefix(const OpenFile& from, const OpenFile& to, std::uint64_t length);
+// Copies length bytes of from, starting at fromOffset, over to at toOffset;
+// inside the kernel where it can. copied tells how far it got, also on failure.
+enum class CopyOutcome { Done, EndOfSource, ReadFailed, WriteFailed };
+CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const OpenFile& to, std::uint64_t toOffset,
+                      std::uint64_t length, std::uint64_t& copied);
 
 // -1 on an error.
 std::int64_t sizeOf(const OpenFile& file);
