@@ -69,17 +69,13 @@ class LineRewriter {
   }
 
  private:
-  // Until the first line end is seen, the style is CR LF: that of a file
-  // without line ends.
-  LineEndStyle styleOrDefault() const { return style_; }
-
   void noteLineEnd(std::size_t lineFeedAt) {
     if (styleKnown_) return;
     styleKnown_ = true;
     style_ = input_.byteBefore(lineFeedAt) == '\r' ? LineEndStyle::CarriageReturnLineFeed : LineEndStyle::LineFeed;
   }
 
-  void putInsertText() { output_.put(request_.insertLines->in(styleOrDefault())); }
+  void putInsertText() { output_.put(request_.insertLines->in(style_)); }
 
   IoOutcome finish() {
     output_.put(kMarker);
@@ -107,7 +103,7 @@ class LineRewriter {
       if (!output_.flush()) return IoOutcome::WriteFailed;
       if (IoOutcome status = copyRestOfSource(); status != IoOutcome::Done) return status;
     }
-    output_.put(lineEnd(styleOrDefault()));
+    output_.put(lineEnd(style_));
     return finish();
   }
 
@@ -139,7 +135,7 @@ class LineRewriter {
     auto writeAsLine = [&] {
       if (isLastPiece) {
         output_.put(content);
-        output_.put(lineEnd(styleOrDefault()));
+        output_.put(lineEnd(style_));
       } else {
         output_.put(whole);
       }
@@ -196,7 +192,7 @@ class LineRewriter {
           handleLine(tail, tail, true);
         } else if (longLineKept) {
           output_.put(tail);
-          output_.put(lineEnd(styleOrDefault()));
+          output_.put(lineEnd(style_));
         }
         return finish();
       }
@@ -216,6 +212,8 @@ class LineRewriter {
   const RewriteRequest& request_;
   InputWindow& input_;
   GatherWriter& output_;
+  // Until the first line end is seen, the style is CR LF: that of a file
+  // without line ends.
   LineEndStyle style_ = LineEndStyle::CarriageReturnLineFeed;
   bool styleKnown_ = false;
   RegionState region_ = RegionState::Outside;
