@@ -179,7 +179,9 @@ TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
     int signalNumber;
     std::string edited;
   };
-  const std::string page = pageOfLines(8 << 20);
+  // Large enough that the files after p2 take well over a tenth of a second.
+  const std::string page = pageOfLines(12 << 20);
+  const int kFiles = 16;
   auto replaced = [&](const std::string& lines) {
     std::string result = page;
     result.replace(result.find(lines), lines.size(), "T\n");
@@ -196,7 +198,7 @@ TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     fs::create_directory(folder.path() / "tmp");
-    for (int n = 0; n < 12; ++n) writeFile(folder.path() / ("p" + std::to_string(n) + ".txt"), page);
+    for (int n = 0; n < kFiles; ++n) writeFile(folder.path() / ("p" + std::to_string(n) + ".txt"), page);
     RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
     writeInput(running, c.setup + typeText("T") + "5\ny\n");
     std::string seen = readUntil(running, "Working on p2.txt");
@@ -209,7 +211,7 @@ TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
     EXPECT_EQ(run.output.find("Now OK"), std::string::npos);
     const std::string& edited = c.edited;
     int editedCount = 0;
-    for (int n = 0; n < 12; ++n) {
+    for (int n = 0; n < kFiles; ++n) {
       std::string content = readFile(folder.path() / ("p" + std::to_string(n) + ".txt"));
       EXPECT_TRUE(content == page || content == edited) << "p" << n << " is half written";
       editedCount += content == edited;
