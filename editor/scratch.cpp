@@ -11,6 +11,7 @@ namespace {
 
 platform::OpenFile openScratch;
 std::string scratchPath;
+std::uint64_t scratchLength = 0;
 
 constexpr std::string_view kWriteError = "Error write file. Program terminated.";
 
@@ -23,6 +24,11 @@ const platform::OpenFile& scratchFile() {
     platform::removeAtExit(scratchPath);
   }
   return openScratch;
+}
+
+void endScratchAt(std::uint64_t length) {
+  if (length < scratchLength && !platform::truncateTo(scratchFile(), length)) stopOnWriteError();
+  scratchLength = length;
 }
 
 void stopKeepingScratch(std::string_view targetName) {

@@ -2,6 +2,7 @@
 // The scratch file: one per process, created exclusively with an unpredictable
 // name and owner-only permissions, reused for every rewrite, removed when the
 // process ends unless it holds the only complete copy of a file's new content.
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -12,6 +13,10 @@ namespace vask {
 // The open scratch file, created on first use; ends the process when it
 // cannot be created.
 const platform::OpenFile& scratchFile();
+
+// The scratch file is written over from its start, never emptied: after a
+// longer content, the old tail must go.
+void endScratchAt(std::uint64_t length);
 
 // Ends the process after a target was partly written: the scratch file holds
 // the target's complete new content, so it is kept and named.

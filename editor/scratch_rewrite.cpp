@@ -51,11 +51,7 @@ void rewriteThroughScratch(std::string_view path) {
       stopIfInterrupted();
       break;
   }
-  // The scratch file is written over, never emptied: a longer old content
-  // leaves a tail that must go.
-  static std::uint64_t scratchLength = 0;
-  if (firstPass.length < scratchLength && !platform::truncateTo(scratch, firstPass.length)) stopOnWriteError();
-  scratchLength = firstPass.length;
+  endScratchAt(firstPass.length);
   copyBack(path, target, firstPass.sourceLength, firstPass.length);
 }
 
