@@ -10,6 +10,7 @@ namespace vask {
 namespace {
 
 constexpr std::string_view kReadError = "Error read file. Program terminated";
+constexpr std::string_view kTooLong = "Run out of range. Program terminated";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kFileNameCapacity = 1024;
 
@@ -28,7 +29,7 @@ void gather(const platform::OpenFile& file, GatheredText& text) {
   bool pendingCarriageReturn = false;
   bool atStart = true;
   auto append = [&](char c) {
-    if (text.length == sizeof text.bytes) stopProgram("Run out of range. Program terminated", kStatusOutOfRange);
+    if (text.length == sizeof text.bytes) stopProgram(kTooLong, kStatusOutOfRange);
     text.bytes[text.length++] = c;
   };
   for (;;) {
@@ -72,7 +73,7 @@ void readTextFromFile(TextTarget target) {
 
   auto& field = target == TextTarget::InsertText ? jobSettings.insertText : jobSettings.replaceFragment;
   if (!field.assign(std::string_view(text.bytes, text.length)))
-    stopProgram("Run out of range. Program terminated", kStatusOutOfRange);
+    stopProgram(kTooLong, kStatusOutOfRange);
 
   write("\nNow OK\n");
   waitForKey();
