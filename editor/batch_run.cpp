@@ -3,6 +3,7 @@
 #include "dialogue/console.h"
 #include "dialogue/job_settings.h"
 #include "editor/file_processor.h"
+#include "editor/scratch.h"
 #include "platform/directory.h"
 #include "platform/wildcard.h"
 
@@ -76,6 +77,7 @@ void runBatch() {
       stopIfInterrupted();
     }
   }
+  emptyScratch();
   write("\nNow OK\nPress enter to exit");
   waitForKey();
 }

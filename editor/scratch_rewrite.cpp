@@ -1,5 +1,6 @@
 #include "dialogue/console.h"
 #include "dialogue/job_settings.h"
+#include "editor/file_lock.h"
 #include "editor/file_processor.h"
 #include "editor/line_rewrite.h"
 #include "editor/scratch.h"
@@ -34,12 +35,16 @@ RewriteRequest requestForMethod() {
 
 }  // namespace
 
+// The new content always goes to the scratch file first. When it is still
+// all in memory (the file fitted in the buffer) it is written over the file
+// from there; otherwise it is copied back from the scratch file.
 void rewriteThroughScratch(std::string_view path) {
   const platform::OpenFile& scratch = scratchFile();
-  platform::OpenFile target = platform::openExistingForUpdate(path);
-  if (!target.isOpen()) stopOnOpenError();
+  platform::OpenFile target = openLockedForUpdate(path);
+  std::int64_t size = platform::sizeOf(target);
+  if (size < 0) stopOnReadError();
 
-  RewriteOutcome firstPass = rewriteLines(target, scratch, requestForMethod(), rewriteBuffer);
+  RewriteOutcome firstPass = rewriteLines(target, scratch, requestForMethod(), rewriteBuffer, size);
   switch (firstPass.outcome) {
     case IoOutcome::Done:
       break;
@@ -52,7 +57,12 @@ void rewriteThroughScratch(std::string_view path) {
       break;
   }
   endScratchAt(firstPass.length);
-  copyBack(path, target, firstPass.sourceLength, firstPass.length);
+  if (!firstPass.newContent.empty()) {
+    writeBackOrStop(target, path, firstPass.sourceLength, firstPass.newContent);
+  } else {
+    copyBack(path, target, firstPass.sourceLength, firstPass.length);
+  }
+  closeWrittenOrStop(target, path);
 }
 
 void copyBack(std::string_view path, const platform::OpenFile& target, std::uint64_t oldLength,

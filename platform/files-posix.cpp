@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -60,7 +62,39 @@ OpenFile openForReading(std::string_view path) { return openRegularFile(path, O_
 
 OpenFile openExistingForUpdate(std::string_view path) { return openRegularFile(path, O_RDWR); }
 
-OpenFile openOrCreateForUpdate(std::string_view path) { return openRegularFile(path, O_RDWR | O_CREAT); }
+OpenFile createOrOpenForUpdate(std::string_view path, bool& created) {
+  created = false;
+  OpenFile file = openRegularFile(path, O_RDWR | O_CREAT | O_EXCL);
+  if (file.isOpen()) {
+    created = true;
+    return file;
+  }
+  if (errno != EEXIST) return file;
+  file = openRegularFile(path, O_RDWR);
+  if (file.isOpen() || errno != ENOENT) return file;
+  // A dangling symbolic link: what it names is created, the link stays.
+  return openRegularFile(path, O_RDWR | O_CREAT);
+}
+
+LockAttempt tryLockExclusive(const OpenFile& file) {
+  for (;;) {
+    if (flock(file.descriptor(), LOCK_EX | LOCK_NB) == 0) return LockAttempt::Locked;
+    if (errno == EWOULDBLOCK) return LockAttempt::HeldElsewhere;
+    if (errno != EINTR) return LockAttempt::Failed;
+  }
+}
+
+bool closeFile(OpenFile& file) {
+  int descriptor = file.release();
+  if (descriptor < 0) return true;
+  // After EINTR the descriptor is gone all the same and the data is in the
+  // page cache; only a reported error is a failure.
+  return close(descriptor) == 0 || errno == EINTR;
+}
+
+OpenFile duplicate(const OpenFile& file) { return OpenFile(fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0)); }
+
+bool removeFile(std::string_view path) { return unlink(toSystemPath(path).c_str()) == 0; }
 
 OpenFile createPrivateScratchFile(std::string& createdPath) {
   const char* folder = std::getenv("TMPDIR");
@@ -95,7 +129,7 @@ std::int64_t readFullyAt(const OpenFile& file, char* buffer, std::size_t capacit
 }
 
 bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t offset) {
-  constexpr std::size_t kBatch = 256;
+  constexpr std::size_t kBatch = IOV_MAX;
   iovec vectors[kBatch];
   std::size_t next = 0;
   std::size_t skipInFirst = 0;  // bytes of pieces[next] already written

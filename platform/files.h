@@ -34,8 +34,26 @@ OpenFile openForReading(std::string_view path);
 // Read and write, never truncated. Only regular files are opened; a FIFO or
 // device cannot make the open hang.
 OpenFile openExistingForUpdate(std::string_view path);
-// The same, creating the file (mode 0666 less umask) when it is missing.
-OpenFile openOrCreateForUpdate(std::string_view path);
+// Read and write, creating the file (mode 0666 less umask) when nothing of
+// that name exists; created tells which happened. A dangling symbolic link
+// counts as existing: the file it names is created, and created stays false.
+OpenFile createOrOpenForUpdate(std::string_view path, bool& created);
+
+// An exclusive advisory lock on the whole file, held until it is closed.
+// Does not wait: HeldElsewhere when another process holds a lock on it.
+enum class LockAttempt { Locked, HeldElsewhere, Failed };
+LockAttempt tryLockExclusive(const OpenFile& file);
+
+// Closes the file. False when the close reports an error: on a network file
+// system a failed write can show only here.
+bool closeFile(OpenFile& file);
+
+// A second descriptor on the same open file, so it can still be cut back
+// after the first one is closed.
+OpenFile duplicate(const OpenFile& file);
+
+// False when the name could not be removed.
+bool removeFile(std::string_view path);
 
 // A fresh file only this user can read, with an unpredictable name starting
 // with '.', in $TMPDIR (or /tmp). Its path goes to createdPath.

@@ -44,7 +44,7 @@ void installStopSignalHandlers() {
   action.sa_handler = noteStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+  for (int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
 
   // A closed output pipe must not kill the process in the middle of a file.
   struct sigaction ignore {};
@@ -67,6 +67,14 @@ bool waitReadable(int descriptor) {
     }
     if (watched[0].revents != 0) return true;
   }
+}
+
+bool pauseUnlessStopped(int milliseconds) {
+  if (stopSignal != 0) return false;
+  pollfd watched{wakePipe[0], POLLIN, 0};
+  // An early return by EINTR only shortens the pause; the caller waits again.
+  poll(&watched, wakePipe[0] >= 0 ? 1 : 0, milliseconds);
+  return stopSignal == 0;
 }
 
 void removeAtExit(const std::string& path) {

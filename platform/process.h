@@ -4,12 +4,15 @@
 
 namespace vask::platform {
 
-// Ctrl-C, SIGTERM and SIGHUP are noted, not acted on at once: the program
+// Ctrl-C, Ctrl-\, SIGTERM and SIGHUP are noted, not acted on at once: the program
 // checks for them where stopping cannot leave a file half written.
 void installStopSignalHandlers();
 
 // The pending stop signal's number, or 0.
 int pendingStopSignal();
+
+// Waits for the given time; a stop signal ends the wait early (then false).
+bool pauseUnlessStopped(int milliseconds);
 
 // A file that is removed when the process ends, unless kept.
 void removeAtExit(const std::string& path);
