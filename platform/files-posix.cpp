@@ -64,7 +64,8 @@ OpenFile openExistingForUpdate(std::string_view path) { return openRegularFile(p
 
 OpenFile createOrOpenForUpdate(std::string_view path, bool& created) {
   created = false;
-  OpenFile file = openRegularFile(path, O_RDWR | O_CREAT | O_EXCL);
+  // What O_EXCL creates is a new regular file: nothing to check.
+  OpenFile file = openWith(path, O_RDWR | O_CREAT | O_EXCL | O_NONBLOCK);
   if (file.isOpen()) {
     created = true;
     return file;

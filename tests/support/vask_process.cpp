@@ -39,7 +39,7 @@ RunningVask startVask(const fs::path& folder, const VaskOptions& options) {
       gid_t group = static_cast<gid_t>(options.userId);
       if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(static_cast<uid_t>(options.userId)) != 0) _exit(126);
     }
-    execl(VASK_BINARY, "vask", static_cast<char*>(nullptr));
+    execl(options.binary.empty() ? VASK_BINARY : options.binary.c_str(), "vask", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(input[0]);

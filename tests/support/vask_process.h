@@ -16,6 +16,7 @@ struct VaskRun {
 struct VaskOptions {
   std::vector<std::string> environment;  // extra NAME=value entries
   int userId = -1;                        // run as this user (needs root)
+  std::string binary = {};                // another build of vask (the fault-injecting one)
 };
 
 VaskRun runVask(const std::filesystem::path& folder, const std::string& input, const VaskOptions& options = {});
