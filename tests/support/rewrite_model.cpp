@@ -63,17 +63,23 @@ platform::OpenFile memoryFile(const std::string& content) {
 }  // namespace
 
 std::optional<std::string> streamRewrite(const std::string& input, const ModelRequest& model, std::size_t bufferSize,
-                                         const std::string& staleContent) {
+                                         const std::string& staleContent, bool toldSize) {
   InsertLines lines = renderInsertLines(model.text);
   RewriteRequest request{model.rule, &lines, model.fragment, model.from, model.to};
   std::vector<char> buffer(std::max(bufferSize, minimumRewriteBuffer(request)));
   platform::OpenFile source = memoryFile(input);
   platform::OpenFile destination = memoryFile(staleContent);
-  RewriteOutcome outcome = rewriteLines(source, destination, request, buffer);
+  RewriteOutcome outcome =
+      rewriteLines(source, destination, request, buffer, toldSize ? static_cast<std::int64_t>(input.size()) : -1);
   if (outcome.outcome != IoOutcome::Done) return std::nullopt;
   std::string content(outcome.length, '\0');
   if (pread(destination.descriptor(), content.data(), content.size(), 0) != static_cast<ssize_t>(content.size()))
     return std::nullopt;
+  if (!outcome.newContent.empty()) {
+    std::string inMemory;
+    for (std::string_view piece : outcome.newContent) inMemory += piece;
+    if (inMemory != content) return "kept in memory: " + inMemory;
+  }
   return content;
 }
 
