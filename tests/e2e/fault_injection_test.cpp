@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tests/support/scripts.h"
 #include "tests/support/vask_process.h"
@@ -34,8 +35,7 @@ void writeFiles(const fs::path& folder, const Files& files) {
     if (content) writeFile(folder / name, *content);
 }
 
-FaultyRun runFaultyOn(const fs::path& folder, const Files& before, const std::string& input,
-                      const std::string& fault) {
+FaultyRun runFaulty(const fs::path& folder, const Files& before, const std::string& input, const std::string& fault) {
   fs::remove_all(folder);
   fs::create_directories(folder / "work");
   fs::create_directories(folder / "tmp");
@@ -118,22 +118,28 @@ std::vector<SweepCase> sweepCases() {
        chooseMethod(1) + typeText("T"),
        {{"a.txt", "a\nb\n"}, {"big.txt", large}},
        {{"a.txt", "T\na\nb\n\n" + m}, {"big.txt", "T\n" + large + "\n" + m}}},
-      {"insert at the end", chooseMethod(2) + typeText("T"),
+      {"insert at the end",
+       chooseMethod(2) + typeText("T"),
        {{"a.txt", "a\n"}, {"b.txt", "b\r\nc"}},
        {{"a.txt", "a\n\nT\n" + kAppendMarker}, {"b.txt", "b\r\nc\r\nT\r\n" + kAppendMarker}}},
-      {"replace equal lines, the file shrinks", chooseReplace(longLine) + typeText("T"),
+      {"replace equal lines, the file shrinks",
+       chooseReplace(longLine) + typeText("T"),
        {{"a.txt", "keep\n" + longLine + "\nkeep\n"}, {"b.txt", "nothing\n"}},
        {{"a.txt", "keep\nT\nkeep\n\n" + m}, {"b.txt", "nothing\n\n" + m}}},
-      {"replace equal lines, the fragment from a file", chooseReplaceFromFile("frag.dat") + typeText("T"),
+      {"replace equal lines, the fragment from a file",
+       chooseReplaceFromFile("frag.dat") + typeText("T"),
        {{"frag.dat", "X\n"}, {"a.txt", "a\nX\nb\n"}},
        {{"frag.dat", "X\n"}, {"a.txt", "a\nT\nb\n\n" + m}}},
-      {"replace a region", chooseFromTo("X", "Y") + typeText("T"),
+      {"replace a region",
+       chooseFromTo("X", "Y") + typeText("T"),
        {{"a.txt", "a\nX\nb\nY\nc\n"}},
        {{"a.txt", "a\nT\nY\nc\n\n" + m}}},
-      {"replace files, longer, shorter and CR LF", chooseMethod(6) + typeText("T"),
+      {"replace files, longer, shorter and CR LF",
+       chooseMethod(6) + typeText("T"),
        {{"a.txt", older}, {"b.txt", "x"}, {"c.txt", "p\r\nq\r\n"}},
        {{"a.txt", "T\n" + m}, {"b.txt", "T\r\n" + m}, {"c.txt", "T\r\n" + m}}},
-      {"chain, one file of the same name already there", chooseChain("n", "2") + typeText("T"),
+      {"chain, one file of the same name already there",
+       chooseChain("n", "2") + typeText("T"),
        {{"n0.txt", std::nullopt}, {"n1.txt", older}, {"n2.txt", std::nullopt}},
        {{"n0.txt", "T\r\n" + m}, {"n1.txt", "T\r\n" + m}, {"n2.txt", "T\r\n" + m}}},
   };
@@ -148,7 +154,7 @@ TEST(FaultInjection, EveryCallFailingOrKilledLeavesEveryFileWhole) {
         ASSERT_LT(index, 400) << "the sweep does not end";
         SCOPED_TRACE("call " + std::to_string(index));
         FaultyRun faulty =
-            runFaultyOn(folder.path(), c.before, c.setup + kRunAndQuit, std::to_string(index) + ":" + what);
+            runFaulty(folder.path(), c.before, c.setup + kRunAndQuit, std::to_string(index) + ":" + what);
         if (faulty.failedCall.empty()) {
           // Past the last call: the run went through untouched.
           EXPECT_EQ(faulty.run.status, 0);
@@ -180,13 +186,17 @@ TEST(FaultInjection, FailedCloseOfAWrittenFileIsAFailedWrite) {
       {"insert at the end: cut back", chooseMethod(2) + typeText("T"), {{"a.txt", "a\n"}}, "a.txt", "a\n", false},
       {"replace files", chooseMethod(6) + typeText("T"), {{"a.txt", "a\n"}}, "a.txt", "T\n" + m, true},
       {"chain, a new file: removed", chooseChain("n", "0") + typeText("T"), {}, "n0.txt", std::nullopt, false},
-      {"chain, a file already there", chooseChain("n", "0") + typeText("T"), {{"n0.txt", "old\n"}}, "n0.txt",
-       "T\r\n" + m, true},
+      {"chain, a file already there",
+       chooseChain("n", "0") + typeText("T"),
+       {{"n0.txt", "old\n"}},
+       "n0.txt",
+       "T\r\n" + m,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
-    FaultyRun faulty = runFaultyOn(folder.path(), c.before, c.setup + kRunAndQuit, "0:" + std::to_string(EIO) + ":close");
+    FaultyRun faulty = runFaulty(folder.path(), c.before, c.setup + kRunAndQuit, "0:" + std::to_string(EIO) + ":close");
     ASSERT_EQ(faulty.failedCall, "close");
     EXPECT_EQ(faulty.run.status, 2);
     EXPECT_EQ(contentOf(folder.path() / "work" / c.file), c.left);
@@ -208,10 +218,11 @@ TEST(FaultInjection, FailedCloseOfAWrittenFileIsAFailedWrite) {
 // to the scratch file and over the file from memory, never read back.
 TEST(FaultInjection, FileThatFitsIsReadOnceAndWrittenFromMemory) {
   const std::string page = pageOfLines(200 * 1024);
-  for (const std::string& setup : {chooseMethod(1), chooseReplace("line 7 of a page"), chooseFromTo("line 7 of a page", "line 9 of a page")}) {
+  for (const std::string& setup :
+       {chooseMethod(1), chooseReplace("line 7 of a page"), chooseFromTo("line 7 of a page", "line 9 of a page")}) {
     SCOPED_TRACE(setup);
     ScratchFolder folder;
-    FaultyRun faulty = runFaultyOn(folder.path(), {{"a.txt", page}}, setup + typeText("T") + kRunAndQuit, "");
+    FaultyRun faulty = runFaulty(folder.path(), {{"a.txt", page}}, setup + typeText("T") + kRunAndQuit, "");
     EXPECT_EQ(faulty.run.status, 0);
     auto count = [&](const std::string& call) {
       std::size_t n = 0;
@@ -223,6 +234,15 @@ TEST(FaultInjection, FileThatFitsIsReadOnceAndWrittenFromMemory) {
     EXPECT_EQ(count("pread"), 1u) << faulty.log;
     EXPECT_EQ(count("copy_file_range"), 0u) << faulty.log;
   }
+}
+
+// The shipped vask is linked without the shim: the variable means nothing to it.
+TEST(FaultInjection, ShippedVaskHasNoHook) {
+  ScratchFolder folder;
+  writeFile(folder.path() / "a.txt", "a\n");
+  VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit, {{"VASK_FAULT=0:kill"}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readFile(folder.path() / "a.txt"), "T\na\n\n" + kMarker);
 }
 
 }  // namespace

@@ -32,8 +32,7 @@ ssize_t __real_pwritev(int fd, const iovec* vectors, int count, off_t offset);
 int __real_ftruncate(int fd, off_t length);
 int __real_close(int fd);
 int __real_fstat(int fd, struct stat* status);
-ssize_t __real_copy_file_range(int in, loff_t* inOffset, int out, loff_t* outOffset, size_t length,
-                               unsigned flags);
+ssize_t __real_copy_file_range(int in, loff_t* inOffset, int out, loff_t* outOffset, size_t length, unsigned flags);
 int __real_flock(int fd, int operation);
 int __real_mkostemp(char* name, int flags);
 int __real_unlink(const char* path);
@@ -143,8 +142,7 @@ int __wrap_fstat(int fd, struct stat* status) {
   return __real_fstat(fd, status);
 }
 
-ssize_t __wrap_copy_file_range(int in, loff_t* inOffset, int out, loff_t* outOffset, size_t length,
-                               unsigned flags) {
+ssize_t __wrap_copy_file_range(int in, loff_t* inOffset, int out, loff_t* outOffset, size_t length, unsigned flags) {
   if (failsNow("copy_file_range")) return -1;
   return __real_copy_file_range(in, inOffset, out, outOffset, length, flags);
 }
