@@ -118,12 +118,13 @@ EditTarget openThroughLink(const std::string& path) {
 
 OpenFile openForReading(std::string_view typedPath) { return openRegularFile(typedPath, O_RDONLY); }
 
-OpenFile openOrCreateForUpdate(std::string_view typedPath) { return openRegularFile(typedPath, O_RDWR | O_CREAT); }
 
-EditTarget openForEditing(const std::string& path) {
+EditTarget openForEditing(const std::string& path, Missing missing) {
   // O_NOFOLLOW: a name that is no link is opened at once; a link is refused
-  // with ELOOP and then judged by its owner.
-  OpenFile file(openRetrying(path, kEditFlags | O_NOFOLLOW));
+  // with ELOOP and then judged by its owner. A link is never made to create
+  // the file it points to.
+  int flags = kEditFlags | O_NOFOLLOW | (missing == Missing::Create ? O_CREAT : 0);
+  OpenFile file(openRetrying(path, flags));
   if (!file.isOpen()) return errno == ELOOP ? openThroughLink(path) : failed(std::strerror(errno));
   struct stat status {};
   if (fstat(file.descriptor(), &status) != 0) return failed(std::strerror(errno));

@@ -33,8 +33,6 @@ class OpenFile {
 // Paths as the user typed them: '\' is a separator as well as '/'. Only
 // regular files are opened; a FIFO or device cannot make the open hang.
 OpenFile openForReading(std::string_view typedPath);
-// Read and write, never truncated; created (mode 0666 less umask) when missing.
-OpenFile openOrCreateForUpdate(std::string_view typedPath);
 
 // Which file an open descriptor is: two names of one file give the same.
 struct FileIdentity {
@@ -57,7 +55,10 @@ struct EditTarget {
 // it belongs to the user running the program or to the owner of the file it
 // leads to, so that a link planted by someone else never redirects a write;
 // the owner judged is that of the file actually opened.
-EditTarget openForEditing(const std::string& path);
+// With Missing::Create, a name that does not exist is created (mode 0666 less
+// umask), as for a new file of a chain.
+enum class Missing { Fail, Create };
+EditTarget openForEditing(const std::string& path, Missing missing = Missing::Fail);
 
 // A fresh file only this user can read, with an unpredictable name starting
 // with '.', in $TMPDIR (or /tmp).

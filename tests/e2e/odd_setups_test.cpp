@@ -130,6 +130,28 @@ TEST(Links, PlantedByAnotherUserAreNotFollowed) {
   }
 }
 
+// The same rule for a chain file whose name is already taken by a link.
+TEST(Links, PlantedWhereAChainFileGoesAreNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give links other owners";
+  for (bool planted : {true, false}) {
+    SCOPED_TRACE(planted ? "another user's link to your file" : "your own link");
+    ScratchFolder folder;
+    writeFile(folder.path() / "outside" / "target.conf", "target\n");
+    fs::create_directory(folder.path() / "site");
+    fs::create_symlink("../outside/target.conf", folder.path() / "site" / "c1.txt");
+    if (planted) lchown((folder.path() / "site" / "c1.txt").c_str(), 65534, 65534);
+    VaskRun run = runVask(folder.path(), typeDirectory("site/") + chooseChain("c", "2") + typeText("T") + kRunAndQuit);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(readFile(folder.path() / "outside" / "target.conf"), planted ? "target\n" : "T\r\n" + M);
+    EXPECT_EQ(run.output.find("\rSkipped site/c1.txt: it is a symbolic link owned by neither you nor the owner of "
+                              "the file it points to\n") != std::string::npos,
+              planted)
+        << run.output;
+    EXPECT_EQ(readFile(folder.path() / "site" / "c0.txt"), "T\r\n" + M);
+    EXPECT_EQ(readFile(folder.path() / "site" / "c2.txt"), "T\r\n" + M);
+  }
+}
+
 // Only a link that leads nowhere, round in a loop, or to what is no regular
 // file is left out without a word; not being allowed to look is a failure.
 TEST(Links, ThatCannotBeFollowed) {
