@@ -52,11 +52,11 @@ void announce(std::string_view shownPath) {
   write(jobSettings.workPath);
 }
 
-// A read-only file must not stop the run half-way: every file is opened for
-// writing (and closed again, unchanged) before the first one is edited.
+// A read-only file must not stop the run half-way: every file is checked for
+// reading and writing, unchanged, before the first one is edited.
 void checkEveryFileCanBeWritten(const std::vector<platform::FoundFile>& files) {
   for (const platform::FoundFile& file : files) {
-    platform::EditTarget target = platform::openForEditing(file.path);
+    platform::EditTarget target = platform::checkForEditing(file.path, file.mayBeLink);
     switch (target.outcome) {
       case platform::EditOpen::Opened:
       case platform::EditOpen::ForeignLink:  // skipped at its turn

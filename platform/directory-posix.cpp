@@ -40,14 +40,19 @@ SearchResult findMatchingFiles(std::string_view pattern) {
   }
   result.folderOpened = true;
 
-  std::vector<std::string> names;
+  struct Name {
+    std::string text;
+    bool mayBeLink;
+    bool operator<(const Name& other) const { return text < other.text; }
+  };
+  std::vector<Name> names;
   errno = 0;
   while (dirent* entry = readdir(listing)) {
     std::string_view name = entry->d_name;
     if (name.empty() || name.front() == '.' || !matchesWildcard(split.namePattern, name)) continue;
     switch (kindOf(*entry, systemFolder + std::string(name))) {
       case EntryKind::RegularFile:
-        names.emplace_back(name);
+        names.push_back({std::string(name), entry->d_type != DT_REG});
         break;
       case EntryKind::Other:
         break;
@@ -66,7 +71,8 @@ SearchResult findMatchingFiles(std::string_view pattern) {
   closedir(listing);
   // Sorted, so a run visits files in an order the user can predict.
   std::sort(names.begin(), names.end());
-  for (const std::string& name : names) result.files.push_back({split.folder + name, systemFolder + name});
+  for (const Name& name : names)
+    result.files.push_back({split.folder + name.text, systemFolder + name.text, name.mayBeLink});
   return result;
 }
 

@@ -8,6 +8,7 @@ namespace vask::platform {
 struct FoundFile {
   std::string shown;  // the folder as typed, then the name: what the user is told
   std::string path;   // the folder as the system reads it, then the name exactly as listed
+  bool mayBeLink = true;  // false when the listing said it is a plain regular file
 };
 
 struct SearchResult {

@@ -132,6 +132,23 @@ EditTarget openForEditing(const std::string& path, Missing missing) {
   return opened(std::move(file), status);
 }
 
+EditTarget checkForEditing(const std::string& path, bool mayBeLink) {
+  if (mayBeLink) {
+    EditTarget target = openForEditing(path);
+    target.file = OpenFile();
+    return target;
+  }
+  // Read and write, as the edit opens it; judged for the effective user.
+  for (;;) {
+    if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0) {
+      EditTarget target;
+      target.outcome = EditOpen::Opened;
+      return target;
+    }
+    if (errno != EINTR) return failed(std::strerror(errno));
+  }
+}
+
 ScratchCreation createPrivateScratchFile() {
   ScratchCreation creation;
   const char* folder = std::getenv("TMPDIR");

@@ -60,6 +60,12 @@ struct EditTarget {
 enum class Missing { Fail, Create };
 EditTarget openForEditing(const std::string& path, Missing missing = Missing::Fail);
 
+// Whether openForEditing would open the file now (outcome Opened, with no
+// file open), told from its permissions without opening it, so that many
+// files can be checked ahead cheaply. A name that may be a symbolic link is
+// judged as openForEditing judges it.
+EditTarget checkForEditing(const std::string& path, bool mayBeLink);
+
 // A fresh file only this user can read, with an unpredictable name starting
 // with '.', in $TMPDIR (or /tmp).
 struct ScratchCreation {
