@@ -1,6 +1,5 @@
 #include "dialogue/console.h"
 #include "dialogue/job_settings.h"
-#include "editor/file_lock.h"
 #include "editor/file_processor.h"
 #include "editor/markers.h"
 #include "editor/scratch.h"
@@ -25,8 +24,7 @@ std::uint64_t lengthOf(const platform::OpenFile& file) {
 // The old content is never rewritten: the line end, the text and the marker
 // go after it, and a failed write (a full disk, or an error that shows only
 // when the file is closed) cuts the file back to its old length.
-void appendText(std::string_view path) {
-  platform::OpenFile file = openLockedForUpdate(path);
+void appendText(platform::OpenFile& file) {
   std::uint64_t oldLength = lengthOf(file);
   LineEndStyle style = styleOfExistingFile(file);
 
@@ -43,14 +41,13 @@ void appendText(std::string_view path) {
 }
 
 // The new content keeps the line-end style of the content it replaces.
-void overwriteFile(std::string_view path) {
-  platform::OpenFile file = openLockedForUpdate(path);
+void overwriteFile(platform::OpenFile& file, std::string_view name) {
   std::uint64_t oldLength = lengthOf(file);
   LineEndStyle style = styleOfExistingFile(file);
 
   const std::string_view pieces[] = {preparedInsertText().in(style), kMarker};
-  writeOverOrStop(file, path, oldLength, pieces);
-  closeWrittenOrStop(file, path);
+  writeOverOrStop(file, name, oldLength, pieces);
+  closeWrittenOrStop(file, name);
 }
 
 }  // namespace vask

@@ -1,7 +1,6 @@
 #include "editor/file_lock.h"
 
 #include "dialogue/console.h"
-#include "editor/scratch.h"
 #include "platform/process.h"
 
 namespace vask {
@@ -25,12 +24,6 @@ bool waitForLock(const platform::OpenFile& file, std::string_view path) {
     }
     if (!platform::pauseUnlessStopped(kPauseMilliseconds)) stopIfInterrupted();
   }
-}
-
-platform::OpenFile openLockedForUpdate(std::string_view path) {
-  platform::OpenFile file = platform::openExistingForUpdate(path);
-  if (!file.isOpen() || !waitForLock(file, path)) stopOnOpenError();
-  return file;
 }
 
 }  // namespace vask

@@ -13,7 +13,4 @@ namespace vask {
 // the file system refuses the lock.
 bool waitForLock(const platform::OpenFile& file, std::string_view path);
 
-// The existing file at path, open for reading and writing and locked.
-platform::OpenFile openLockedForUpdate(std::string_view path);
-
 }  // namespace vask

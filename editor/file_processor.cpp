@@ -1,6 +1,8 @@
 #include "editor/file_processor.h"
 
 #include "dialogue/job_settings.h"
+#include "editor/file_lock.h"
+#include "editor/scratch.h"
 
 namespace vask {
 namespace {
@@ -13,24 +15,46 @@ void prepareInsertText() { insertLines = renderInsertLines(jobSettings.insertTex
 
 const InsertLines& preparedInsertText() { return insertLines; }
 
-void processFile(std::string& path) {
-  switch (jobSettings.method) {
+MethodNeeds needsOf(EditMethod method) {
+  switch (method) {
     case EditMethod::None:
-      break;
+      return {.editsFoundFiles = false, .scratch = false};
     case EditMethod::InsertAtBeginning:
     case EditMethod::InsertIntoPlace:
     case EditMethod::InsertIntoPlaceFromFile:
     case EditMethod::InsertFromTo:
-      rewriteThroughScratch(path);
+      return {.editsFoundFiles = true, .scratch = true};
+    case EditMethod::InsertAtEnd:
+      return {.editsFoundFiles = true, .scratch = false};
+    case EditMethod::ReplaceFiles:  // the new content is kept there first
+      return {.editsFoundFiles = true, .scratch = true};
+    case EditMethod::CreateChain:
+      return {.editsFoundFiles = false, .scratch = false};
+  }
+  return {};
+}
+
+void processFile(platform::OpenFile& target, std::string_view name) {
+  if (needsOf(jobSettings.method).editsFoundFiles && !waitForLock(target, name)) stopOnOpenError();
+  switch (jobSettings.method) {
+    case EditMethod::None:
+    case EditMethod::CreateChain:  // makes its own files; see createChain
+      break;
+    case EditMethod::InsertAtBeginning:
+      rewriteThroughScratch(target, name, RewriteRule::InsertAtBeginning);
+      break;
+    case EditMethod::InsertIntoPlace:
+    case EditMethod::InsertIntoPlaceFromFile:
+      rewriteThroughScratch(target, name, RewriteRule::ReplaceEqualLines);
+      break;
+    case EditMethod::InsertFromTo:
+      rewriteThroughScratch(target, name, RewriteRule::ReplaceRegion);
       break;
     case EditMethod::InsertAtEnd:
-      appendText(path);
+      appendText(target);
       break;
     case EditMethod::ReplaceFiles:
-      overwriteFile(path);
-      break;
-    case EditMethod::CreateChain:
-      createChain(path);
+      overwriteFile(target, name);
       break;
   }
 }

@@ -20,8 +20,6 @@ constexpr std::size_t kRememberedPieces = 4;
 std::array<std::string_view, kRememberedPieces> heldPieces;
 std::size_t heldCount = 0;
 
-constexpr std::string_view kWriteError = "Error write file. Program terminated.";
-
 bool holdsAlready(std::span<const std::string_view> pieces) {
   if (heldCount == 0 || pieces.size() != heldCount) return false;
   for (std::size_t i = 0; i < heldCount; ++i)
@@ -31,12 +29,20 @@ bool holdsAlready(std::span<const std::string_view> pieces) {
 
 }  // namespace
 
+void prepareScratch() {
+  if (openScratch.isOpen()) return;
+  platform::ScratchCreation creation = platform::createPrivateScratchFile();
+  // Said on a line of its own: the failure is the scratch folder's, not that
+  // of a file about to be edited.
+  if (!creation.file.isOpen())
+    stopProgram(Stop::OpenFailed, "Cannot create the scratch file in " + creation.folder + ": " + creation.error);
+  openScratch = std::move(creation.file);
+  scratchPath = creation.path;
+  platform::removeAtExit(scratchPath);
+}
+
 const platform::OpenFile& scratchFile() {
-  if (!openScratch.isOpen()) {
-    openScratch = platform::createPrivateScratchFile(scratchPath);
-    if (!openScratch.isOpen()) stopOnOpenError();
-    platform::removeAtExit(scratchPath);
-  }
+  prepareScratch();
   return openScratch;
 }
 
@@ -64,13 +70,12 @@ void emptyScratch() {
 
 void stopKeepingScratch(std::string_view targetName) {
   platform::keepAtExit();
-  std::string message(kWriteError);
-  message += "\nThe complete new content of ";
+  std::string message = "\nThe complete new content of ";
   message += targetName;
   message += " is kept in:\n";
   message += scratchPath;
   message += "\n";
-  stopProgram(message, kStatusFileError);
+  stopProgramThenSay(Stop::WriteFailed, message);
 }
 
 void writeBackOrStop(const platform::OpenFile& target, std::string_view targetName, std::uint64_t oldLength,
@@ -95,10 +100,10 @@ void closeWrittenOrStop(platform::OpenFile& target, std::string_view targetName)
   if (!platform::closeFile(target)) stopKeepingScratch(targetName);
 }
 
-void stopOnWriteError() { stopProgram(kWriteError, kStatusFileError); }
+void stopOnWriteError() { stopProgram(Stop::WriteFailed); }
 
-void stopOnReadError() { stopProgram("Error read file. Program terminated", kStatusFileError); }
+void stopOnReadError() { stopProgram(Stop::ReadFailed); }
 
-void stopOnOpenError() { stopProgram("Error open file. Program terminated.", kStatusFileError); }
+void stopOnOpenError() { stopProgram(Stop::OpenFailed); }
 
 }  // namespace vask

@@ -1,10 +1,10 @@
 #include "dialogue/console.h"
 #include "dialogue/job_settings.h"
-#include "editor/file_lock.h"
 #include "editor/file_processor.h"
 #include "editor/line_rewrite.h"
 #include "editor/scratch.h"
 #include "editor/write_over.h"
+#include "platform/process.h"
 
 namespace vask {
 namespace {
@@ -12,22 +12,19 @@ namespace {
 constexpr std::size_t kRewriteBufferSize = 1 << 20;
 char rewriteBuffer[kRewriteBufferSize];
 
-RewriteRequest requestForMethod() {
+RewriteRequest requestFor(RewriteRule rule) {
   RewriteRequest request;
+  request.rule = rule;
   request.insertLines = &preparedInsertText();
-  switch (jobSettings.method) {
-    case EditMethod::InsertIntoPlace:
-    case EditMethod::InsertIntoPlaceFromFile:
-      request.rule = RewriteRule::ReplaceEqualLines;
+  switch (rule) {
+    case RewriteRule::InsertAtBeginning:
+      break;
+    case RewriteRule::ReplaceEqualLines:
       request.replaceFragment = jobSettings.replaceFragment.view();
       break;
-    case EditMethod::InsertFromTo:
-      request.rule = RewriteRule::ReplaceRegion;
+    case RewriteRule::ReplaceRegion:
       request.fromFragment = jobSettings.fromFragment.view();
       request.toFragment = jobSettings.toFragment.view();
-      break;
-    default:
-      request.rule = RewriteRule::InsertAtBeginning;
       break;
   }
   return request;
@@ -38,13 +35,12 @@ RewriteRequest requestForMethod() {
 // The new content always goes to the scratch file first. When it is still
 // all in memory (the file fitted in the buffer) it is written over the file
 // from there; otherwise it is copied back from the scratch file.
-void rewriteThroughScratch(std::string_view path) {
+void rewriteThroughScratch(platform::OpenFile& target, std::string_view name, RewriteRule rule) {
   const platform::OpenFile& scratch = scratchFile();
-  platform::OpenFile target = openLockedForUpdate(path);
   std::int64_t size = platform::sizeOf(target);
   if (size < 0) stopOnReadError();
 
-  RewriteOutcome firstPass = rewriteLines(target, scratch, requestForMethod(), rewriteBuffer, size);
+  RewriteOutcome firstPass = rewriteLines(target, scratch, requestFor(rule), rewriteBuffer, size);
   switch (firstPass.outcome) {
     case IoOutcome::Done:
       break;
@@ -53,19 +49,18 @@ void rewriteThroughScratch(std::string_view path) {
     case IoOutcome::WriteFailed:
       stopOnWriteError();
     case IoOutcome::Interrupted:
-      stopIfInterrupted();
-      break;
+      stopForSignal(platform::pendingStopSignal());
   }
   endScratchAt(firstPass.length);
   if (!firstPass.newContent.empty()) {
-    writeBackOrStop(target, path, firstPass.sourceLength, firstPass.newContent);
+    writeBackOrStop(target, name, firstPass.sourceLength, firstPass.newContent);
   } else {
-    copyBack(path, target, firstPass.sourceLength, firstPass.length);
+    copyBack(name, target, firstPass.sourceLength, firstPass.length);
   }
-  closeWrittenOrStop(target, path);
+  closeWrittenOrStop(target, name);
 }
 
-void copyBack(std::string_view path, const platform::OpenFile& target, std::uint64_t oldLength,
+void copyBack(std::string_view name, const platform::OpenFile& target, std::uint64_t oldLength,
               std::uint64_t length) {
   switch (writeOverFromFile(target, oldLength, scratchFile(), length)) {
     case WriteOverOutcome::Done:
@@ -73,7 +68,7 @@ void copyBack(std::string_view path, const platform::OpenFile& target, std::uint
     case WriteOverOutcome::FailedUntouched:
       stopOnWriteError();
     case WriteOverOutcome::FailedTouched:
-      stopKeepingScratch(path);
+      stopKeepingScratch(name);
   }
 }
 

@@ -3,6 +3,7 @@
 // open descriptor, so a file can be read, written over and cut to length
 // without ever being truncated to zero or replaced.
 #include <cstddef>
+#include <compare>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -29,15 +30,42 @@ class OpenFile {
   int descriptor_ = -1;
 };
 
-// Paths may use '\' as well as '/'.
-OpenFile openForReading(std::string_view path);
-// Read and write, never truncated. Only regular files are opened; a FIFO or
-// device cannot make the open hang.
-OpenFile openExistingForUpdate(std::string_view path);
-// Read and write, creating the file (mode 0666 less umask) when nothing of
-// that name exists; created tells which happened. A dangling symbolic link
-// counts as existing: the file it names is created, and created stays false.
-OpenFile createOrOpenForUpdate(std::string_view path, bool& created);
+// Paths as the user typed them: '\' is a separator as well as '/'. Only
+// regular files are opened; a FIFO or device cannot make the open hang.
+OpenFile openForReading(std::string_view typedPath);
+
+// Which file an open descriptor is: two names of one file give the same.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
+enum class EditOpen { Opened, ForeignLink, Failed };
+
+struct EditTarget {
+  EditOpen outcome = EditOpen::Failed;
+  OpenFile file;          // Opened: read and write, never truncated
+  FileIdentity identity;  // Opened, unless created
+  bool created = false;   // Opened with Missing::Create: the file is new
+  std::string reason;     // ForeignLink, Failed: why, in words
+};
+
+// Opens an existing regular file found by a listing, by its exact path (a
+// '\' in the name is part of the name). A symbolic link is followed only when
+// it belongs to the user running the program or to the owner of the file it
+// leads to, so that a link planted by someone else never redirects a write;
+// the owner judged is that of the file actually opened.
+// With Missing::Create, a name that does not exist is created (mode 0666 less
+// umask), as for a new file of a chain, and created says so.
+enum class Missing { Fail, Create };
+EditTarget openForEditing(const std::string& path, Missing missing = Missing::Fail);
+
+// Whether openForEditing would open the file now (outcome Opened, with no
+// file open), told from its permissions without opening it, so that many
+// files can be checked ahead cheaply. A name that may be a symbolic link is
+// judged as openForEditing judges it.
+EditTarget checkForEditing(const std::string& path, bool mayBeLink);
 
 // An exclusive advisory lock on the whole file, held until it is closed.
 // Does not wait: HeldElsewhere when another process holds a lock on it.
@@ -52,12 +80,19 @@ bool closeFile(OpenFile& file);
 // after the first one is closed.
 OpenFile duplicate(const OpenFile& file);
 
-// False when the name could not be removed.
-bool removeFile(std::string_view path);
+// Removes the name, given exactly as to openForEditing. False when it could
+// not be removed.
+bool removeFile(const std::string& path);
 
 // A fresh file only this user can read, with an unpredictable name starting
-// with '.', in $TMPDIR (or /tmp). Its path goes to createdPath.
-OpenFile createPrivateScratchFile(std::string& createdPath);
+// with '.', in $TMPDIR (or /tmp).
+struct ScratchCreation {
+  OpenFile file;
+  std::string path;    // when created
+  std::string folder;  // where it was tried
+  std::string error;   // why it could not be created
+};
+ScratchCreation createPrivateScratchFile();
 
 // Bytes read (0 at the end of the file), or -1 on an error.
 std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset);

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -33,6 +35,7 @@ RunningVask startVask(const fs::path& folder, const VaskOptions& options) {
     setsid();  // no controlling terminal: the key pause returns at once
     dup2(input[0], STDIN_FILENO);
     dup2(output[1], STDOUT_FILENO);
+    for (int descriptor : options.closedDescriptors) close(descriptor);
     if (chdir(folder.c_str()) != 0) _exit(127);
     for (const std::string& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
     if (options.userId >= 0) {
@@ -45,22 +48,38 @@ RunningVask startVask(const fs::path& folder, const VaskOptions& options) {
   close(input[0]);
   close(output[1]);
   signal(SIGPIPE, SIG_IGN);
-  return {pid, input[1], output[0]};
+  return {pid, input[1], output[0], options.killAfterSeconds};
 }
 
 VaskRun finishVask(RunningVask& running) {
   if (running.inputFd >= 0) close(running.inputFd);
   running.inputFd = -1;
   VaskRun run;
+  using Clock = std::chrono::steady_clock;
+  const bool limited = running.killAfterSeconds > 0;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(running.killAfterSeconds);
+  auto pastDeadline = [&] {
+    if (!limited || Clock::now() < deadline) return false;
+    kill(running.pid, SIGKILL);
+    return true;
+  };
   char chunk[65536];
   for (;;) {
+    pollfd watched{running.outputFd, POLLIN, 0};
+    if (poll(&watched, 1, limited ? 100 : -1) == 0) {
+      if (pastDeadline()) break;
+      continue;
+    }
     ssize_t got = read(running.outputFd, chunk, sizeof chunk);
     if (got <= 0) break;
     run.output.append(chunk, static_cast<std::size_t>(got));
   }
   close(running.outputFd);
   int waitStatus = 0;
-  waitpid(running.pid, &waitStatus, 0);
+  while (waitpid(running.pid, &waitStatus, limited ? WNOHANG : 0) == 0) {
+    pastDeadline();
+    usleep(20 * 1000);
+  }
   run.status = statusOf(waitStatus);
   return run;
 }

@@ -16,6 +16,8 @@ struct VaskRun {
 struct VaskOptions {
   std::vector<std::string> environment;  // extra NAME=value entries
   int userId = -1;                        // run as this user (needs root)
+  std::vector<int> closedDescriptors = {};  // standard descriptors vask starts with closed
+  int killAfterSeconds = 0;               // a vask that hangs is killed (status 137); 0: never
   std::string binary = {};                // another build of vask (the fault-injecting one)
 };
 
@@ -26,6 +28,7 @@ struct RunningVask {
   int pid = -1;
   int inputFd = -1;
   int outputFd = -1;
+  int killAfterSeconds = 0;
 };
 RunningVask startVask(const std::filesystem::path& folder, const VaskOptions& options = {});
 // Closes the input, collects all output and the status.
