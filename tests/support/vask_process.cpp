@@ -148,9 +148,15 @@ ScratchFolder::ScratchFolder() {
   for (char& c : name)
     if (c == '/') c = '_';
   const char* base = std::getenv("VASK_TEST_TMP");
-  path_ = fs::path(base ? base : fs::temp_directory_path().string()) / "vask-tests" / name;
-  fs::remove_all(path_);
-  fs::create_directories(path_);
+  // Unique per run, so two checkouts (or two builds) testing at once never
+  // share a folder.
+  fs::path parent = fs::path(base ? base : fs::temp_directory_path().string()) / "vask-tests";
+  fs::create_directories(parent);
+  std::string pattern = (parent / (name + ".XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a folder under " + parent.string());
+  path_ = pattern;
+  // Open to the other users some tests run vask as, as a plain mkdir would be.
+  fs::permissions(path_, fs::perms(0755));
 }
 
 ScratchFolder::~ScratchFolder() {
