@@ -15,7 +15,26 @@ int nextByteOrStop(int byte) {
   return byte;
 }
 
-int peekByte() { return nextByteOrStop(platform::peekInputByte()); }
+// Typed input reads the same whether lines end in LF or CR LF: a carriage
+// return directly before a line feed is dropped, as a text-mode console does.
+// One folded byte is looked at ahead; it stays here until it is read.
+int lookedAhead = 0;
+bool haveLookedAhead = false;
+
+int nextFoldedByte() {
+  int byte = platform::readInputByte();
+  if (byte != '\r') return byte;
+  if (platform::peekInputByte() != '\n') return '\r';
+  return platform::readInputByte();
+}
+
+int peekByte() {
+  if (!haveLookedAhead) {
+    lookedAhead = nextByteOrStop(nextFoldedByte());
+    haveLookedAhead = true;
+  }
+  return lookedAhead;
+}
 
 bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -35,11 +54,15 @@ void stopProgram(std::string_view message, int status) {
 }
 
 void stopIfInterrupted() {
-  int signalNumber = platform::pendingStopSignal();
-  if (signalNumber != 0) stopProgram(kInterruptedMessage, kStatusSignalBase + signalNumber);
+  int status = platform::stopExitStatus();
+  if (status != 0) stopProgram(kInterruptedMessage, status);
 }
 
-char readCharacter() { return static_cast<char>(nextByteOrStop(platform::readInputByte())); }
+char readCharacter() {
+  int byte = peekByte();
+  haveLookedAhead = false;
+  return static_cast<char>(byte);
+}
 
 void discardOneCharacter() { readCharacter(); }
 

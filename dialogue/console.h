@@ -12,8 +12,6 @@ namespace vask {
 inline constexpr int kStatusOk = 0;
 inline constexpr int kStatusFileError = 2;
 inline constexpr int kStatusOutOfRange = 3;
-// A stop signal ends the process with 128 plus its number, as shells report it.
-inline constexpr int kStatusSignalBase = 128;
 
 inline constexpr std::string_view kEndOfInputMessage = "\nEnd of input. Program terminated.";
 inline constexpr std::string_view kInterruptedMessage = "\nInterrupted. Program terminated.";

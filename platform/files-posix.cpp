@@ -9,41 +9,50 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/wildcard.h"
+#include "platform/system_path.h"
 
 namespace vask::platform {
 
+// The descriptor inside an OpenFile, for this file's functions only.
+struct FileAccess {
+  static int descriptor(const OpenFile& file) { return static_cast<int>(file.native_); }
+  static OpenFile adopt(int descriptor) {
+    OpenFile file;
+    if (descriptor >= 0) file.native_ = descriptor;
+    return file;
+  }
+  static void close(OpenFile& file) {
+    if (file.isOpen()) ::close(descriptor(file));
+    file.native_ = OpenFile::kClosed;
+  }
+};
+
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   if (this != &other) {
-    if (descriptor_ >= 0) close(descriptor_);
-    descriptor_ = other.release();
+    FileAccess::close(*this);
+    native_ = other.native_;
+    other.native_ = kClosed;
   }
   return *this;
 }
 
-OpenFile::~OpenFile() {
-  if (descriptor_ >= 0) close(descriptor_);
-}
-
-int OpenFile::release() {
-  int kept = descriptor_;
-  descriptor_ = -1;
-  return kept;
-}
+OpenFile::~OpenFile() { FileAccess::close(*this); }
 
 namespace {
+
+int descriptorOf(const OpenFile& file) { return FileAccess::descriptor(file); }
 
 OpenFile openWith(std::string_view path, int flags) {
   std::string systemPath = toSystemPath(path);
   for (;;) {
     int descriptor = open(systemPath.c_str(), flags | O_CLOEXEC, 0666);
-    if (descriptor >= 0 || errno != EINTR) return OpenFile(descriptor);
+    if (descriptor >= 0 || errno != EINTR) return FileAccess::adopt(descriptor);
   }
 }
 
 bool isRegularFile(const OpenFile& file) {
   struct stat status {};
-  return fstat(file.descriptor(), &status) == 0 && S_ISREG(status.st_mode);
+  return fstat(descriptorOf(file), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // Non-blocking so that a FIFO cannot hang the open; anything but a regular
@@ -72,12 +81,12 @@ OpenFile createPrivateScratchFile(std::string& createdPath) {
   int descriptor = mkostemp(name.data(), O_CLOEXEC);
   if (descriptor < 0) return OpenFile();
   createdPath = name;
-  return OpenFile(descriptor);
+  return FileAccess::adopt(descriptor);
 }
 
 std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset) {
   for (;;) {
-    ssize_t got = pread(file.descriptor(), buffer, capacity, static_cast<off_t>(offset));
+    ssize_t got = pread(descriptorOf(file), buffer, capacity, static_cast<off_t>(offset));
     if (got >= 0) return got;
     if (errno != EINTR) return -1;
   }
@@ -112,7 +121,7 @@ bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, 
       vectors[count].iov_len = pieces[i].size() - skip;
       ++count;
     }
-    ssize_t written = pwritev(file.descriptor(), vectors, static_cast<int>(count), static_cast<off_t>(offset));
+    ssize_t written = pwritev(descriptorOf(file), vectors, static_cast<int>(count), static_cast<off_t>(offset));
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -131,7 +140,7 @@ bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, 
 
 bool truncateTo(const OpenFile& file, std::uint64_t length) {
   for (;;) {
-    if (ftruncate(file.descriptor(), static_cast<off_t>(length)) == 0) return true;
+    if (ftruncate(descriptorOf(file), static_cast<off_t>(length)) == 0) return true;
     if (errno != EINTR) return false;
   }
 }
@@ -162,7 +171,7 @@ CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const Open
   while (copied < length) {
     loff_t source = static_cast<loff_t>(fromOffset + copied);
     loff_t destination = static_cast<loff_t>(toOffset + copied);
-    ssize_t done = copy_file_range(from.descriptor(), &source, to.descriptor(), &destination,
+    ssize_t done = copy_file_range(descriptorOf(from), &source, descriptorOf(to), &destination,
                                    static_cast<std::size_t>(length - copied), 0);
     if (done > 0) {
       copied += static_cast<std::uint64_t>(done);
@@ -180,7 +189,7 @@ CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const Open
 
 std::int64_t sizeOf(const OpenFile& file) {
   struct stat status {};
-  if (fstat(file.descriptor(), &status) != 0) return -1;
+  if (fstat(descriptorOf(file), &status) != 0) return -1;
   return status.st_size;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Files as the editor uses them: positional reads and gathered writes on an
-// open descriptor, so a file can be read, written over and cut to length
+// open file, so a file can be read, written over and cut to length
 // without ever being truncated to zero or replaced.
 #include <cstddef>
 #include <cstdint>
@@ -10,26 +10,27 @@
 
 namespace vask::platform {
 
-// Owns one open descriptor; closes it when it goes.
+// Owns one open file of the system (a descriptor, or a handle); closes it when
+// it goes. What it holds is the platform's business alone: only the platform's
+// own sources reach it, through FileAccess, which they define.
 class OpenFile {
  public:
   OpenFile() = default;
-  explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
-  OpenFile(OpenFile&& other) noexcept : descriptor_(other.release()) {}
+  OpenFile(OpenFile&& other) noexcept : native_(other.native_) { other.native_ = kClosed; }
   OpenFile& operator=(OpenFile&& other) noexcept;
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
   ~OpenFile();
 
-  bool isOpen() const { return descriptor_ >= 0; }
-  int descriptor() const { return descriptor_; }
-  int release();
+  bool isOpen() const { return native_ != kClosed; }
 
  private:
-  int descriptor_ = -1;
+  friend struct FileAccess;
+  static constexpr std::intptr_t kClosed = -1;
+  std::intptr_t native_ = kClosed;
 };
 
-// Paths may use '\' as well as '/'.
+// Paths are as typed; toSystemPath (system_path.h) turns them into the system's.
 OpenFile openForReading(std::string_view path);
 // Read and write, never truncated. Only regular files are opened; a FIFO or
 // device cannot make the open hang.
@@ -59,6 +60,5 @@ CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const Open
 
 // -1 on an error.
 std::int64_t sizeOf(const OpenFile& file);
-
 
 }  // namespace vask::platform

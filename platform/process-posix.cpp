@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "platform/console.h"
-#include "platform/wait_readable.h"
+#include "platform/wait_readable-posix.h"
 
 namespace vask::platform {
 namespace {
@@ -54,6 +54,8 @@ void installStopSignalHandlers() {
 }
 
 int pendingStopSignal() { return stopSignal; }
+
+int stopExitStatus() { return stopSignal == 0 ? 0 : 128 + stopSignal; }
 
 bool waitReadable(int descriptor) {
   for (;;) {

@@ -11,6 +11,10 @@ void installStopSignalHandlers();
 // The pending stop signal's number, or 0.
 int pendingStopSignal();
 
+// The exit status that the pending stop asks for, as this system's shells
+// report such an end (128 plus the signal's number on POSIX); 0 when none.
+int stopExitStatus();
+
 // A file that is removed when the process ends, unless kept.
 void removeAtExit(const std::string& path);
 void keepAtExit();

@@ -31,11 +31,4 @@ bool matchesWildcard(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-std::string toSystemPath(std::string_view path) {
-  std::string systemPath(path);
-  for (char& c : systemPath)
-    if (c == '\\') c = '/';
-  return systemPath;
-}
-
 }  // namespace vask::platform

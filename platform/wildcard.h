@@ -17,7 +17,4 @@ SplitPattern splitSearchPattern(std::string_view pattern);
 // else matches itself, case counting. The whole name must match.
 bool matchesWildcard(std::string_view pattern, std::string_view name);
 
-// The path to hand to the system: every '\' becomes '/'.
-std::string toSystemPath(std::string_view path);
-
 }  // namespace vask::platform
