@@ -1,0 +1,15 @@
+#pragma once
+// For the Win32 platform files only: blocking waits that a stop (Ctrl-C,
+// Ctrl-Break, a closed console window) ends. They live in process-win32.cpp,
+// beside the control handler that wakes them.
+
+namespace vask::platform {
+
+// Waits until the handle (console input, pipe or file) has something to read,
+// or its end. False when a stop arrived first.
+bool waitReadable(void* handle);
+
+// Waits on a console input handle for its next input event; false on a stop.
+bool waitConsoleEvent(void* consoleInput);
+
+}  // namespace vask::platform
