@@ -40,6 +40,7 @@ TEST(Failures, MissingScratchFolderStopsBeforeAnyChange) {
 }
 
 TEST(Failures, FullScratchFolderStopsBeforeTheTargetIsTouched) {
+  VASK_SKIP_UNDER_WINE("a tmpfs");
   ScratchFolder folder;
   TmpfsMount small(folder.path() / "tmp", 64 * 1024);
   if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
@@ -54,6 +55,7 @@ TEST(Failures, FullScratchFolderStopsBeforeTheTargetIsTouched) {
 }
 
 TEST(Failures, FullTargetDiskKeepsEveryFileWhole) {
+  VASK_SKIP_UNDER_WINE("a tmpfs");
   struct Case {
     const char* name;
     std::string setup;
@@ -84,6 +86,7 @@ TEST(Failures, FullTargetDiskKeepsEveryFileWhole) {
 // ext2 cannot reserve space ahead, so the room is claimed another way; the
 // file must still be whole when the disk is full, and right when it is not.
 TEST(Failures, FileSystemThatCannotReserveSpaceKeepsFilesWhole) {
+  VASK_SKIP_UNDER_WINE("an ext2 image");
   ScratchFolder folder;
   const fs::path image = folder.path() / "ext2.img";
   const fs::path disk = folder.path() / "disk";
@@ -113,6 +116,7 @@ TEST(Failures, FileSystemThatCannotReserveSpaceKeepsFilesWhole) {
 }
 
 TEST(Failures, FileThatCannotBeOpenedStopsTheRun) {
+  VASK_SKIP_UNDER_WINE("file modes and another user");
   for (int method : {1, 2, 6}) {
     SCOPED_TRACE(method);
     ScratchFolder folder;
@@ -172,6 +176,7 @@ void writeInput(RunningVask& running, const std::string& input) {
 }
 
 TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
+  VASK_SKIP_UNDER_WINE("signals");
   // Methods that take long enough per file for the signal to land mid-batch.
   struct Case {
     const char* name;
@@ -222,6 +227,7 @@ TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
 }
 
 TEST(Signals, StopAtTheMenuEndsAtOnce) {
+  VASK_SKIP_UNDER_WINE("signals");
   ScratchFolder folder;
   RunningVask running = startVask(folder.path());
   std::string seen = readUntil(running, "5. Add/Change files\n");

@@ -265,6 +265,7 @@ TEST(Files, KeepTheirIdentity) {
 }
 
 TEST(Search, TakesOnlyRegularFilesThatAreNotHidden) {
+  VASK_SKIP_UNDER_WINE("FIFOs, symbolic links and dot-names as hidden");
   ScratchFolder folder;
   writeFile(folder.path() / "a.txt", "a\n");
   writeFile(folder.path() / ".hidden.txt", "h\n");

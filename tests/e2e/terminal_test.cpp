@@ -86,6 +86,7 @@ struct TerminalSession {
 };
 
 TEST(KeyPause, WaitsForOneUnechoedKeyAndRestoresTheTerminal) {
+  VASK_SKIP_UNDER_WINE("a pseudo-terminal");
   ScratchFolder folder;
   TerminalSession session(folder.path());
   ASSERT_TRUE(session.waitFor("5. Add/Change files"));
@@ -109,6 +110,7 @@ TEST(KeyPause, WaitsForOneUnechoedKeyAndRestoresTheTerminal) {
 }
 
 TEST(KeyPause, CtrlCWhileWaitingRestoresTheTerminal) {
+  VASK_SKIP_UNDER_WINE("a pseudo-terminal and signals");
   ScratchFolder folder;
   TerminalSession session(folder.path());
   session.type("5\ny\n");

@@ -1,0 +1,203 @@
+// What only the Windows build does: the search's own rules (hidden and system
+// entries, case-insensitive names, no short-name matches), Unicode names, long
+// paths and drive letters, and the key pause read from the console.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support/scripts.h"
+#include "tests/support/vask_process.h"
+
+namespace vask::testing {
+namespace {
+namespace fs = std::filesystem;
+
+const std::string A = kAppendMarker;
+
+// Wine keeps a file's DOS attributes in this extended attribute.
+bool markFile(const fs::path& file, const std::string& attributes) {
+  return setxattr(file.c_str(), "user.DOSATTRIB", attributes.data(), attributes.size(), 0) == 0;
+}
+
+TEST(WindowsSearch, SkipsHiddenAndSystemFiles) {
+  ScratchFolder folder;
+  for (const char* name : {"plain.txt", "hidden.txt", "system.txt"}) writeFile(folder.path() / name, "x\n");
+  if (!markFile(folder.path() / "hidden.txt", "0x2") || !markFile(folder.path() / "system.txt", "0x4"))
+    GTEST_SKIP() << "this file system keeps no user extended attributes";
+
+  VaskRun run = runVask(folder.path(), chooseMethod(2) + typeText("T") + kRunAndQuit);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("\nWorking on plain.txt\nNow OK"), std::string::npos) << run.output;
+  EXPECT_EQ(readFile(folder.path() / "plain.txt"), "x\n\nT\n" + A);
+  EXPECT_EQ(readFile(folder.path() / "hidden.txt"), "x\n");
+  EXPECT_EQ(readFile(folder.path() / "system.txt"), "x\n");
+}
+
+TEST(WindowsSearch, MatchesCaseInsensitivelyInByteOrder) {
+  ScratchFolder folder;
+  for (const char* name : {"b.TXT", "a.Txt", "C.txt", "d.txtx"}) writeFile(folder.path() / name, "x\n");
+  VaskRun run = runVask(folder.path(), typeFileType("tXt") + chooseMethod(2) + typeText("T") + kRunAndQuit);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("\nWorking on C.txt\nWorking on a.Txt\nWorking on b.TXT\nNow OK"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(readFile(folder.path() / "d.txtx"), "x\n");
+}
+
+TEST(WindowsSearch, TakesAnEntryOnlyWhenItsOwnNameMatches) {
+  // The system also matches short 8.3 names: PAGE~1.HTM stands for page.html.
+  ScratchFolder folder;
+  writeFile(folder.path() / "page.html", "x\n");
+  writeFile(folder.path() / "index.htm", "x\n");
+  VaskRun run = runVask(folder.path(), typeFileType("htm") + chooseMethod(2) + typeText("T") + kRunAndQuit);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("\nWorking on index.htm\nNow OK"), std::string::npos) << run.output;
+  EXPECT_EQ(readFile(folder.path() / "page.html"), "x\n");
+  EXPECT_EQ(readFile(folder.path() / "index.htm"), "x\n\nT\n" + A);
+}
+
+TEST(WindowsNames, UnicodeFoldersAndNamesAreEdited) {
+  ScratchFolder folder;
+  const std::string dir = "donn\xC3\xA9" "es";  // données
+  const std::string names[] = {"caf\xC3\xA9.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xF0\x9F\x93\x84.txt"};
+  for (const std::string& name : names) writeFile(folder.path() / dir / name, "x\n");
+  VaskRun run = runVask(folder.path(), typeDirectory(dir + "\\") + chooseMethod(2) +
+                                           typeText("\xC3\xBC" "ber") + kRunAndQuit);
+  EXPECT_EQ(run.status, 0);
+  for (const std::string& name : names) {
+    EXPECT_NE(run.output.find("\nWorking on " + dir + "\\" + name), std::string::npos) << run.output;
+    EXPECT_EQ(readFile(folder.path() / dir / name), "x\n\n\xC3\xBC" "ber\n" + A);
+  }
+}
+
+TEST(WindowsNames, PathsLongerThan260CharactersAndDriveLetters) {
+  ScratchFolder folder;
+  std::string deep;
+  for (int level = 0; level < 6; ++level) deep += std::string(50, static_cast<char>('a' + level)) + "\\";
+  fs::path unixDeep = folder.path();
+  for (int level = 0; level < 6; ++level) unixDeep /= std::string(50, static_cast<char>('a' + level));
+  writeFile(unixDeep / "f.txt", "x\n");
+  ASSERT_GT(windowsPath(unixDeep / "f.txt").size(), 300u);
+
+  // Relative, and then absolute with the drive letter.
+  VaskRun run = runVask(folder.path(), typeDirectory(deep) + chooseMethod(1) + typeText("T") + kRunAndQuit);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(readFile(unixDeep / "f.txt"), "T\nx\n\n" + kMarker);
+
+  const std::string absolute = windowsPath(unixDeep) + "\\";
+  run = runVask(folder.path(), typeDirectory(absolute) + chooseMethod(6) + typeText("D") + kRunAndQuit);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("\nWorking on " + absolute + "f.txt\nNow OK"), std::string::npos) << run.output;
+  EXPECT_EQ(readFile(unixDeep / "f.txt"), "D\n" + kMarker);
+}
+
+TEST(WindowsFiles, AReadOnlyFileCannotBeOpened) {
+  ScratchFolder folder;
+  writeFile(folder.path() / "a.txt", "a\n");
+  writeFile(folder.path() / "b.txt", "b\n");
+  if (!markFile(folder.path() / "b.txt", "0x1")) GTEST_SKIP() << "this file system keeps no user extended attributes";
+  VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.output.ends_with("\nWorking on b.txt\nError open file. Program terminated.")) << run.output;
+  EXPECT_EQ(readFile(folder.path() / "a.txt"), "T\na\n\n" + kMarker);
+  EXPECT_EQ(readFile(folder.path() / "b.txt"), "b\n");
+}
+
+// What a console shows, without its control sequences and spaces (the
+// console may draw a space as a cursor move).
+std::string shownText(const std::string& screen) {
+  std::string text;
+  for (std::size_t i = 0; i < screen.size(); ++i) {
+    if (screen[i] == '\x1b') {
+      ++i;
+      if (i < screen.size() && screen[i] == '[') {
+        while (i + 1 < screen.size() && !(screen[i + 1] >= '@' && screen[i + 1] <= '~')) ++i;
+        ++i;
+      } else if (i < screen.size() && screen[i] == ']') {
+        while (i + 1 < screen.size() && screen[i] != '\x07') ++i;
+      }
+      continue;
+    }
+    if (static_cast<unsigned char>(screen[i]) > ' ') text += screen[i];
+  }
+  return text;
+}
+
+TEST(WindowsKeyPause, WaitsForAKeyAtTheConsoleEvenWithRedirectedInput) {
+  // Standard output on a pseudo-terminal gives the program a console there;
+  // its standard input stays a pipe.
+  ScratchFolder folder;
+  int script[2];
+  ASSERT_EQ(pipe(script), 0);
+  int terminal = -1;
+  pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    dup2(script[0], STDIN_FILENO);
+    close(script[0]);
+    close(script[1]);
+    if (chdir(folder.path().c_str()) != 0) _exit(127);
+    execl(VASK_WINE, VASK_WINE, VASK_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(script[0]);
+  const std::string input = "5\ny\n~";
+  ASSERT_EQ(write(script[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+
+  std::string screen;
+  auto readFor = [&](int milliseconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd watched{terminal, POLLIN, 0};
+      if (poll(&watched, 1, 100) <= 0) continue;
+      char chunk[4096];
+      ssize_t got = read(terminal, chunk, sizeof chunk);
+      if (got <= 0) return;
+      screen.append(chunk, static_cast<std::size_t>(got));
+      if (shownText(screen).find("Pressentertoexit") != std::string::npos) return;
+    }
+  };
+  readFor(30000);
+  ASSERT_NE(shownText(screen).find("NowOKPressentertoexit"), std::string::npos) << shownText(screen);
+
+  // It waits: still running a while later.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  int waitStatus = 0;
+  EXPECT_EQ(waitpid(pid, &waitStatus, WNOHANG), 0) << "did not wait for the key";
+
+  ASSERT_EQ(write(terminal, "k", 1), 1);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  pid_t ended = 0;
+  while (ended == 0 && std::chrono::steady_clock::now() < deadline) {
+    readFor(200);
+    ended = waitpid(pid, &waitStatus, WNOHANG);
+  }
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &waitStatus, 0);
+  }
+  EXPECT_NE(ended, 0) << "the key did not end the pause";
+  EXPECT_TRUE(WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0);
+  EXPECT_NE(shownText(screen).find("Haveaniceday!"), std::string::npos) << shownText(screen);
+  close(script[1]);
+  close(terminal);
+}
+
+TEST(WindowsKeyPause, DoesNotWaitWithoutAConsole) {
+  // runVask gives vask no terminal at all, so Wine gives it no console.
+  ScratchFolder folder;
+  auto started = std::chrono::steady_clock::now();
+  VaskRun run = runVask(folder.path(), "5\ny\n~");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("\nNow OK\nPress enter to exit"), std::string::npos);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+}
+
+}  // namespace
+}  // namespace vask::testing

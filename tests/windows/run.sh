@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# The Windows suite: builds vask.exe and the unit tests for Windows with
+# MinGW-w64, runs the unit tests under Wine (CMake's cross-compiling emulator),
+# then runs the end-to-end tests of the native build against vask.exe under
+# Wine. Tests that need a POSIX system are reported as skipped.
+#
+#   tests/windows/run.sh            (from anywhere; builds in build-win-test/ and build-wine-e2e/)
+#
+# Needs g++-mingw-w64-x86-64, wine64, googletest (the sources in
+# /usr/src/googletest), libgtest-dev, attr (for the hidden-file cases), cmake.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$(pwd)
+jobs=$(nproc)
+target=$root/build-win-test
+host=$root/build-wine-e2e
+
+wine64=/usr/lib/wine/wine64
+[ -x "$wine64" ] || wine64=$(command -v wine64)
+wineserver=$(dirname "$wine64")/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+
+# One Wine prefix of the suite's own, one Wine server kept up for the whole
+# suite (each run would otherwise start its own), stopped at the end.
+export WINEPREFIX=$target/wineprefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$target"
+stop_server() { "$wineserver" -k 2>/dev/null || true; }
+trap stop_server EXIT
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "== creating the Wine prefix"
+  "$wine64" cmd /c exit >/dev/null 2>&1 || true
+  "$wineserver" -w
+fi
+"$wineserver" -p
+
+echo "== Windows build"
+cmake -S . -B "$target" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DVASK_WERROR=ON >/dev/null
+cmake --build "$target" -j "$jobs"
+echo "== Windows unit tests, under Wine"
+ctest --test-dir "$target" --output-on-failure -j "$jobs" --timeout 300
+
+echo "== end-to-end tests against vask.exe, under Wine"
+cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release -DVASK_WERROR=ON -DVASK_WINDOWS_BUILD="$target" >/dev/null
+cmake --build "$host" -j "$jobs" --target vask_wine_e2e_tests
+ctest --test-dir "$host" --output-on-failure -j "$jobs" --timeout 300
