@@ -49,6 +49,13 @@ OpenFile openRegularFile(std::string_view path, DWORD access, DWORD disposition)
   // Folders cannot be opened this way at all; devices (CON, NUL, COM1) can,
   // and are refused as on POSIX.
   if (file.isOpen() && GetFileType(handle) != FILE_TYPE_DISK) return OpenFile();
+  // The system refuses to write a read-only file; asked again here so that
+  // the rule holds where it does not (an administrator under Wine).
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (file.isOpen() && (access & GENERIC_WRITE) != 0 &&
+      (!GetFileInformationByHandle(handle, &information) ||
+       (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0))
+    return OpenFile();
   return file;
 }
 

@@ -99,10 +99,11 @@ TEST(WindowsNames, PathsLongerThan260CharactersAndDriveLetters) {
 }
 
 TEST(WindowsFiles, AReadOnlyFileCannotBeOpened) {
+  // Wine marks a file read-only when nobody may write it.
   ScratchFolder folder;
   writeFile(folder.path() / "a.txt", "a\n");
   writeFile(folder.path() / "b.txt", "b\n");
-  if (!markFile(folder.path() / "b.txt", "0x1")) GTEST_SKIP() << "this file system keeps no user extended attributes";
+  fs::permissions(folder.path() / "b.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit);
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(run.output.ends_with("\nWorking on b.txt\nError open file. Program terminated.")) << run.output;
@@ -171,7 +172,9 @@ TEST(WindowsKeyPause, WaitsForAKeyAtTheConsoleEvenWithRedirectedInput) {
   int waitStatus = 0;
   EXPECT_EQ(waitpid(pid, &waitStatus, WNOHANG), 0) << "did not wait for the key";
 
-  ASSERT_EQ(write(terminal, "k", 1), 1);
+  // Enter: Wine leaves the pseudo-terminal in line mode, so a key reaches the
+  // console only with a line end; a Windows console delivers any key at once.
+  ASSERT_EQ(write(terminal, "\r", 1), 1);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   pid_t ended = 0;
   while (ended == 0 && std::chrono::steady_clock::now() < deadline) {

@@ -30,10 +30,14 @@ stop_server() { "$wineserver" -k 2>/dev/null || true; }
 trap stop_server EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "== creating the Wine prefix"
-  "$wine64" cmd /c exit >/dev/null 2>&1 || true
+  "$wine64" cmd /c exit </dev/null >/dev/null 2>&1 || true
   "$wineserver" -w
 fi
 "$wineserver" -p
+# The first program of a server session starts Wine's background services,
+# which keep the standard output they inherit open for as long as the server
+# lives; they must not inherit a test's pipe, or its reader never sees the end.
+"$wine64" cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 echo "== Windows build"
 cmake -S . -B "$target" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
