@@ -3,7 +3,19 @@
 include(GNUInstallDirs)
 
 install(TARGETS vask RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/doc/vask.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# Debian policy wants manual pages compressed; man reads them either way.
+# -n keeps the name and time out of the archive, so builds are reproducible.
+find_program(VASK_GZIP gzip REQUIRED)
+set(VASK_MAN_PAGE_GZ ${CMAKE_BINARY_DIR}/vask.1.gz)
+add_custom_command(
+  OUTPUT ${VASK_MAN_PAGE_GZ}
+  COMMAND ${VASK_GZIP} -9 -n -c ${PROJECT_SOURCE_DIR}/doc/vask.1 > ${VASK_MAN_PAGE_GZ}
+  DEPENDS ${PROJECT_SOURCE_DIR}/doc/vask.1
+  VERBATIM)
+add_custom_target(vask_man_page ALL DEPENDS ${VASK_MAN_PAGE_GZ})
+install(FILES ${VASK_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vask)
@@ -11,6 +23,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "vask developers")
 set(CPACK_PACKAGE_CONTACT "vask developers <vask@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch editor for every file of one type in one folder, driven by menus")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "vask developers <vask@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

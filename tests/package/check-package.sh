@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package of vask from a repository, unpacks it and checks
-# what it installs: the program, its manual page, and one real scripted session
-# with the packaged binary.
+# what it installs: the program, its gzipped manual page, the copyright file,
+# and one real scripted session with the packaged binary.
 #
 #   tests/package/check-package.sh [REPOSITORY]   (default: this repository)
 #
@@ -62,12 +62,14 @@ step "dpkg -x"
 dpkg -x "$deb" "$work/root" >>"$log" 2>&1 || fail_with_log "dpkg -x $deb"
 vask="$work/root/usr/bin/vask"
 [[ -f $vask && -x $vask ]] || fail "usr/bin/vask missing or not executable"
-page=""
-for candidate in "$work/root/usr/share/man/man1/vask.1" "$work/root/usr/share/man/man1/vask.1.gz"; do
-  [ -f "$candidate" ] && page=$candidate
-done
-[ -n "$page" ] || fail "usr/share/man/man1/vask.1 (or .gz) missing"
-echo "   usr/bin/vask, ${page#"$work/root/"}"
+page="$work/root/usr/share/man/man1/vask.1.gz"
+[ -f "$page" ] || fail "usr/share/man/man1/vask.1.gz missing"
+gzip -t "$page" 2>>"$log" || fail "usr/share/man/man1/vask.1.gz is not a valid gzip file"
+copyright="$work/root/usr/share/doc/vask/copyright"
+[ -f "$copyright" ] || fail "usr/share/doc/vask/copyright missing"
+cmp -s "$copyright" "$root/doc/copyright" || fail "usr/share/doc/vask/copyright differs from doc/copyright"
+grep -q '^License: Expat$' "$copyright" || fail "usr/share/doc/vask/copyright names no licence"
+echo "   usr/bin/vask, ${page#"$work/root/"} (gzip), ${copyright#"$work/root/"} (Expat)"
 
 step "manual page"
 if command -v man >/dev/null; then
