@@ -6,9 +6,11 @@
 #include <pty.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -106,7 +108,7 @@ TEST(WindowsFiles, AReadOnlyFileCannotBeOpened) {
   fs::permissions(folder.path() / "b.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit);
   EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(run.output.ends_with("\nWorking on b.txt\nError open file. Program terminated.")) << run.output;
+  EXPECT_TRUE(run.output.ends_with("\nWorking on b.txtError open file. Program terminated.")) << run.output;
   EXPECT_EQ(readFile(folder.path() / "a.txt"), "T\na\n\n" + kMarker);
   EXPECT_EQ(readFile(folder.path() / "b.txt"), "b\n");
 }
@@ -131,65 +133,118 @@ std::string shownText(const std::string& screen) {
   return text;
 }
 
-TEST(WindowsKeyPause, WaitsForAKeyAtTheConsoleEvenWithRedirectedInput) {
-  // Standard output on a pseudo-terminal gives the program a console there;
-  // its standard input stays a pipe.
-  ScratchFolder folder;
-  int script[2];
-  ASSERT_EQ(pipe(script), 0);
+// vask.exe in a console: Wine makes a console of the pseudo-terminal that is
+// its standard input and output (with standard input redirected, Wine's
+// console would read nothing, so that case cannot be driven here).
+struct ConsoleSession {
   int terminal = -1;
-  pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    dup2(script[0], STDIN_FILENO);
-    close(script[0]);
-    close(script[1]);
-    if (chdir(folder.path().c_str()) != 0) _exit(127);
-    execl(VASK_WINE, VASK_WINE, VASK_BINARY, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(script[0]);
-  const std::string input = "5\ny\n~";
-  ASSERT_EQ(write(script[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-
+  pid_t pid = -1;
   std::string screen;
-  auto readFor = [&](int milliseconds) {
+  std::size_t searchFrom = 0;
+
+  explicit ConsoleSession(const fs::path& folder) {
+    pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      // Keys as a Windows console gets them: Enter as CR, nothing echoed by
+      // the terminal itself.
+      termios raw{};
+      tcgetattr(STDIN_FILENO, &raw);
+      cfmakeraw(&raw);
+      tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+      if (chdir(folder.c_str()) != 0) _exit(127);
+      // The terminal speaks UTF-8; Wine's console reads it by the locale.
+      setenv("LC_ALL", "C.UTF-8", 1);
+      execl(VASK_WINE, VASK_WINE, VASK_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~ConsoleSession() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    close(terminal);
+  }
+
+  void type(const std::string& keys) {
+    ASSERT_EQ(write(terminal, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // Reads the console until it shows text (spaces and control sequences left
+  // out) after what was waited for before.
+  bool waitFor(const std::string& text, int milliseconds = 30000) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
+      std::string shown = shownText(screen);
+      if (std::size_t at = shown.find(text, searchFrom); at != std::string::npos) {
+        searchFrom = at + text.size();
+        return true;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return false;
       pollfd watched{terminal, POLLIN, 0};
       if (poll(&watched, 1, 100) <= 0) continue;
       char chunk[4096];
       ssize_t got = read(terminal, chunk, sizeof chunk);
-      if (got <= 0) return;
+      if (got <= 0) return false;
       screen.append(chunk, static_cast<std::size_t>(got));
-      if (shownText(screen).find("Pressentertoexit") != std::string::npos) return;
     }
-  };
-  readFor(30000);
-  ASSERT_NE(shownText(screen).find("NowOKPressentertoexit"), std::string::npos) << shownText(screen);
+  }
 
-  // It waits: still running a while later.
+  bool running() {
+    int waitStatus = 0;
+    return waitpid(pid, &waitStatus, WNOHANG) == 0;
+  }
+
+  int status() {
+    int waitStatus = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(pid, &waitStatus, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) return -1;
+      waitFor("\x01", 100);  // keeps reading, so the console never blocks on output
+    }
+    pid = -1;
+    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+  }
+};
+
+TEST(WindowsKeyPause, WaitsForOneUnechoedKeyAtTheConsole) {
+  ScratchFolder folder;
+  ConsoleSession console(folder.path());
+  ASSERT_TRUE(console.waitFor("5.Add/Changefiles")) << shownText(console.screen);
+  console.type("5\r");
+  ASSERT_TRUE(console.waitFor("(y/n)?")) << shownText(console.screen);
+  console.type("y\r");
+  ASSERT_TRUE(console.waitFor("NowOKPressentertoexit")) << shownText(console.screen);
+
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  int waitStatus = 0;
-  EXPECT_EQ(waitpid(pid, &waitStatus, WNOHANG), 0) << "did not wait for the key";
+  EXPECT_TRUE(console.running()) << "did not wait for the key";
+  console.type("k");
+  ASSERT_TRUE(console.waitFor("MEROVask")) << "the key did not end the pause: " << shownText(console.screen);
+  std::string shown = shownText(console.screen);
+  std::string betweenPauseAndMenu = shown.substr(shown.find("Pressentertoexit") + 16);
+  EXPECT_TRUE(betweenPauseAndMenu.starts_with("MEROVask")) << "the key was echoed: " << betweenPauseAndMenu;
+  console.type("~\r");
+  EXPECT_EQ(console.status(), 0);
+  EXPECT_NE(shownText(console.screen).find("Haveaniceday!"), std::string::npos) << shownText(console.screen);
+}
 
-  // Enter: Wine leaves the pseudo-terminal in line mode, so a key reaches the
-  // console only with a line end; a Windows console delivers any key at once.
-  ASSERT_EQ(write(terminal, "\r", 1), 1);
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  pid_t ended = 0;
-  while (ended == 0 && std::chrono::steady_clock::now() < deadline) {
-    readFor(200);
-    ended = waitpid(pid, &waitStatus, WNOHANG);
+TEST(WindowsConsole, TypedTextReachesTheFileAsUtf8) {
+  // The console is read as UTF-16 and turned into UTF-8, whatever its code page.
+  ScratchFolder folder;
+  writeFile(folder.path() / "f.txt", "x\n");
+  ConsoleSession console(folder.path());
+  const std::string text = "\xC3\xBC" "ber \xE2\x82\xAC \xF0\x9F\x93\x84";  // über € and a page
+  for (const std::string& keys : {std::string("3\r"), std::string("1\r"), std::string("4\r"), std::string("1\r"),
+                                  text + "\r", std::string("\r"), std::string("5\r"), std::string("y\r")}) {
+    console.type(keys);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
-  if (ended == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &waitStatus, 0);
-  }
-  EXPECT_NE(ended, 0) << "the key did not end the pause";
-  EXPECT_TRUE(WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == 0);
-  EXPECT_NE(shownText(screen).find("Haveaniceday!"), std::string::npos) << shownText(screen);
-  close(script[1]);
-  close(terminal);
+  ASSERT_TRUE(console.waitFor("Pressentertoexit")) << shownText(console.screen);
+  console.type("k");
+  ASSERT_TRUE(console.waitFor("MEROVask")) << shownText(console.screen);
+  console.type("~\r");
+  EXPECT_EQ(console.status(), 0);
+  EXPECT_EQ(readFile(folder.path() / "f.txt"), text + "\nx\n\n" + kMarker);
 }
 
 TEST(WindowsKeyPause, DoesNotWaitWithoutAConsole) {

@@ -33,6 +33,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine64" cmd /c exit </dev/null >/dev/null 2>&1 || true
   "$wineserver" -w
 fi
+stop_server  # a server left by an earlier run of this prefix
 "$wineserver" -p
 # The first program of a server session starts Wine's background services,
 # which keep the standard output they inherit open for as long as the server
@@ -50,3 +51,28 @@ echo "== end-to-end tests against vask.exe, under Wine"
 cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release -DVASK_WERROR=ON -DVASK_WINDOWS_BUILD="$target" >/dev/null
 cmake --build "$host" -j "$jobs" --target vask_wine_e2e_tests
 ctest --test-dir "$host" --output-on-failure -j "$jobs" --timeout 300
+
+echo "== Windows package: exactly the README's build command, then cpack"
+package=$root/build-win-package
+rm -rf "$package"
+cmake -S . -B "$package" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DVASK_TESTS=OFF >/dev/null
+cmake --build "$package" -j "$jobs" >/dev/null
+(cd "$package" && cpack >/dev/null)
+zip=$package/vask-$(sed -n 's/^project(vask VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)-win64.zip
+[ -f "$zip" ] || { echo "FAILED: $zip missing" >&2; exit 1; }
+unpacked=$package/unpacked
+rm -rf "$unpacked"
+mkdir -p "$unpacked"
+(cd "$unpacked" && cmake -E tar xf "$zip")
+folder=$unpacked/$(basename "$zip" .zip)
+for file in vask.exe README.md LICENSE; do
+  [ -f "$folder/$file" ] || { echo "FAILED: $file missing from the zip" >&2; exit 1; }
+done
+imports=$(x86_64-w64-mingw32-objdump -p "$folder/vask.exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+[ "$imports" = "bcrypt.dll kernel32.dll msvcrt.dll " ] ||
+  { echo "FAILED: vask.exe imports more than system DLLs: $imports" >&2; exit 1; }
+version=$("$wine64" "$folder/vask.exe" --version </dev/null | tr -d '\r')
+[ "$version" = "vask $(sed -n 's/^project(vask VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] ||
+  { echo "FAILED: the packaged vask.exe says '$version'" >&2; exit 1; }
+echo "   $(basename "$zip"): vask.exe (imports $imports), README.md, LICENSE; $version"
