@@ -247,6 +247,81 @@ TEST(WindowsConsole, TypedTextReachesTheFileAsUtf8) {
   EXPECT_EQ(readFile(folder.path() / "f.txt"), text + "\nx\n\n" + kMarker);
 }
 
+TEST(WindowsConsole, CtrlCEndsWithTheSignalsStatus) {
+  ScratchFolder folder;
+  for (const char* where : {"menu", "key pause"}) {
+    SCOPED_TRACE(where);
+    ConsoleSession console(folder.path());
+    ASSERT_TRUE(console.waitFor("5.Add/Changefiles")) << shownText(console.screen);
+    if (std::string(where) == "key pause") {
+      console.type("5\r");
+      ASSERT_TRUE(console.waitFor("(y/n)?"));
+      console.type("y\r");
+      ASSERT_TRUE(console.waitFor("Pressentertoexit"));
+    }
+    // Wine turns SIGINT into the console's Ctrl-C event.
+    kill(console.pid, SIGINT);
+    EXPECT_EQ(console.status(), 130);
+    EXPECT_TRUE(console.waitFor("Interrupted.Programterminated.", 5000)) << shownText(console.screen);
+  }
+}
+
+// The Unix process of the vask.exe that the launcher started in folder (Wine
+// starts it on its own, not as a child of the launcher's process).
+pid_t vaskProcessIn(const fs::path& folder) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::error_code error;
+      if (fs::read_symlink(entry.path() / "cwd", error) != folder) continue;
+      std::string command = readFile(entry.path() / "cmdline");
+      if (command.find("vask.exe") != std::string::npos && command.find("launch.exe") == std::string::npos)
+        return static_cast<pid_t>(std::stoi(name));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return -1;
+}
+
+TEST(WindowsStops, CtrlCInMidBatchLeavesEveryFileWhole) {
+  ScratchFolder folder;
+  std::string page;
+  for (int n = 0; page.size() < (12u << 20); ++n) page += "line " + std::to_string(n) + " of a larger page\n";
+  const int kFiles = 16;
+  fs::create_directory(folder.path() / "tmp");
+  for (int n = 0; n < kFiles; ++n) writeFile(folder.path() / ("p" + std::to_string(n) + ".txt"), page);
+  RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
+  const std::string input = chooseMethod(1) + typeText("T") + "5\ny\n";
+  ASSERT_EQ(write(running.inputFd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  std::string seen;
+  char chunk[4096];
+  while (seen.find("Working on p2.txt") == std::string::npos) {
+    ssize_t got = read(running.outputFd, chunk, sizeof chunk);
+    ASSERT_GT(got, 0) << seen;
+    seen.append(chunk, static_cast<std::size_t>(got));
+  }
+  // Wine turns SIGINT into the Ctrl-C event.
+  pid_t vask = vaskProcessIn(folder.path());
+  ASSERT_GT(vask, 0);
+  kill(vask, SIGINT);
+  VaskRun run = finishVask(running);
+  run.output = seen + run.output;
+
+  EXPECT_EQ(run.status, 130);
+  EXPECT_TRUE(run.output.ends_with("Interrupted. Program terminated.")) << run.output.substr(run.output.size() - 200);
+  EXPECT_EQ(run.output.find("Now OK"), std::string::npos);
+  const std::string editedLf = "T\n" + page + "\n" + kMarker;
+  int editedCount = 0;
+  for (int n = 0; n < kFiles; ++n) {
+    std::string content = readFile(folder.path() / ("p" + std::to_string(n) + ".txt"));
+    EXPECT_TRUE(content == page || content == editedLf) << "p" << n << " is half written";
+    editedCount += content == editedLf;
+  }
+  EXPECT_GE(editedCount, 2);
+  EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
+}
+
 TEST(WindowsKeyPause, DoesNotWaitWithoutAConsole) {
   // runVask gives vask no terminal at all, so Wine gives it no console.
   ScratchFolder folder;
