@@ -12,9 +12,6 @@ constexpr std::string_view kMainMenu =
     "\n\t\t\tMERO Vask\n\nGreetings! What do you want to do?\n1. Change filetype\n2. Change directory\n"
     "3. Change method \n4. Change text to insert\n5. Add/Change files\n";
 
-constexpr std::string_view kFarewell =
-    "\n\nMERO Vask\tbatch editing for folders of text files and web pages\n\nHave a nice day!";
-
 }  // namespace
 
 void mainMenuLoop() {
@@ -38,7 +35,7 @@ void mainMenuLoop() {
         runBatch();
         break;
       case '~':
-        stopProgram(kFarewell, kStatusOk);
+        stopProgram(Stop::Farewell);
       default:
         write("\nPlease, try again. To exit ~\n");
         break;

@@ -11,7 +11,7 @@ namespace {
 
 int nextByteOrStop(int byte) {
   if (byte == platform::kInterrupted) stopIfInterrupted();
-  if (byte == platform::kEndOfInput) stopProgram(kEndOfInputMessage, kStatusOk);
+  if (byte == platform::kEndOfInput) stopProgram(Stop::EndOfInput);
   return byte;
 }
 
@@ -36,7 +36,8 @@ int peekByte() {
   return lookedAhead;
 }
 
-bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool isSpace(int c) { return c == '\n' || isBlank(c); }
 
 void dropRestOfLine() {
   while (peekByte() != '\n') readCharacter();
@@ -48,16 +49,6 @@ void write(std::string_view text) { platform::writeOutput(text); }
 
 void showNow() { platform::flushOutput(); }
 
-void stopProgram(std::string_view message, int status) {
-  platform::writeOutput(message);
-  platform::exitProcess(status);
-}
-
-void stopIfInterrupted() {
-  int status = platform::stopExitStatus();
-  if (status != 0) stopProgram(kInterruptedMessage, status);
-}
-
 char readCharacter() {
   int byte = peekByte();
   haveLookedAhead = false;
@@ -68,6 +59,17 @@ void discardOneCharacter() { readCharacter(); }
 
 void waitForKey() {
   if (!platform::waitForTerminalKey()) stopIfInterrupted();
+}
+
+bool mayHaveBeenCutByTerminal(std::size_t length) {
+  return length == kTerminalLineLimit && platform::inputIsTerminal();
+}
+
+void reportCutByTerminal() {
+  write("\nA terminal passes at most " + std::to_string(kTerminalLineLimit) +
+        " characters of a typed line, so this one may have been cut. The old value is kept. "
+        "For a longer text, put it in a file and use \"Change text (use file)\" "
+        "(for the line to replace, \"Insert into place (use file)\").\n");
 }
 
 void reportTooLong(std::size_t maxLength) {
@@ -101,8 +103,10 @@ bool readCount(std::int32_t& count) {
     }
   }
   if (negative) value = -value;
-  // The number must stand alone: "12abc" is not a count of 12.
-  bool endsCleanly = isSpace(peekByte());
+  // The number must stand alone on its line: "12abc" is not a count of 12,
+  // and in "1 2" the 2 must not be left over to be read as a menu choice.
+  while (isBlank(peekByte())) readCharacter();
+  bool endsCleanly = peekByte() == '\n';
   if (!sawDigit || !fits || !endsCleanly || value > std::numeric_limits<std::int32_t>::max() ||
       value < std::numeric_limits<std::int32_t>::min()) {
     dropRestOfLine();

@@ -5,26 +5,13 @@
 #include <string_view>
 
 #include "dialogue/fixed_text.h"
+#include "dialogue/stops.h"
 
 namespace vask {
-
-// Exit statuses.
-inline constexpr int kStatusOk = 0;
-inline constexpr int kStatusFileError = 2;
-inline constexpr int kStatusOutOfRange = 3;
-
-inline constexpr std::string_view kEndOfInputMessage = "\nEnd of input. Program terminated.";
-inline constexpr std::string_view kInterruptedMessage = "\nInterrupted. Program terminated.";
 
 void write(std::string_view text);
 // Progress must be seen while a long run goes on, not when it ends.
 void showNow();
-
-// Writes the message and ends the process with the status.
-[[noreturn]] void stopProgram(std::string_view message, int status);
-
-// Ends the process the way a stop signal asks, if one has arrived.
-void stopIfInterrupted();
 
 // The next typed character; the end of input or a stop signal ends the process.
 char readCharacter();
@@ -39,12 +26,20 @@ void waitForKey();
 enum class LineRead { Stored, TooLong };
 
 // Reads up to the next line feed and consumes it. The line is stored only when
-// it fits; a longer one leaves the field as it was.
+// it fits and cannot have been cut by a terminal; otherwise the field stays as
+// it was.
 template <std::size_t Capacity>
 LineRead readLineInto(FixedText<Capacity>& field);
 
 // Says that a typed value was refused for its length.
 void reportTooLong(std::size_t maxLength);
+
+// A terminal in line mode keeps at most this many characters of a line and
+// drops the rest without a word: a line of exactly this length read from a
+// terminal may be the start of a longer one.
+inline constexpr std::size_t kTerminalLineLimit = 4095;
+bool mayHaveBeenCutByTerminal(std::size_t length);
+void reportCutByTerminal();
 
 // Skips white space, then reads an optionally signed decimal number into count.
 // Anything else, or a number that does not fit, leaves count as it was and drops
@@ -61,6 +56,10 @@ LineRead readLineInto(FixedText<Capacity>& field) {
   std::size_t length = readLineBytes(line, Capacity);
   if (length > FixedText<Capacity>::kMaxLength) {
     reportTooLong(FixedText<Capacity>::kMaxLength);
+    return LineRead::TooLong;
+  }
+  if (mayHaveBeenCutByTerminal(length)) {
+    reportCutByTerminal();
     return LineRead::TooLong;
   }
   field.assign(std::string_view(line, length));

@@ -1,5 +1,8 @@
 #include "dialogue/dialogues.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "dialogue/console.h"
 #include "dialogue/job_settings.h"
 #include "dialogue/text_from_file.h"
@@ -9,7 +12,20 @@ namespace vask {
 void promptFileType() {
   discardOneCharacter();
   write("\n\nEnter filetype (for example: txt or html):\n");
-  readLineInto(jobSettings.fileType);
+  // File managers show the type with its dot: ".html" is html.
+  constexpr std::size_t kMaxLength = decltype(jobSettings.fileType)::kMaxLength;
+  char line[kMaxLength + 1];
+  std::size_t length = readLineBytes(line, sizeof line);
+  std::string_view typed(line, std::min(length, sizeof line));
+  if (typed.starts_with('.')) {
+    typed.remove_prefix(1);
+    --length;
+  }
+  if (length > kMaxLength) {
+    reportTooLong(kMaxLength);
+    return;
+  }
+  jobSettings.fileType.assign(typed);
 }
 
 void promptDirectory() {
@@ -81,7 +97,10 @@ void chooseMethod() {
     case EditMethod::CreateChain:
       promptChain();
       break;
-    default:
+    case EditMethod::None:
+    case EditMethod::InsertAtBeginning:
+    case EditMethod::InsertAtEnd:
+    case EditMethod::ReplaceFiles:
       break;
   }
 }

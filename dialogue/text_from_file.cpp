@@ -9,8 +9,6 @@
 namespace vask {
 namespace {
 
-constexpr std::string_view kReadError = "Error read file. Program terminated";
-constexpr std::string_view kTooLong = "Run out of range. Program terminated";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kFileNameCapacity = 1024;
 
@@ -29,12 +27,12 @@ void gather(const platform::OpenFile& file, GatheredText& text) {
   bool pendingCarriageReturn = false;
   bool atStart = true;
   auto append = [&](char c) {
-    if (text.length == sizeof text.bytes) stopProgram(kTooLong, kStatusOutOfRange);
+    if (text.length == sizeof text.bytes) stopProgram(Stop::TextOutOfRange);
     text.bytes[text.length++] = c;
   };
   for (;;) {
     std::int64_t got = platform::readFullyAt(file, chunk, kChunk, offset);
-    if (got < 0) stopProgram(kReadError, kStatusFileError);
+    if (got < 0) stopProgram(Stop::ReadFailed);
     std::string_view piece(chunk, static_cast<std::size_t>(got));
     if (atStart) {
       if (piece.starts_with(kByteOrderMark)) piece.remove_prefix(kByteOrderMark.size());
@@ -58,10 +56,10 @@ void readTextFromFile(TextTarget target) {
   write("\n\nEnter filename to read: ");
   char name[kFileNameCapacity];
   std::size_t nameLength = readLineBytes(name, kFileNameCapacity);
-  if (nameLength >= kFileNameCapacity) stopProgram(kReadError, kStatusFileError);
+  if (nameLength >= kFileNameCapacity) stopProgram(Stop::ReadFailed);
 
   platform::OpenFile file = platform::openForReading(std::string_view(name, nameLength));
-  if (!file.isOpen()) stopProgram(kReadError, kStatusFileError);
+  if (!file.isOpen()) stopProgram(Stop::ReadFailed);
 
   static GatheredText text;
   text.length = 0;
@@ -73,7 +71,7 @@ void readTextFromFile(TextTarget target) {
 
   auto& field = target == TextTarget::InsertText ? jobSettings.insertText : jobSettings.replaceFragment;
   if (!field.assign(std::string_view(text.bytes, text.length)))
-    stopProgram(kTooLong, kStatusOutOfRange);
+    stopProgram(Stop::TextOutOfRange);
 
   write("\nNow OK\n");
   waitForKey();

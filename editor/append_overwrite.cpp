@@ -18,9 +18,7 @@ LineEndStyle styleOfExistingFile(const platform::OpenFile& file) {
 // The old content is never rewritten: the line end, the text and the marker
 // go after it, and a failed write (a full disk) cuts the file back to its old
 // length.
-void appendText(std::string_view path) {
-  platform::OpenFile file = platform::openExistingForUpdate(path);
-  if (!file.isOpen()) stopOnOpenError();
+void appendText(const platform::OpenFile& file) {
   std::int64_t oldSize = platform::sizeOf(file);
   if (oldSize < 0) stopOnReadError();
   LineEndStyle style = styleOfExistingFile(file);
@@ -34,13 +32,11 @@ void appendText(std::string_view path) {
 }
 
 // The new content keeps the line-end style of the content it replaces.
-void overwriteFile(std::string_view path) {
-  platform::OpenFile file = platform::openExistingForUpdate(path);
-  if (!file.isOpen()) stopOnOpenError();
+void overwriteFile(const platform::OpenFile& file, std::string_view name) {
   LineEndStyle style = styleOfExistingFile(file);
 
   const std::string_view pieces[] = {preparedInsertText().in(style), kMarker};
-  writeOverOrStop(file, path, pieces);
+  writeOverOrStop(file, name, pieces);
 }
 
 }  // namespace vask

@@ -1,16 +1,38 @@
 #include "editor/batch_run.h"
 
+#include <map>
+
 #include "dialogue/console.h"
 #include "dialogue/job_settings.h"
 #include "editor/file_processor.h"
+#include "editor/scratch.h"
 #include "platform/directory.h"
+#include "platform/files.h"
 #include "platform/wildcard.h"
 
 namespace vask {
 namespace {
 
-bool usesReplaceFragment(EditMethod method) {
-  return method == EditMethod::InsertIntoPlace || method == EditMethod::InsertIntoPlaceFromFile;
+void writeFragments() {
+  switch (jobSettings.method) {
+    case EditMethod::InsertIntoPlace:
+    case EditMethod::InsertIntoPlaceFromFile:
+      write("\nText to delete: ");
+      write(jobSettings.replaceFragment.view());
+      break;
+    case EditMethod::InsertFromTo:
+      write("\nText to delete: ");
+      write(jobSettings.fromFragment.view());
+      write(" <---> ");
+      write(jobSettings.toFragment.view());
+      break;
+    case EditMethod::None:
+    case EditMethod::InsertAtBeginning:
+    case EditMethod::InsertAtEnd:
+    case EditMethod::ReplaceFiles:
+    case EditMethod::CreateChain:
+      break;
+  }
 }
 
 void writeSummary() {
@@ -18,19 +40,76 @@ void writeSummary() {
   write(jobSettings.directory.view());
   write("\nFiletype: ");
   write(jobSettings.fileType.view());
-  if (usesReplaceFragment(jobSettings.method)) {
-    write("\nText to delete: ");
-    write(jobSettings.replaceFragment.view());
-  }
-  if (jobSettings.method == EditMethod::InsertFromTo) {
-    write("\nText to delete: ");
-    write(jobSettings.fromFragment.view());
-    write(" <---> ");
-    write(jobSettings.toFragment.view());
-  }
+  writeFragments();
   write("\nText to insert: ");
   write(jobSettings.insertText.view());
   write("\nThis information is correct (y/n)? ");
+}
+
+void announce(std::string_view shownPath) {
+  jobSettings.workPath = shownPath;
+  write("\nWorking on ");
+  write(jobSettings.workPath);
+}
+
+// A read-only file must not stop the run half-way: every file is checked for
+// reading and writing, unchanged, before the first one is edited.
+void checkEveryFileCanBeWritten(const std::vector<platform::FoundFile>& files) {
+  for (const platform::FoundFile& file : files) {
+    platform::EditTarget target = platform::checkForEditing(file.path, file.mayBeLink);
+    switch (target.outcome) {
+      case platform::EditOpen::Opened:
+      case platform::EditOpen::ForeignLink:  // skipped at its turn
+        break;
+      case platform::EditOpen::Failed:
+        stopProgram(Stop::OpenFailed, "Cannot open " + file.shown + " for writing: " + target.reason);
+    }
+  }
+}
+
+void editFoundFiles(const std::string& pattern) {
+  platform::SearchResult found = platform::findMatchingFiles(pattern);
+  if (!found.unreadableEntry.empty())
+    stopProgram(Stop::OpenFailed, "Cannot find out what " + found.unreadableEntry + " is: " + found.error);
+  if (!found.folderOpened) {
+    std::string folder = platform::splitSearchPattern(pattern).folder;
+    stopProgram(Stop::ReadFailed,
+                "Cannot read folder " + (folder.empty() ? std::string(".") : folder) + ": " + found.error);
+  }
+  MethodNeeds needs = needsOf(jobSettings.method);
+  if (needs.scratch) prepareScratch();
+  if (needs.editsFoundFiles) checkEveryFileCanBeWritten(found.files);
+
+  // Two names of one file (a link to another file found, hard links): the
+  // file is edited once, under the first name.
+  std::map<platform::FileIdentity, std::size_t> edited;
+  for (std::size_t index = 0; index < found.files.size(); ++index) {
+    const platform::FoundFile& file = found.files[index];
+    if (!needs.editsFoundFiles) {
+      announce(file.shown);
+      continue;
+    }
+    platform::EditTarget target = platform::openForEditing(file.path);
+    switch (target.outcome) {
+      case platform::EditOpen::ForeignLink:
+        write("\nSkipped " + file.shown + ": " + target.reason);
+        continue;
+      case platform::EditOpen::Failed:
+        announce(file.shown);
+        stopProgram(Stop::OpenFailed);
+      case platform::EditOpen::Opened:
+        break;
+    }
+    announce(file.shown);
+    auto [first, isNew] = edited.try_emplace(target.identity, index);
+    if (!isNew) {
+      write(" (the same file as " + found.files[first->second].shown + ", already edited)");
+      continue;
+    }
+    showNow();
+    processFile(target.file, file.shown);
+    stopIfInterrupted();
+  }
 }
 
 }  // namespace
@@ -41,7 +120,7 @@ void confirmSettings() {
     writeSummary();
     char answer = readCharacter();
     if (answer == 'y' || answer == 'Y') return;
-    if (answer == 'n' || answer == 'N') stopProgram("\nData incorrect. Program terminated.", kStatusOk);
+    if (answer == 'n' || answer == 'N') stopProgram(Stop::DataIncorrect);
   }
 }
 
@@ -59,22 +138,19 @@ void runBatch() {
   std::string pattern = buildSearchPattern();
   prepareInsertText();
 
-  if (jobSettings.method == EditMethod::CreateChain) {
-    processFile(pattern);
-  } else {
-    platform::SearchResult found = platform::findMatchingFiles(pattern);
-    if (!found.folderOpened) {
-      std::string folder = platform::splitSearchPattern(pattern).folder;
-      write("\nCannot read folder " + (folder.empty() ? std::string(".") : folder) + ": " + found.error);
-    }
-    for (std::string& path : found.paths) {
-      jobSettings.workPath = path;
-      write("\nWorking on ");
-      write(jobSettings.workPath);
-      showNow();
-      processFile(path);
-      stopIfInterrupted();
-    }
+  switch (jobSettings.method) {
+    case EditMethod::CreateChain:
+      createChain(pattern);
+      break;
+    case EditMethod::None:
+    case EditMethod::InsertAtBeginning:
+    case EditMethod::InsertAtEnd:
+    case EditMethod::InsertIntoPlace:
+    case EditMethod::InsertIntoPlaceFromFile:
+    case EditMethod::InsertFromTo:
+    case EditMethod::ReplaceFiles:
+      editFoundFiles(pattern);
+      break;
   }
   write("\nNow OK\nPress enter to exit");
   waitForKey();

@@ -13,24 +13,44 @@ void prepareInsertText() { insertLines = renderInsertLines(jobSettings.insertTex
 
 const InsertLines& preparedInsertText() { return insertLines; }
 
-void processFile(std::string& path) {
-  switch (jobSettings.method) {
+MethodNeeds needsOf(EditMethod method) {
+  switch (method) {
     case EditMethod::None:
-      break;
+      return {.editsFoundFiles = false, .scratch = false};
     case EditMethod::InsertAtBeginning:
     case EditMethod::InsertIntoPlace:
     case EditMethod::InsertIntoPlaceFromFile:
     case EditMethod::InsertFromTo:
-      rewriteThroughScratch(path);
+      return {.editsFoundFiles = true, .scratch = true};
+    case EditMethod::InsertAtEnd:
+    case EditMethod::ReplaceFiles:
+      return {.editsFoundFiles = true, .scratch = false};
+    case EditMethod::CreateChain:
+      return {.editsFoundFiles = false, .scratch = false};
+  }
+  return {};
+}
+
+void processFile(const platform::OpenFile& target, std::string_view name) {
+  switch (jobSettings.method) {
+    case EditMethod::None:
+    case EditMethod::CreateChain:  // makes its own files; see createChain
+      break;
+    case EditMethod::InsertAtBeginning:
+      rewriteThroughScratch(target, name, RewriteRule::InsertAtBeginning);
+      break;
+    case EditMethod::InsertIntoPlace:
+    case EditMethod::InsertIntoPlaceFromFile:
+      rewriteThroughScratch(target, name, RewriteRule::ReplaceEqualLines);
+      break;
+    case EditMethod::InsertFromTo:
+      rewriteThroughScratch(target, name, RewriteRule::ReplaceRegion);
       break;
     case EditMethod::InsertAtEnd:
-      appendText(path);
+      appendText(target);
       break;
     case EditMethod::ReplaceFiles:
-      overwriteFile(path);
-      break;
-    case EditMethod::CreateChain:
-      createChain(path);
+      overwriteFile(target, name);
       break;
   }
 }

@@ -4,7 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "dialogue/job_settings.h"
 #include "editor/line_end_style.h"
+#include "editor/line_rewrite.h"
+#include "platform/files.h"
 
 namespace vask {
 
@@ -12,17 +15,24 @@ namespace vask {
 void prepareInsertText();
 const InsertLines& preparedInsertText();
 
-// Applies jobSettings.method to the file at path; a failure ends the process.
-void processFile(std::string& path);
+struct MethodNeeds {
+  bool editsFoundFiles = false;  // the files the search finds are opened and written
+  bool scratch = false;          // the rewrite goes through the scratch file
+};
+MethodNeeds needsOf(EditMethod method);
 
-// Rewrites the file through the scratch file: a first pass applies the
-// method's line rule into the scratch file, copyBack writes it over the file.
-void rewriteThroughScratch(std::string_view path);
-void copyBack(std::string_view path, const platform::OpenFile& target, std::uint64_t oldLength,
+// Applies jobSettings.method to one found file, open for reading and writing;
+// name is how messages call it. A failure ends the process.
+void processFile(const platform::OpenFile& target, std::string_view name);
+
+// Rewrites the file through the scratch file: a first pass applies the rule
+// into the scratch file, copyBack writes it over the file.
+void rewriteThroughScratch(const platform::OpenFile& target, std::string_view name, RewriteRule rule);
+void copyBack(std::string_view name, const platform::OpenFile& target, std::uint64_t oldLength,
               std::uint64_t length);
 
-void appendText(std::string_view path);
-void overwriteFile(std::string_view path);
+void appendText(const platform::OpenFile& target);
+void overwriteFile(const platform::OpenFile& target, std::string_view name);
 
 // Creates the numbered files, building each name in nameBuffer.
 inline constexpr std::int32_t kMaxChainNumber = 99;

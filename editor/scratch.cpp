@@ -13,16 +13,22 @@ platform::OpenFile openScratch;
 std::string scratchPath;
 std::uint64_t scratchLength = 0;
 
-constexpr std::string_view kWriteError = "Error write file. Program terminated.";
-
 }  // namespace
 
+void prepareScratch() {
+  if (openScratch.isOpen()) return;
+  platform::ScratchCreation creation = platform::createPrivateScratchFile();
+  // Said on a line of its own: the failure is the scratch folder's, not that
+  // of a file about to be edited.
+  if (!creation.file.isOpen())
+    stopProgram(Stop::OpenFailed, "Cannot create the scratch file in " + creation.folder + ": " + creation.error);
+  openScratch = std::move(creation.file);
+  scratchPath = creation.path;
+  platform::removeAtExit(scratchPath);
+}
+
 const platform::OpenFile& scratchFile() {
-  if (!openScratch.isOpen()) {
-    openScratch = platform::createPrivateScratchFile(scratchPath);
-    if (!openScratch.isOpen()) stopOnOpenError();
-    platform::removeAtExit(scratchPath);
-  }
+  prepareScratch();
   return openScratch;
 }
 
@@ -33,13 +39,12 @@ void endScratchAt(std::uint64_t length) {
 
 void stopKeepingScratch(std::string_view targetName) {
   platform::keepAtExit();
-  std::string message(kWriteError);
-  message += "\nThe complete new content of ";
+  std::string message = "\nThe complete new content of ";
   message += targetName;
   message += " is kept in:\n";
   message += scratchPath;
   message += "\n";
-  stopProgram(message, kStatusFileError);
+  stopProgramThenSay(Stop::WriteFailed, message);
 }
 
 namespace {
@@ -65,10 +70,10 @@ void writeOverOrStop(const platform::OpenFile& target, std::string_view targetNa
   }
 }
 
-void stopOnWriteError() { stopProgram(kWriteError, kStatusFileError); }
+void stopOnWriteError() { stopProgram(Stop::WriteFailed); }
 
-void stopOnReadError() { stopProgram("Error read file. Program terminated", kStatusFileError); }
+void stopOnReadError() { stopProgram(Stop::ReadFailed); }
 
-void stopOnOpenError() { stopProgram("Error open file. Program terminated.", kStatusFileError); }
+void stopOnOpenError() { stopProgram(Stop::OpenFailed); }
 
 }  // namespace vask

@@ -10,8 +10,11 @@
 
 namespace vask {
 
-// The open scratch file, created on first use; ends the process when it
-// cannot be created.
+// Creates the scratch file unless it exists; ends the process, naming the
+// folder and the reason, when it cannot be created.
+void prepareScratch();
+
+// The open scratch file, created on first use.
 const platform::OpenFile& scratchFile();
 
 // The scratch file is written over from its start, never emptied: after a

@@ -4,6 +4,7 @@
 #include "editor/line_rewrite.h"
 #include "editor/scratch.h"
 #include "editor/write_over.h"
+#include "platform/process.h"
 
 namespace vask {
 namespace {
@@ -11,22 +12,19 @@ namespace {
 constexpr std::size_t kRewriteBufferSize = 1 << 20;
 char rewriteBuffer[kRewriteBufferSize];
 
-RewriteRequest requestForMethod() {
+RewriteRequest requestFor(RewriteRule rule) {
   RewriteRequest request;
+  request.rule = rule;
   request.insertLines = &preparedInsertText();
-  switch (jobSettings.method) {
-    case EditMethod::InsertIntoPlace:
-    case EditMethod::InsertIntoPlaceFromFile:
-      request.rule = RewriteRule::ReplaceEqualLines;
+  switch (rule) {
+    case RewriteRule::InsertAtBeginning:
+      break;
+    case RewriteRule::ReplaceEqualLines:
       request.replaceFragment = jobSettings.replaceFragment.view();
       break;
-    case EditMethod::InsertFromTo:
-      request.rule = RewriteRule::ReplaceRegion;
+    case RewriteRule::ReplaceRegion:
       request.fromFragment = jobSettings.fromFragment.view();
       request.toFragment = jobSettings.toFragment.view();
-      break;
-    default:
-      request.rule = RewriteRule::InsertAtBeginning;
       break;
   }
   return request;
@@ -34,12 +32,9 @@ RewriteRequest requestForMethod() {
 
 }  // namespace
 
-void rewriteThroughScratch(std::string_view path) {
+void rewriteThroughScratch(const platform::OpenFile& target, std::string_view name, RewriteRule rule) {
   const platform::OpenFile& scratch = scratchFile();
-  platform::OpenFile target = platform::openExistingForUpdate(path);
-  if (!target.isOpen()) stopOnOpenError();
-
-  RewriteOutcome firstPass = rewriteLines(target, scratch, requestForMethod(), rewriteBuffer);
+  RewriteOutcome firstPass = rewriteLines(target, scratch, requestFor(rule), rewriteBuffer);
   switch (firstPass.outcome) {
     case IoOutcome::Done:
       break;
@@ -48,14 +43,13 @@ void rewriteThroughScratch(std::string_view path) {
     case IoOutcome::WriteFailed:
       stopOnWriteError();
     case IoOutcome::Interrupted:
-      stopIfInterrupted();
-      break;
+      stopForSignal();
   }
   endScratchAt(firstPass.length);
-  copyBack(path, target, firstPass.sourceLength, firstPass.length);
+  copyBack(name, target, firstPass.sourceLength, firstPass.length);
 }
 
-void copyBack(std::string_view path, const platform::OpenFile& target, std::uint64_t oldLength,
+void copyBack(std::string_view name, const platform::OpenFile& target, std::uint64_t oldLength,
               std::uint64_t length) {
   switch (writeOverFromFile(target, oldLength, scratchFile(), length)) {
     case WriteOverOutcome::Done:
@@ -63,7 +57,7 @@ void copyBack(std::string_view path, const platform::OpenFile& target, std::uint
     case WriteOverOutcome::FailedUntouched:
       stopOnWriteError();
     case WriteOverOutcome::FailedTouched:
-      stopKeepingScratch(path);
+      stopKeepingScratch(name);
   }
 }
 

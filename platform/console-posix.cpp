@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -89,11 +90,65 @@ void flushOutput() {
   outputLength = 0;
 }
 
-void restoreTerminal() {
-  if (terminalChanged) {
-    tcsetattr(terminalDescriptor, TCSANOW, &savedTerminal);
-    terminalChanged = false;
+bool inputIsTerminal() {
+  static const bool terminal = isatty(STDIN_FILENO) == 1;
+  return terminal;
+}
+
+namespace {
+
+// A process outside the terminal's foreground group that touches the
+// terminal is stopped by it: a run started in the background must not wait.
+bool inForeground() { return tcgetpgrp(terminalDescriptor) == getpgrp(); }
+
+// Unechoed, one key at a time; Ctrl-C still sends its signal.
+bool enterKeyMode() {
+  termios raw = savedTerminal;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(terminalDescriptor, TCSANOW, &raw) != 0) return false;
+  terminalChanged = true;
+  return true;
+}
+
+// A key such as Delete or F5 sends ESC and more bytes, which may come in
+// separate reads: they belong to the same key press, not to what is typed next.
+constexpr int kKeySequenceGapMilliseconds = 50;
+
+bool drainKeySequence() {
+  for (;;) {
+    switch (waitReadableFor(terminalDescriptor, kKeySequenceGapMilliseconds)) {
+      case Wait::Readable: {
+        char rest[64];
+        ssize_t got = read(terminalDescriptor, rest, sizeof rest);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got <= 0) return true;
+        break;
+      }
+      case Wait::TimedOut:
+        return true;
+      case Wait::StopSignal:
+        return false;
+      case Wait::Continued:
+        return true;
+    }
   }
+}
+
+}  // namespace
+
+void restoreTerminal() {
+  if (!terminalChanged) return;
+  // Also from the background (after Ctrl-Z and bg): the terminal allows it
+  // while SIGTTOU is blocked, instead of stopping the process.
+  sigset_t blocked, previous;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &blocked, &previous);
+  tcsetattr(terminalDescriptor, TCSANOW, &savedTerminal);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  terminalChanged = false;
 }
 
 bool waitForTerminalKey() {
@@ -102,24 +157,35 @@ bool waitForTerminalKey() {
     terminalDescriptor = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (terminalDescriptor < 0) return true;  // no terminal: scripted run
   }
+  if (!inForeground()) return true;
   if (tcgetattr(terminalDescriptor, &savedTerminal) != 0) return true;
-  termios raw = savedTerminal;
-  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(terminalDescriptor, TCSANOW, &raw) != 0) return true;
-  terminalChanged = true;
+  if (!enterKeyMode()) return true;
 
   bool keyArrived = true;
-  for (;;) {
-    if (!waitReadable(terminalDescriptor)) {
-      keyArrived = false;
-      break;
+  for (bool waiting = true; waiting;) {
+    switch (waitReadableFor(terminalDescriptor, -1)) {
+      case Wait::StopSignal:
+        keyArrived = false;
+        waiting = false;
+        break;
+      case Wait::Continued:
+        // Continued after Ctrl-Z: in the foreground again, the shell's
+        // settings must go; sent to the background, stop waiting.
+        waiting = inForeground() && enterKeyMode();
+        break;
+      case Wait::TimedOut:
+        break;
+      case Wait::Readable: {
+        char key[64];
+        ssize_t got = read(terminalDescriptor, key, sizeof key);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) break;
+        // A key, or a terminal that went away: either way, go on.
+        if (got > 0 && std::string_view(key, static_cast<std::size_t>(got)).find('\x1b') != std::string_view::npos)
+          keyArrived = drainKeySequence();
+        waiting = false;
+        break;
+      }
     }
-    char key;
-    ssize_t got = read(terminalDescriptor, &key, 1);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    break;  // a key, or a terminal that went away: either way, go on
   }
   restoreTerminal();
   return keyArrived;

@@ -116,6 +116,7 @@ std::size_t readConsoleAsUtf8(HANDLE in) {
     offset = 1;
   }
   DWORD got = 0;
+  SetLastError(ERROR_SUCCESS);
   if (!ReadConsoleW(in, wide + offset, static_cast<DWORD>(std::size(wide) - offset), &got, nullptr)) return 0;
   std::size_t length = offset + got;
   if (got == 0) return 0;
@@ -190,6 +191,10 @@ void flushOutput() {
   writeRaw(std::string_view(outputBuffer, outputLength));
   outputLength = 0;
 }
+
+// A console hands over whole lines of any length typed; it does not cut them
+// as a POSIX terminal does.
+bool inputIsTerminal() { return false; }
 
 void restoreTerminal() {
   if (keyModeChanged) {

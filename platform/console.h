@@ -21,9 +21,13 @@ int peekInputByte();
 void writeOutput(std::string_view text);
 void flushOutput();
 
+// Whether standard input is a terminal (whose lines the kernel may cut).
+bool inputIsTerminal();
+
 // Waits for one key at the controlling terminal, unechoed and without a line
-// end, leaving standard input alone. Returns at once when the process has no
-// terminal. Returns false when a stop signal arrived while waiting.
+// end, leaving standard input alone: all the bytes one key sends. Returns at
+// once when the process has no terminal or is not in its foreground. Returns
+// false when a stop signal arrived while waiting.
 bool waitForTerminalKey();
 
 // Puts back the terminal settings saved before a key wait; safe to call at any

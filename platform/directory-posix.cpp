@@ -7,42 +7,74 @@
 
 #include "platform/directory.h"
 #include "platform/system_path.h"
+#include "platform/system_path.h"
 #include "platform/wildcard.h"
 
 namespace vask::platform {
+namespace {
+
+enum class EntryKind { RegularFile, Other, Unknown };
+
+// Most file systems say what an entry is; links, and entries of the others,
+// are asked about (following the link). A link that leads nowhere (or round
+// in a loop) is no file to edit; not being allowed to look is a failure.
+EntryKind kindOf(const dirent& entry, const std::string& systemPath) {
+  if (entry.d_type == DT_REG) return EntryKind::RegularFile;
+  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return EntryKind::Other;
+  struct stat status {};
+  if (stat(systemPath.c_str(), &status) != 0)
+    return errno == ENOENT || errno == ELOOP || errno == ENOTDIR ? EntryKind::Other : EntryKind::Unknown;
+  return S_ISREG(status.st_mode) ? EntryKind::RegularFile : EntryKind::Other;
+}
+
+}  // namespace
 
 SearchResult findMatchingFiles(std::string_view pattern) {
   SearchResult result;
   SplitPattern split = splitSearchPattern(pattern);
-  std::string folder = split.folder.empty() ? std::string(".") : toSystemPath(split.folder);
+  // The folder was typed, so its '\' are separators; names are taken as listed.
+  std::string systemFolder = toSystemPath(split.folder);
 
-  DIR* listing = opendir(folder.c_str());
+  DIR* listing = opendir(systemFolder.empty() ? "." : systemFolder.c_str());
   if (listing == nullptr) {
     result.error = std::strerror(errno);
     return result;
   }
   result.folderOpened = true;
 
-  std::string systemFolder = toSystemPath(split.folder);
-  std::vector<std::string> names;
+  struct Name {
+    std::string text;
+    bool mayBeLink;
+    bool operator<(const Name& other) const { return text < other.text; }
+  };
+  std::vector<Name> names;
+  errno = 0;
   while (dirent* entry = readdir(listing)) {
     std::string_view name = entry->d_name;
-    if (name.empty() || name.front() == '.') continue;
-    if (!matchesWildcard(split.namePattern, name)) continue;
-    // Most file systems say what an entry is; links, and entries of the
-    // others, are asked about (following the link).
-    if (entry->d_type != DT_REG) {
-      struct stat status {};
-      std::string systemPath = systemFolder + std::string(name);
-      if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
-      if (stat(systemPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+    if (name.empty() || name.front() == '.' || !matchesWildcard(split.namePattern, name)) continue;
+    switch (kindOf(*entry, systemFolder + std::string(name))) {
+      case EntryKind::RegularFile:
+        names.push_back({std::string(name), entry->d_type != DT_REG});
+        break;
+      case EntryKind::Other:
+        break;
+      case EntryKind::Unknown:
+        result.error = std::strerror(errno);
+        result.unreadableEntry = split.folder + std::string(name);
+        closedir(listing);
+        return result;
     }
-    names.emplace_back(name);
+    errno = 0;
+  }
+  if (errno != 0) {
+    result.folderOpened = false;
+    result.error = std::strerror(errno);
   }
   closedir(listing);
   // Sorted, so a run visits files in an order the user can predict.
   std::sort(names.begin(), names.end());
-  for (const std::string& name : names) result.paths.push_back(split.folder + name);
+  for (const Name& name : names)
+    result.files.push_back({split.folder + name.text, systemFolder + name.text, name.mayBeLink});
   return result;
 }
 

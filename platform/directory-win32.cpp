@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/directory.h"
+#include "platform/system_path.h"
 #include "platform/text-win32.h"
 #include "platform/wildcard.h"
 
@@ -43,18 +44,25 @@ SearchResult findMatchingFiles(std::string_view pattern) {
   }
   result.folderOpened = true;
 
-  std::vector<std::string> names;
+  struct Name {
+    std::string text;
+    bool mayBeLink;
+    bool operator<(const Name& other) const { return text < other.text; }
+  };
+  std::vector<Name> names;
   do {
     if ((entry.dwFileAttributes & kSkippedAttributes) != 0) continue;
     std::wstring_view name = entry.cFileName;
     if (!matchesWildcard(namePattern, upperCase(name))) continue;
-    names.push_back(narrow(name));
+    names.push_back({narrow(name), (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
   } while (FindNextFileW(search, &entry));
   FindClose(search);
   // Sorted by the bytes of the UTF-8 names, as on POSIX, so a run visits the
   // files in the same order everywhere.
   std::sort(names.begin(), names.end());
-  for (const std::string& name : names) result.paths.push_back(split.folder + name);
+  std::string systemFolder = toSystemPath(split.folder);
+  for (const Name& name : names)
+    result.files.push_back({split.folder + name.text, systemFolder + name.text, name.mayBeLink});
   return result;
 }
 

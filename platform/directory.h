@@ -5,15 +5,25 @@
 
 namespace vask::platform {
 
+struct FoundFile {
+  std::string shown;  // the folder as typed, then the name: what the user is told
+  std::string path;   // the folder as the system reads it, then the name exactly as listed
+  bool mayBeLink = true;  // false when the listing said it is a plain regular file
+};
+
 struct SearchResult {
   bool folderOpened = false;
-  std::string error;               // why the folder could not be read
-  std::vector<std::string> paths;  // folder part + entry name, sorted by name
+  std::string error;            // why the folder, or the entry below, could not be read
+  std::string unreadableEntry;  // an entry whose kind could not be learned (shown form)
+  std::vector<FoundFile> files;  // sorted by name
 };
 
 // The regular files (symbolic links followed) in the pattern's folder whose
 // names match its name pattern. Hidden entries (names starting with '.'),
-// directories, FIFOs, sockets, devices and dangling links are left out.
+// directories, FIFOs, sockets, devices, dangling links, loops of links and
+// links to anything but a regular file are left out. Any other failure to
+// learn what an entry is (no permission, an I/O error) ends the search with
+// that entry named.
 SearchResult findMatchingFiles(std::string_view pattern);
 
 }  // namespace vask::platform

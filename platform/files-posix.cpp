@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/files.h"
@@ -42,11 +43,10 @@ namespace {
 
 int descriptorOf(const OpenFile& file) { return FileAccess::descriptor(file); }
 
-OpenFile openWith(std::string_view path, int flags) {
-  std::string systemPath = toSystemPath(path);
+int openRetrying(const std::string& systemPath, int flags) {
   for (;;) {
     int descriptor = open(systemPath.c_str(), flags | O_CLOEXEC, 0666);
-    if (descriptor >= 0 || errno != EINTR) return FileAccess::adopt(descriptor);
+    if (descriptor >= 0 || errno != EINTR) return descriptor;
   }
 }
 
@@ -57,31 +57,124 @@ bool isRegularFile(const OpenFile& file) {
 
 // Non-blocking so that a FIFO cannot hang the open; anything but a regular
 // file is refused. On a regular file the flag changes nothing, so it stays.
-OpenFile openRegularFile(std::string_view path, int flags) {
-  OpenFile file = openWith(path, flags | O_NONBLOCK);
+OpenFile openRegularFile(std::string_view typedPath, int flags) {
+  OpenFile file = FileAccess::adopt(openRetrying(toSystemPath(typedPath), flags | O_NONBLOCK));
   if (file.isOpen() && !isRegularFile(file)) return OpenFile();
   return file;
 }
 
+constexpr int kEditFlags = O_RDWR | O_NONBLOCK;
+
+EditTarget failed(std::string reason) {
+  EditTarget target;
+  target.reason = std::move(reason);
+  return target;
+}
+
+EditTarget opened(OpenFile file, const struct stat& status) {
+  EditTarget target;
+  target.outcome = EditOpen::Opened;
+  target.file = std::move(file);
+  target.identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  return target;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+bool linkMayBeFollowed(const struct stat& link, const struct stat& target) {
+  return link.st_uid == geteuid() || link.st_uid == target.st_uid;
+}
+
+constexpr const char* kForeignLink =
+    "it is a symbolic link owned by neither you nor the owner of the file it points to";
+constexpr const char* kChanged = "it changed while it was being opened";
+
+// The name is a symbolic link. Its owner is judged before the open (so a
+// foreign target is not even opened) and again against the file the
+// descriptor really holds; the link must be the same link, leading to the
+// same file, after the open as before it.
+EditTarget openThroughLink(const std::string& path) {
+  struct stat linkBefore {}, targetBefore {};
+  if (lstat(path.c_str(), &linkBefore) != 0 || stat(path.c_str(), &targetBefore) != 0)
+    return failed(std::strerror(errno));
+  if (!S_ISLNK(linkBefore.st_mode)) return failed(kChanged);
+  if (!S_ISREG(targetBefore.st_mode)) return failed("it is not a regular file");
+  if (!linkMayBeFollowed(linkBefore, targetBefore)) {
+    EditTarget target = failed(kForeignLink);
+    target.outcome = EditOpen::ForeignLink;
+    return target;
+  }
+
+  OpenFile file = FileAccess::adopt(openRetrying(path, kEditFlags));
+  if (!file.isOpen()) return failed(std::strerror(errno));
+  struct stat openedStatus {}, linkAfter {}, targetAfter {};
+  if (fstat(descriptorOf(file), &openedStatus) != 0 || lstat(path.c_str(), &linkAfter) != 0 ||
+      stat(path.c_str(), &targetAfter) != 0)
+    return failed(std::strerror(errno));
+  if (!sameFile(linkBefore, linkAfter) || linkAfter.st_uid != linkBefore.st_uid ||
+      !sameFile(openedStatus, targetAfter) || !sameFile(openedStatus, targetBefore))
+    return failed(kChanged);
+  if (!S_ISREG(openedStatus.st_mode)) return failed("it is not a regular file");
+  if (!linkMayBeFollowed(linkBefore, openedStatus)) {
+    EditTarget target = failed(kForeignLink);
+    target.outcome = EditOpen::ForeignLink;
+    return target;
+  }
+  return opened(std::move(file), openedStatus);
+}
+
 }  // namespace
 
-OpenFile openForReading(std::string_view path) { return openRegularFile(path, O_RDONLY); }
+OpenFile openForReading(std::string_view typedPath) { return openRegularFile(typedPath, O_RDONLY); }
 
-OpenFile openExistingForUpdate(std::string_view path) { return openRegularFile(path, O_RDWR); }
 
-OpenFile openOrCreateForUpdate(std::string_view path) { return openRegularFile(path, O_RDWR | O_CREAT); }
+EditTarget openForEditing(const std::string& path, Missing missing) {
+  // O_NOFOLLOW: a name that is no link is opened at once; a link is refused
+  // with ELOOP and then judged by its owner. A link is never made to create
+  // the file it points to.
+  int flags = kEditFlags | O_NOFOLLOW | (missing == Missing::Create ? O_CREAT : 0);
+  OpenFile file = FileAccess::adopt(openRetrying(path, flags));
+  if (!file.isOpen()) return errno == ELOOP ? openThroughLink(path) : failed(std::strerror(errno));
+  struct stat status {};
+  if (fstat(descriptorOf(file), &status) != 0) return failed(std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) return failed("it is not a regular file");
+  return opened(std::move(file), status);
+}
 
-OpenFile createPrivateScratchFile(std::string& createdPath) {
+EditTarget checkForEditing(const std::string& path, bool mayBeLink) {
+  if (mayBeLink) {
+    EditTarget target = openForEditing(path);
+    target.file = OpenFile();
+    return target;
+  }
+  // Read and write, as the edit opens it; judged for the effective user.
+  for (;;) {
+    if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0) {
+      EditTarget target;
+      target.outcome = EditOpen::Opened;
+      return target;
+    }
+    if (errno != EINTR) return failed(std::strerror(errno));
+  }
+}
+
+ScratchCreation createPrivateScratchFile() {
+  ScratchCreation creation;
   const char* folder = std::getenv("TMPDIR");
   if (folder == nullptr || *folder == '\0') folder = "/tmp";
+  creation.folder = folder;
   std::string name = folder;
   if (name.back() != '/') name += '/';
   name += ".vask-XXXXXX";
   // mkstemp creates the file exclusively, with mode 0600.
   int descriptor = mkostemp(name.data(), O_CLOEXEC);
-  if (descriptor < 0) return OpenFile();
-  createdPath = name;
-  return FileAccess::adopt(descriptor);
+  if (descriptor < 0) {
+    creation.error = std::strerror(errno);
+    return creation;
+  }
+  creation.file = FileAccess::adopt(descriptor);
+  creation.path = name;
+  return creation;
 }
 
 std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset) {

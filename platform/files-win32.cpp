@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/files.h"
+#include "platform/system_path.h"
 #include "platform/text-win32.h"
 
 namespace vask::platform {
@@ -39,23 +41,39 @@ namespace {
 
 HANDLE handleOf(const OpenFile& file) { return FileAccess::handle(file); }
 
+// Why the last openRegularFile failed, in words.
+std::string openFailure;
+
 // Others may go on reading a file while it is edited, but nobody may write it
 // or delete it meanwhile. A file marked read-only, or held open by a program
 // that shares it with nobody, cannot be opened: the caller reports that.
-OpenFile openRegularFile(std::string_view path, DWORD access, DWORD disposition) {
-  HANDLE handle = CreateFileW(systemPathW(path).c_str(), access, FILE_SHARE_READ, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+OpenFile openRegularFile(const std::string& systemPath, DWORD access, DWORD disposition) {
+  std::wstring wide = systemPathW(systemPath);
+  HANDLE handle = CreateFileW(wide.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    // A folder cannot be opened this way at all.
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    openFailure = folder ? "it is not a regular file" : describeError(error);
+    return OpenFile();
+  }
   OpenFile file = FileAccess::adopt(handle);
-  // Folders cannot be opened this way at all; devices (CON, NUL, COM1) can,
-  // and are refused as on POSIX.
-  if (file.isOpen() && GetFileType(handle) != FILE_TYPE_DISK) return OpenFile();
+  // Devices (CON, NUL, COM1) can be opened, and are refused as on POSIX.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    openFailure = "it is not a regular file";
+    return OpenFile();
+  }
   // The system refuses to write a read-only file; asked again here so that
   // the rule holds where it does not (an administrator under Wine).
   BY_HANDLE_FILE_INFORMATION information{};
   if (file.isOpen() && (access & GENERIC_WRITE) != 0 &&
       (!GetFileInformationByHandle(handle, &information) ||
-       (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0))
+       (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)) {
+    openFailure = describeError(ERROR_ACCESS_DENIED);
     return OpenFile();
+  }
   return file;
 }
 
@@ -96,39 +114,82 @@ std::string randomHex(std::size_t bytes) {
 
 }  // namespace
 
-OpenFile openForReading(std::string_view path) { return openRegularFile(path, GENERIC_READ, OPEN_EXISTING); }
-
-OpenFile openExistingForUpdate(std::string_view path) {
-  return openRegularFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+OpenFile openForReading(std::string_view typedPath) {
+  return openRegularFile(toSystemPath(typedPath), GENERIC_READ, OPEN_EXISTING);
 }
 
-OpenFile openOrCreateForUpdate(std::string_view path) {
-  return openRegularFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+namespace {
+
+EditTarget failed(std::string reason) {
+  EditTarget target;
+  target.reason = std::move(reason);
+  return target;
+}
+
+}  // namespace
+
+// Symbolic links on Windows are made only by administrators (or in developer
+// mode), so a link is followed like the file it leads to.
+EditTarget openForEditing(const std::string& path, Missing missing) {
+  OpenFile file =
+      openRegularFile(path, GENERIC_READ | GENERIC_WRITE, missing == Missing::Create ? OPEN_ALWAYS : OPEN_EXISTING);
+  if (!file.isOpen()) return failed(openFailure);
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handleOf(file), &information)) return failed(describeError(GetLastError()));
+  EditTarget target;
+  target.outcome = EditOpen::Opened;
+  target.file = std::move(file);
+  target.identity = {information.dwVolumeSerialNumber,
+                     (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+  return target;
+}
+
+// Opened and closed again: only an open tells a file that another program
+// holds open without sharing it.
+EditTarget checkForEditing(const std::string& path, bool) {
+  EditTarget target = openForEditing(path);
+  target.file = OpenFile();
+  return target;
 }
 
 // In the folder GetTempPath names (TMP, TEMP, or the user's own), created only
 // if no file of that name exists, hidden and temporary (the system keeps it in
 // memory where it can), open to nobody else. Deleting it while it is open is
 // allowed, so the process can remove it at its end without closing it first.
-OpenFile createPrivateScratchFile(std::string& createdPath) {
+ScratchCreation createPrivateScratchFile() {
+  ScratchCreation creation;
   wchar_t folder[MAX_PATH + 2];
   DWORD length = GetTempPathW(MAX_PATH + 2, folder);
-  if (length == 0 || length > MAX_PATH + 1) return OpenFile();
+  if (length == 0 || length > MAX_PATH + 1) {
+    creation.folder = "the temporary folder";
+    creation.error = describeError(GetLastError());
+    return creation;
+  }
   std::string base = narrow(std::wstring_view(folder, length));
+  creation.folder = base;
   if (base.back() != '\\' && base.back() != '/') base += '\\';
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string random = randomHex(6);
-    if (random.empty()) return OpenFile();
+    if (random.empty()) {
+      creation.error = "no random name could be made";
+      return creation;
+    }
     std::string name = base + ".vask-" + random;
     HANDLE handle = CreateFileW(systemPathW(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                 CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
-      createdPath = name;
-      return FileAccess::adopt(handle);
+      creation.file = FileAccess::adopt(handle);
+      creation.path = name;
+      return creation;
     }
-    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return OpenFile();
+    DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      creation.error = describeError(error);
+      return creation;
+    }
   }
-  return OpenFile();
+  creation.error = describeError(ERROR_FILE_EXISTS);
+  return creation;
 }
 
 std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset) {

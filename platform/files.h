@@ -3,6 +3,7 @@
 // open file, so a file can be read, written over and cut to length
 // without ever being truncated to zero or replaced.
 #include <cstddef>
+#include <compare>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -30,17 +31,52 @@ class OpenFile {
   std::intptr_t native_ = kClosed;
 };
 
-// Paths are as typed; toSystemPath (system_path.h) turns them into the system's.
-OpenFile openForReading(std::string_view path);
-// Read and write, never truncated. Only regular files are opened; a FIFO or
-// device cannot make the open hang.
-OpenFile openExistingForUpdate(std::string_view path);
-// The same, creating the file (mode 0666 less umask) when it is missing.
-OpenFile openOrCreateForUpdate(std::string_view path);
+// Paths as the user typed them (see toSystemPath in system_path.h). Only
+// regular files are opened; a FIFO or device cannot make the open hang.
+OpenFile openForReading(std::string_view typedPath);
+
+// Which file an open file is: two names of one file give the same (device
+// and inode on POSIX, volume serial number and file index on Windows).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
+enum class EditOpen { Opened, ForeignLink, Failed };
+
+struct EditTarget {
+  EditOpen outcome = EditOpen::Failed;
+  OpenFile file;          // Opened: read and write, never truncated
+  FileIdentity identity;  // Opened
+  std::string reason;     // ForeignLink, Failed: why, in words
+};
+
+// Opens an existing regular file found by a listing, by its exact system path
+// (FoundFile::path, or toSystemPath of a typed one). A symbolic link is
+// followed only when it belongs to the user running the program or to the
+// owner of the file it leads to, so that a link planted by someone else never redirects a write;
+// the owner judged is that of the file actually opened.
+// With Missing::Create, a name that does not exist is created (mode 0666 less
+// umask), as for a new file of a chain.
+enum class Missing { Fail, Create };
+EditTarget openForEditing(const std::string& path, Missing missing = Missing::Fail);
+
+// Whether openForEditing would open the file now (outcome Opened, with no
+// file open), told from its permissions without opening it, so that many
+// files can be checked ahead cheaply. A name that may be a symbolic link is
+// judged as openForEditing judges it.
+EditTarget checkForEditing(const std::string& path, bool mayBeLink);
 
 // A fresh file only this user can read, with an unpredictable name starting
-// with '.', in $TMPDIR (or /tmp). Its path goes to createdPath.
-OpenFile createPrivateScratchFile(std::string& createdPath);
+// with '.', in $TMPDIR (or /tmp).
+struct ScratchCreation {
+  OpenFile file;
+  std::string path;    // when created
+  std::string folder;  // where it was tried
+  std::string error;   // why it could not be created
+};
+ScratchCreation createPrivateScratchFile();
 
 // Bytes read (0 at the end of the file), or -1 on an error.
 std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset);
@@ -60,5 +96,6 @@ CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const Open
 
 // -1 on an error.
 std::int64_t sizeOf(const OpenFile& file);
+
 
 }  // namespace vask::platform

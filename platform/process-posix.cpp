@@ -16,6 +16,7 @@ namespace vask::platform {
 namespace {
 
 volatile std::sig_atomic_t stopSignal = 0;
+volatile std::sig_atomic_t continued = 0;
 // Written by the handler so that a wait in poll wakes up even when the signal
 // lands just before the wait begins.
 int wakePipe[2] = {-1, -1};
@@ -23,18 +24,44 @@ int wakePipe[2] = {-1, -1};
 std::string fileToRemove;
 bool fileKept = false;
 
-extern "C" void noteStopSignal(int number) {
-  int savedErrno = errno;
-  if (stopSignal == 0) stopSignal = number;
+void wakeUp() {
   if (wakePipe[1] >= 0) {
     char byte = 1;
     ssize_t ignored = write(wakePipe[1], &byte, 1);
     (void)ignored;
   }
+}
+
+extern "C" void noteStopSignal(int number) {
+  int savedErrno = errno;
+  if (stopSignal == 0) stopSignal = number;
+  wakeUp();
   errno = savedErrno;
 }
 
+extern "C" void noteContinued(int) {
+  int savedErrno = errno;
+  continued = 1;
+  wakeUp();
+  errno = savedErrno;
+}
+
+void drainWakePipe() {
+  char bytes[64];
+  while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
 }  // namespace
+
+bool reopenClosedStandardDescriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    // open takes the lowest free descriptor, which is this one.
+    if (open("/dev/null", O_RDWR) != descriptor) return false;
+  }
+  return true;
+}
 
 void installStopSignalHandlers() {
   if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -45,6 +72,14 @@ void installStopSignalHandlers() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+
+  // After Ctrl-Z and fg the shell has put its own terminal settings back;
+  // a key pause in progress must set its own again.
+  struct sigaction onContinue {};
+  onContinue.sa_handler = noteContinued;
+  sigemptyset(&onContinue.sa_mask);
+  onContinue.sa_flags = SA_RESTART;
+  sigaction(SIGCONT, &onContinue, nullptr);
 
   // A closed output pipe must not kill the process in the middle of a file.
   struct sigaction ignore {};
@@ -57,17 +92,38 @@ int pendingStopSignal() { return stopSignal; }
 
 int stopExitStatus() { return stopSignal == 0 ? 0 : 128 + stopSignal; }
 
-bool waitReadable(int descriptor) {
+Wait waitReadableFor(int descriptor, int timeoutMilliseconds) {
   for (;;) {
-    if (stopSignal != 0) return false;
+    if (stopSignal != 0) return Wait::StopSignal;
+    if (continued != 0) {
+      continued = 0;
+      drainWakePipe();
+      return Wait::Continued;
+    }
     pollfd watched[2] = {{descriptor, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
-    int ready = poll(watched, wakePipe[0] >= 0 ? 2 : 1, -1);
-    if (stopSignal != 0) return false;
+    int ready = poll(watched, wakePipe[0] >= 0 ? 2 : 1, timeoutMilliseconds);
+    if (stopSignal != 0) return Wait::StopSignal;
+    if (ready == 0) return Wait::TimedOut;
     if (ready < 0) {
       if (errno == EINTR) continue;
-      return true;  // let the read itself report the problem
+      return Wait::Readable;  // let the read itself report the problem
     }
-    if (watched[0].revents != 0) return true;
+    if (watched[0].revents != 0) return Wait::Readable;
+    if (continued == 0) drainWakePipe();  // a stale wake-up
+  }
+}
+
+bool waitReadable(int descriptor) {
+  for (;;) {
+    switch (waitReadableFor(descriptor, -1)) {
+      case Wait::Readable:
+      case Wait::TimedOut:
+        return true;
+      case Wait::StopSignal:
+        return false;
+      case Wait::Continued:
+        break;
+    }
   }
 }
 

@@ -66,6 +66,10 @@ bool waitOrStop(HANDLE handle, DWORD milliseconds) {
 
 }  // namespace
 
+// A missing standard handle is no hazard on Windows: a file opened later never
+// takes its place, and writes to it fail quietly.
+bool reopenClosedStandardDescriptors() { return true; }
+
 void installStopSignalHandlers() {
   wakeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(noteConsoleEvent, TRUE);

@@ -4,6 +4,11 @@
 
 namespace vask::platform {
 
+// Opens /dev/null on any of standard input, output and error that is closed,
+// so that no descriptor the program opens later can take their place. Called
+// before anything else. False when /dev/null cannot be opened.
+bool reopenClosedStandardDescriptors();
+
 // Ctrl-C, SIGTERM and SIGHUP are noted, not acted on at once: the program
 // checks for them where stopping cannot leave a file half written.
 void installStopSignalHandlers();

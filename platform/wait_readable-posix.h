@@ -8,4 +8,10 @@ namespace vask::platform {
 // stop signal arrived first.
 bool waitReadable(int descriptor);
 
+enum class Wait { Readable, TimedOut, StopSignal, Continued };
+
+// The same, for at most timeoutMilliseconds (-1: no limit). Continued: the
+// process was stopped (Ctrl-Z) and has been continued since the last call.
+Wait waitReadableFor(int descriptor, int timeoutMilliseconds);
+
 }  // namespace vask::platform

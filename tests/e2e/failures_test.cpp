@@ -29,14 +29,43 @@ std::string pageOfLines(std::size_t bytes) {
   return content;
 }
 
-TEST(Failures, MissingScratchFolderStopsBeforeAnyChange) {
-  ScratchFolder folder;
-  writeFile(folder.path() / "a.txt", "a\n");
-  VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit,
-                        {{"TMPDIR=" + (folder.path() / "no-such-folder").string()}});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(run.output.ends_with("\nWorking on a.txt" + kOpenError)) << run.output;
-  EXPECT_EQ(readFile(folder.path() / "a.txt"), "a\n");
+// The scratch file is made before the first file is announced, and its
+// failure is told as the scratch folder's, not as that of the first file.
+TEST(Failures, ScratchFileThatCannotBeCreatedStopsBeforeAnyFile) {
+  struct Case {
+    const char* name;
+    const char* tmpdir;  // below the test folder
+    std::string reason;
+    bool unprivileged;
+  };
+  const Case cases[] = {
+      {"missing folder", "no-such-folder", "No such file or directory", false},
+      {"a regular file", "plain.file", "Not a directory", false},
+      {"a folder without write permission", "locked", "Permission denied", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Windows names the folder as GetTempPath gives it; the other two causes
+    // need POSIX file modes and errors.
+    if (kUnderWine && c.reason != "No such file or directory") continue;
+    ScratchFolder folder;
+    writeFile(folder.path() / "a.txt", "a\n");
+    chmod((folder.path() / "a.txt").c_str(), 0666);
+    writeFile(folder.path() / "plain.file", "");
+    fs::create_directory(folder.path() / "locked");
+    chmod((folder.path() / "locked").c_str(), 0555);
+    chmod(folder.path().c_str(), 0777);
+    const std::string tmpdir = (folder.path() / c.tmpdir).string();
+    VaskOptions options{{"TMPDIR=" + tmpdir}};
+    if (c.unprivileged && geteuid() == 0) options.userId = 65534;  // root may write anywhere
+    VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit, options);
+    EXPECT_EQ(run.status, 2);
+    const std::string shown = kUnderWine ? windowsPath(tmpdir) + "\\" : tmpdir;
+    EXPECT_TRUE(run.output.ends_with("(y/n)? \nCannot create the scratch file in " + shown + ": " + c.reason + "\n" +
+                                     kOpenError))
+        << run.output;
+    EXPECT_EQ(readFile(folder.path() / "a.txt"), "a\n");
+  }
 }
 
 TEST(Failures, FullScratchFolderStopsBeforeTheTargetIsTouched) {
@@ -115,7 +144,9 @@ TEST(Failures, FileSystemThatCannotReserveSpaceKeepsFilesWhole) {
   EXPECT_EQ(readFile(disk / "a.txt"), page);
 }
 
-TEST(Failures, FileThatCannotBeOpenedStopsTheRun) {
+// Every file is checked for writing before the first is edited: a read-only
+// file stops the run with no file edited.
+TEST(Failures, FileThatCannotBeOpenedStopsTheRunBeforeAnyEdit) {
   VASK_SKIP_UNDER_WINE("file modes and another user");
   for (int method : {1, 2, 6}) {
     SCOPED_TRACE(method);
@@ -124,16 +155,35 @@ TEST(Failures, FileThatCannotBeOpenedStopsTheRun) {
     writeFile(folder.path() / "b.txt", "b\n");
     writeFile(folder.path() / "c.txt", "c\n");
     for (const char* name : {"a.txt", "c.txt"}) chmod((folder.path() / name).c_str(), 0666);
-    chmod((folder.path() / "b.txt").c_str(), 0);
+    chmod((folder.path() / "b.txt").c_str(), 0444);
     chmod(folder.path().c_str(), 0777);
     VaskOptions options;
     if (geteuid() == 0) options.userId = 65534;  // root could open it anyway
     VaskRun run = runVask(folder.path(), chooseMethod(method) + typeText("T") + kRunAndQuit, options);
     EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(run.output.ends_with("\nWorking on b.txt" + kOpenError)) << run.output;
-    EXPECT_NE(readFile(folder.path() / "a.txt"), "a\n");  // done before the failure
-    EXPECT_EQ(readFile(folder.path() / "c.txt"), "c\n");  // never reached
+    EXPECT_TRUE(run.output.ends_with("(y/n)? \nCannot open b.txt for writing: Permission denied\n" + kOpenError))
+        << run.output;
+    EXPECT_EQ(run.output.find("Working on"), std::string::npos);
+    EXPECT_EQ(readFile(folder.path() / "a.txt"), "a\n");
+    EXPECT_EQ(readFile(folder.path() / "b.txt"), "b\n");
+    EXPECT_EQ(readFile(folder.path() / "c.txt"), "c\n");
   }
+}
+
+TEST(Failures, FolderThatCannotBeReadEditsNothing) {
+  VASK_SKIP_UNDER_WINE("file modes and another user");
+  ScratchFolder folder;
+  writeFile(folder.path() / "shut" / "a.txt", "a\n");
+  chmod((folder.path() / "shut").c_str(), 0300);  // may be entered, not listed
+  chmod(folder.path().c_str(), 0777);
+  VaskOptions options;
+  if (geteuid() == 0) options.userId = 65534;
+  VaskRun run = runVask(folder.path(), typeDirectory("shut/") + chooseMethod(1) + typeText("T") + kRunAndQuit, options);
+  chmod((folder.path() / "shut").c_str(), 0700);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.output.ends_with("\nCannot read folder shut/: Permission denied\nError read file. Program terminated"))
+      << run.output;
+  EXPECT_EQ(readFile(folder.path() / "shut" / "a.txt"), "a\n");
 }
 
 TEST(Failures, TwoRunsAtOnceDoNotShareAScratchFile) {

@@ -278,8 +278,10 @@ TEST(Search, TakesOnlyRegularFilesThatAreNotHidden) {
 
   VaskRun run = runVask(folder.path(), chooseMethod(2) + typeText("T") + kRunAndQuit);
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.output.find("\nWorking on a.txt\nWorking on link.txt\nNow OK"), std::string::npos) << run.output;
-  EXPECT_EQ(readFile(folder.path() / "a.txt"), "a\n\nT\n" + A + "\nT\n" + A);
+  EXPECT_NE(run.output.find("\nWorking on a.txt\nWorking on link.txt (the same file as a.txt, already edited)\nNow OK"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(readFile(folder.path() / "a.txt"), "a\n\nT\n" + A);
   EXPECT_EQ(readFile(folder.path() / ".hidden.txt"), "h\n");
 }
 

@@ -1,5 +1,7 @@
-// The key pause on a real pseudo-terminal: it waits for one key, does not echo
-// it, and leaves the terminal as it found it, also when stopped by Ctrl-C.
+// The key pause on a real pseudo-terminal: it waits for one key (all the bytes
+// that key sends), does not echo it, and leaves the terminal as it found it,
+// also when stopped by Ctrl-C or Ctrl-Z; it does not wait in the background.
+// And what a terminal does to typed lines.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -10,6 +12,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "tests/support/scripts.h"
 #include "tests/support/vask_process.h"
@@ -17,8 +20,31 @@
 namespace vask::testing {
 namespace {
 
+enum class Input { Pipe, Terminal };
+enum class Group { Foreground, Background };
+
+// Runs vask in a process group of its own in the terminal's session, as a
+// shell runs "vask &"; ends with vask's status, or 99 when the terminal
+// stopped it.
+[[noreturn]] void runInBackgroundGroup() {
+  pid_t child = fork();
+  if (child == 0) {
+    setpgid(0, 0);
+    execl(VASK_BINARY, "vask", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int waitStatus = 0;
+  waitpid(child, &waitStatus, WUNTRACED);
+  if (WIFSTOPPED(waitStatus)) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    _exit(99);
+  }
+  _exit(WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus));
+}
+
 // vask with the pty as its controlling terminal and standard output, and its
-// standard input a pipe the test writes the menu choices into.
+// standard input a pipe the test writes the menu choices into (or the pty).
 struct TerminalSession {
   int terminal = -1;
   int input = -1;
@@ -26,24 +52,30 @@ struct TerminalSession {
   std::string seen;
   std::size_t searchFrom = 0;  // output before this has been waited for already
 
-  explicit TerminalSession(const std::filesystem::path& folder) {
+  explicit TerminalSession(const std::filesystem::path& folder, Input from = Input::Pipe,
+                           Group group = Group::Foreground) {
     int pipeEnds[2];
     EXPECT_EQ(pipe(pipeEnds), 0);
     pid = forkpty(&terminal, nullptr, nullptr, nullptr);
     if (pid == 0) {
-      dup2(pipeEnds[0], STDIN_FILENO);
+      if (from == Input::Pipe) dup2(pipeEnds[0], STDIN_FILENO);
       close(pipeEnds[0]);
       close(pipeEnds[1]);
       if (chdir(folder.c_str()) != 0) _exit(127);
+      if (group == Group::Background) runInBackgroundGroup();
       execl(VASK_BINARY, "vask", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(pipeEnds[0]);
     input = pipeEnds[1];
+    if (from == Input::Terminal) {
+      close(input);
+      input = terminal;
+    }
   }
 
   ~TerminalSession() {
-    if (input >= 0) close(input);
+    if (input >= 0 && input != terminal) close(input);
     close(terminal);
     if (pid > 0) waitpid(pid, nullptr, 0);
   }
@@ -75,6 +107,16 @@ struct TerminalSession {
     termios settings{};
     tcgetattr(terminal, &settings);
     return settings.c_lflag;
+  }
+
+  // Types a long line at the terminal piece by piece, reading what it echoes
+  // meanwhile so that neither side blocks.
+  void typeLongLine(const std::string& line) {
+    for (std::size_t at = 0; at < line.size(); at += 256) {
+      std::string piece = line.substr(at, 256);
+      press(piece);
+      waitFor(piece.substr(piece.size() - 1), 50);
+    }
   }
 
   int status() {
@@ -120,6 +162,98 @@ TEST(KeyPause, CtrlCWhileWaitingRestoresTheTerminal) {
   ASSERT_TRUE(session.waitFor("Interrupted. Program terminated."));
   EXPECT_EQ(session.status(), 130);
   EXPECT_EQ(session.localFlags() & (ECHO | ICANON), tcflag_t(ECHO | ICANON));
+}
+
+// Delete, the arrows and the function keys send ESC and more bytes, which
+// may arrive apart: the pause takes them all as one key, and none is left for
+// the next pause or for the menus.
+TEST(KeyPause, TakesEveryByteOfOneKey) {
+  VASK_SKIP_UNDER_WINE("a pseudo-terminal");
+  ScratchFolder folder;
+  TerminalSession session(folder.path());
+  const char* keys[] = {"\x1b[3~", "\x1b[A", "\x1b[15~", "\x1bOP", "\x1b"};
+  for (const char* key : keys) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(key)));
+    session.type("5\ny\n");
+    ASSERT_TRUE(session.waitFor("Press enter to exit"));
+    // ESC first, the rest a moment later, as over a slow connection.
+    session.press(std::string(key, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    session.press(std::string(key + 1));
+    ASSERT_TRUE(session.waitFor("Greetings"));
+  }
+  session.type("5\ny\n");
+  ASSERT_TRUE(session.waitFor("Press enter to exit"));
+  EXPECT_FALSE(session.waitFor("Greetings", 500)) << "a byte of an earlier key ended this pause";
+  session.press("#");
+  ASSERT_TRUE(session.waitFor("Greetings"));
+  session.type("~");
+  ASSERT_TRUE(session.waitFor("Have a nice day!"));
+  EXPECT_EQ(session.status(), 0);
+}
+
+// After Ctrl-Z the shell puts its own settings back; after fg the pause must
+// be unechoed and take a single key again.
+TEST(KeyPause, TakesOneKeyAgainAfterStopAndContinue) {
+  VASK_SKIP_UNDER_WINE("a pseudo-terminal and job control");
+  ScratchFolder folder;
+  TerminalSession session(folder.path());
+  session.type("5\ny\n");
+  ASSERT_TRUE(session.waitFor("Press enter to exit"));
+  EXPECT_FALSE(session.waitFor("Greetings", 300));
+  kill(session.pid, SIGSTOP);
+  int waitStatus = 0;
+  ASSERT_EQ(waitpid(session.pid, &waitStatus, WUNTRACED), session.pid);
+  ASSERT_TRUE(WIFSTOPPED(waitStatus));
+  termios shell{};
+  tcgetattr(session.terminal, &shell);
+  shell.c_lflag |= ECHO | ICANON;
+  tcsetattr(session.terminal, TCSANOW, &shell);
+  kill(session.pid, SIGCONT);
+
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((session.localFlags() & (ECHO | ICANON)) != 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(session.localFlags() & (ECHO | ICANON), 0u);
+  session.press("#");
+  ASSERT_TRUE(session.waitFor("Greetings", 2000));
+  session.type("~");
+  ASSERT_TRUE(session.waitFor("Have a nice day!"));
+  EXPECT_EQ(session.status(), 0);
+  EXPECT_EQ(session.localFlags() & (ECHO | ICANON), tcflag_t(ECHO | ICANON));
+}
+
+// Started in the background, the pause would be stopped by the terminal.
+TEST(KeyPause, DoesNotWaitInTheBackground) {
+  VASK_SKIP_UNDER_WINE("a pseudo-terminal and job control");
+  ScratchFolder folder;
+  TerminalSession session(folder.path(), Input::Pipe, Group::Background);
+  session.type("5\ny\n~");
+  ASSERT_TRUE(session.waitFor("Press enter to exit"));
+  EXPECT_TRUE(session.waitFor("Have a nice day!", 5000));
+  EXPECT_EQ(session.status(), 0) << "99: the terminal stopped it";
+}
+
+// The terminal keeps at most 4,095 characters of a typed line: a value of
+// exactly that length may be cut, so it is refused and the old one kept.
+TEST(TerminalLines, ValueThatMayHaveBeenCutIsRefused) {
+  VASK_SKIP_UNDER_WINE("a pseudo-terminal");
+  ScratchFolder folder;
+  TerminalSession session(folder.path(), Input::Terminal);
+  ASSERT_TRUE(session.waitFor("5. Add/Change files"));
+  session.press("4\n1\nold\n\n");
+  ASSERT_TRUE(session.waitFor("5. Add/Change files"));
+  session.press("4\n1\n");
+  ASSERT_TRUE(session.waitFor("ENTER:\r\n"));
+  session.typeLongLine(std::string(5000, 'x'));
+  session.press("\n");
+  EXPECT_TRUE(session.waitFor("may have been cut. The old value is kept."));
+  EXPECT_TRUE(session.waitFor("\"Change text (use file)\""));
+  session.press("\n5\n");
+  EXPECT_TRUE(session.waitFor("Text to insert: old\r\n"));
+  session.press("n\n");
+  ASSERT_TRUE(session.waitFor("Data incorrect. Program terminated."));
+  EXPECT_EQ(session.status(), 0);
 }
 
 }  // namespace

@@ -100,17 +100,17 @@ TEST(WindowsNames, PathsLongerThan260CharactersAndDriveLetters) {
   EXPECT_EQ(readFile(unixDeep / "f.txt"), "D\n" + kMarker);
 }
 
-TEST(WindowsFiles, AReadOnlyFileCannotBeOpened) {
+TEST(WindowsFiles, AReadOnlyFileStopsTheRunBeforeAnyEdit) {
   // Wine marks a file read-only when nobody may write it.
   ScratchFolder folder;
-  writeFile(folder.path() / "a.txt", "a\n");
-  writeFile(folder.path() / "b.txt", "b\n");
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) writeFile(folder.path() / name, "x\n");
   fs::permissions(folder.path() / "b.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit);
   EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(run.output.ends_with("\nWorking on b.txtError open file. Program terminated.")) << run.output;
-  EXPECT_EQ(readFile(folder.path() / "a.txt"), "T\na\n\n" + kMarker);
-  EXPECT_EQ(readFile(folder.path() / "b.txt"), "b\n");
+  EXPECT_TRUE(run.output.ends_with(
+      "(y/n)? \nCannot open b.txt for writing: Permission denied\nError open file. Program terminated."))
+      << run.output;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(readFile(folder.path() / name), "x\n") << name;
 }
 
 // What a console shows, without its control sequences and spaces (the

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "editor/markers.h"
@@ -57,7 +58,9 @@ namespace {
 class TemporaryFile {
  public:
   explicit TemporaryFile(const std::string& content) {
-    file_ = platform::createPrivateScratchFile(path_);
+    platform::ScratchCreation creation = platform::createPrivateScratchFile();
+    file_ = std::move(creation.file);
+    path_ = creation.path;
     std::string_view piece = content;
     if (!file_.isOpen() || !platform::writeAllAt(file_, std::span(&piece, 1), 0)) std::abort();
   }

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <grp.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -69,6 +71,18 @@ std::string withLineFeeds(std::string text) {
   return text;
 }
 
+std::string readAll(int descriptor) {
+  std::string content;
+  char chunk[65536];
+  for (;;) {
+    ssize_t got = read(descriptor, chunk, sizeof chunk);
+    if (got <= 0) break;
+    content.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(descriptor);
+  return content;
+}
+
 }  // namespace
 
 RunningVask startVask(const fs::path& folder, const VaskOptions& options) {
@@ -86,6 +100,7 @@ RunningVask startVask(const fs::path& folder, const VaskOptions& options) {
     dup2(input[0], STDIN_FILENO);
     dup2(output[1], STDOUT_FILENO);
     if (errors[1] >= 0) dup2(errors[1], STDERR_FILENO);
+    for (int descriptor : options.closedDescriptors) close(descriptor);
     if (chdir(folder.c_str()) != 0) _exit(127);
     for (std::string& entry : environment) putenv(entry.data());
     if (options.userId >= 0) {
@@ -99,37 +114,44 @@ RunningVask startVask(const fs::path& folder, const VaskOptions& options) {
   close(output[1]);
   if (errors[1] >= 0) close(errors[1]);
   signal(SIGPIPE, SIG_IGN);
-  return {pid, input[1], output[0], errors[0]};
+  return {pid, input[1], output[0], errors[0], options.killAfterSeconds};
 }
-
-namespace {
-
-std::string readAll(int descriptor) {
-  std::string content;
-  char chunk[65536];
-  for (;;) {
-    ssize_t got = read(descriptor, chunk, sizeof chunk);
-    if (got <= 0) break;
-    content.append(chunk, static_cast<std::size_t>(got));
-  }
-  close(descriptor);
-  return content;
-}
-
-}  // namespace
 
 VaskRun finishVask(RunningVask& running) {
   if (running.inputFd >= 0) close(running.inputFd);
   running.inputFd = -1;
   VaskRun run;
-  run.output = readAll(running.outputFd);
+  using Clock = std::chrono::steady_clock;
+  const bool limited = running.killAfterSeconds > 0;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(running.killAfterSeconds);
+  auto pastDeadline = [&] {
+    if (!limited || Clock::now() < deadline) return false;
+    kill(running.pid, SIGKILL);
+    return true;
+  };
+  char chunk[65536];
+  for (;;) {
+    pollfd watched{running.outputFd, POLLIN, 0};
+    if (poll(&watched, 1, limited ? 100 : -1) == 0) {
+      if (pastDeadline()) break;
+      continue;
+    }
+    ssize_t got = read(running.outputFd, chunk, sizeof chunk);
+    if (got <= 0) break;
+    run.output.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(running.outputFd);
+  // Standard error is written only by the short runs that capture it.
   if (running.errorFd >= 0) run.errors = readAll(running.errorFd);
   if (kUnderWine) {
     run.output = withLineFeeds(run.output);
     run.errors = withLineFeeds(run.errors);
   }
   int waitStatus = 0;
-  waitpid(running.pid, &waitStatus, 0);
+  while (waitpid(running.pid, &waitStatus, limited ? WNOHANG : 0) == 0) {
+    pastDeadline();
+    usleep(20 * 1000);
+  }
   run.status = statusOf(waitStatus);
   return run;
 }
@@ -198,9 +220,15 @@ ScratchFolder::ScratchFolder() {
   for (char& c : name)
     if (c == '/') c = '_';
   const char* base = std::getenv("VASK_TEST_TMP");
-  path_ = fs::path(base ? base : fs::temp_directory_path().string()) / "vask-tests" / name;
-  fs::remove_all(path_);
-  fs::create_directories(path_);
+  // Unique per run, so two checkouts (or two builds) testing at once never
+  // share a folder.
+  fs::path parent = fs::path(base ? base : fs::temp_directory_path().string()) / "vask-tests";
+  fs::create_directories(parent);
+  std::string pattern = (parent / (name + ".XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a folder under " + parent.string());
+  path_ = pattern;
+  // Open to the other users some tests run vask as, as a plain mkdir would be.
+  fs::permissions(path_, fs::perms(0755));
 }
 
 ScratchFolder::~ScratchFolder() {

@@ -29,6 +29,8 @@ struct VaskOptions {
   std::vector<std::string> arguments{};  // command-line arguments
   bool captureErrors = false;             // standard error into VaskRun::errors
   int userId = -1;                        // run as this user (needs root)
+  std::vector<int> closedDescriptors = {};  // standard descriptors vask starts with closed
+  int killAfterSeconds = 0;               // a vask that hangs is killed (status 137); 0: never
 };
 
 VaskRun runVask(const std::filesystem::path& folder, const std::string& input, const VaskOptions& options = {});
@@ -39,6 +41,7 @@ struct RunningVask {
   int inputFd = -1;
   int outputFd = -1;
   int errorFd = -1;
+  int killAfterSeconds = 0;
 };
 RunningVask startVask(const std::filesystem::path& folder, const VaskOptions& options = {});
 // Closes the input, collects all output and the status.

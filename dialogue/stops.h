@@ -1,0 +1,70 @@
+#pragma once
+// Every way the process ends, with its message and exit status, in one table:
+// a stop is named here and nowhere else gets to choose its words or status.
+#include <string_view>
+
+namespace vask {
+
+inline constexpr int kStatusOk = 0;
+inline constexpr int kStatusFileError = 2;
+inline constexpr int kStatusOutOfRange = 3;
+
+enum class Stop {
+  Farewell,         // '~' in the main menu
+  DataIncorrect,    // 'n' on the summary screen
+  EndOfInput,       // standard input ended
+  OpenFailed,       // a file to edit, the scratch file or a folder could not be opened
+  ChainOpenFailed,  // a chain file could not be created
+  WriteFailed,
+  ReadFailed,
+  TextOutOfRange,   // a text read from a file does not fit
+  ChainOutOfRange,  // a chain number above 99
+};
+
+struct StopText {
+  std::string_view message;
+  int status;
+};
+
+constexpr StopText stopText(Stop stop) {
+  switch (stop) {
+    case Stop::Farewell:
+      return {"\n\nMERO Vask\tbatch editing for folders of text files and web pages\n\nHave a nice day!", kStatusOk};
+    case Stop::DataIncorrect:
+      return {"\nData incorrect. Program terminated.", kStatusOk};
+    case Stop::EndOfInput:
+      return {"\nEnd of input. Program terminated.", kStatusOk};
+    case Stop::OpenFailed:
+      return {"Error open file. Program terminated.", kStatusFileError};
+    case Stop::ChainOpenFailed:
+      return {"Error open file. Program terminated", kStatusFileError};
+    case Stop::WriteFailed:
+      return {"Error write file. Program terminated.", kStatusFileError};
+    case Stop::ReadFailed:
+      return {"Error read file. Program terminated", kStatusFileError};
+    case Stop::TextOutOfRange:
+      return {"Run out of range. Program terminated", kStatusOutOfRange};
+    case Stop::ChainOutOfRange:
+      return {"Out of range. Program terminated.", kStatusOutOfRange};
+  }
+  return {"", kStatusFileError};  // not reached: every stop is listed above
+}
+
+inline constexpr std::string_view kInterruptedMessage = "\nInterrupted. Program terminated.";
+
+// Writes the stop's message and ends the process with its status.
+[[noreturn]] void stopProgram(Stop stop);
+// The same, after a line of its own that says what failed ("\n" + line + "\n").
+[[noreturn]] void stopProgram(Stop stop, std::string_view lineBefore);
+// The same, with more text after the message.
+[[noreturn]] void stopProgramThenSay(Stop stop, std::string_view textAfter);
+
+// A stop signal (or console event) that has arrived: "Interrupted. Program
+// terminated." and the status the platform gives it (128 plus the signal's
+// number on POSIX).
+[[noreturn]] void stopForSignal();
+
+// Ends the process the way a stop signal asks, if one has arrived.
+void stopIfInterrupted();
+
+}  // namespace vask
