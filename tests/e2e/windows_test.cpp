@@ -113,6 +113,38 @@ TEST(WindowsFiles, AReadOnlyFileStopsTheRunBeforeAnyEdit) {
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(readFile(folder.path() / name), "x\n") << name;
 }
 
+TEST(WindowsFiles, AFileHeldOpenByAnotherProgramStopsTheRunBeforeAnyEdit) {
+  ScratchFolder folder;
+  for (const char* name : {"a.txt", "b.txt"}) writeFile(folder.path() / name, "x\n");
+  int holderInput[2], holderOutput[2];
+  ASSERT_EQ(pipe(holderInput), 0);
+  ASSERT_EQ(pipe(holderOutput), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    dup2(holderInput[0], STDIN_FILENO);
+    dup2(holderOutput[1], STDOUT_FILENO);
+    close(holderInput[1]);
+    close(holderOutput[0]);
+    std::string held = windowsPath(folder.path() / "b.txt");
+    execl(VASK_WINE, VASK_WINE, VASK_HOLDER, held.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(holderInput[0]);
+  close(holderOutput[1]);
+  char said[5] = {};
+  ASSERT_EQ(read(holderOutput[0], said, 4), 4);
+  ASSERT_EQ(std::string(said), "held");
+
+  VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit);
+  close(holderInput[1]);
+  close(holderOutput[0]);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("(y/n)? \nCannot open b.txt for writing: "), std::string::npos) << run.output;
+  EXPECT_TRUE(run.output.ends_with("\nError open file. Program terminated.")) << run.output;
+  for (const char* name : {"a.txt", "b.txt"}) EXPECT_EQ(readFile(folder.path() / name), "x\n") << name;
+}
+
 // What a console shows, without its control sequences and spaces (the
 // console may draw a space as a cursor move).
 std::string shownText(const std::string& screen) {
