@@ -9,6 +9,13 @@
  * ftruncate it to the new length.
  * The file is never opened with O_TRUNC, truncated to zero or renamed.
  *
+ * Built with -DONE_PASS it is the floor of vask's own design: each file is
+ * locked (flock) while it is edited, and a file that fits in the buffer is
+ * read once (its size says where it ends), its new content written once to
+ * SCRATCH (cut to that length when shorter) and once over the file from
+ * memory, then the file cut when it shrank. Larger files take the two-pass
+ * path above.
+ *
  * Edit rules (E = the file's line end style: that of its first line end,
  * CR LF when it has none):
  *   insert:  TEXT E, old content, E, MARK.
@@ -22,6 +29,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +43,8 @@ static int sfd;              /* scratch file */
 static off_t spos;           /* write position in the scratch file */
 static char *in, *out;       /* read buffer, write buffer */
 static size_t olen;
+static int fits;             /* ONE_PASS: the whole file is in the buffer */
+static size_t outcap = BUF;  /* output held before a flush */
 
 static void die(const char *what) { perror(what); exit(1); }
 
@@ -63,13 +73,31 @@ static void flush(void) { pwrite_all(sfd, out, olen, spos); spos += (off_t)olen;
 
 static void put(const char *p, size_t n)
 {
+    size_t cap = fits ? outcap : BUF;
     while (n) {
-        size_t k = BUF - olen < n ? BUF - olen : n;
+        size_t k = cap - olen < n ? cap - olen : n;
         memcpy(out + olen, p, k);
         olen += k; p += k; n -= k;
-        if (olen == BUF) flush();
+        if (olen == cap) {
+            if (fits) { fprintf(stderr, "floor: new content too large\n"); exit(1); }
+            flush();
+        }
     }
 }
+
+#ifdef ONE_PASS
+static off_t slen;           /* length of the scratch file */
+
+/* The new content [p, p + n): to the scratch file, then over the file. */
+static void write_both(int fd, const char *p, size_t n, off_t old)
+{
+    pwrite_all(sfd, p, n, 0);
+    if ((off_t)n < slen && ftruncate(sfd, (off_t)n) < 0) die("ftruncate scratch");
+    slen = (off_t)n;
+    pwrite_all(fd, p, n, 0);
+    if ((off_t)n < old && ftruncate(fd, (off_t)n) < 0) die("ftruncate");
+}
+#endif
 
 /* Copy scratch [start, end) over the file, then cut the file to that length. */
 static void copy_back(int fd, off_t start, off_t end)
@@ -122,6 +150,9 @@ static void insert(int fd, off_t size)
             memcpy(p, text, tlen); memcpy(p + tlen, e, el);
             header_done = 1;
         }
+#ifdef ONE_PASS
+        if (fits) { write_both(fd, p, (size_t)(q - p), size); return; }
+#endif
         pwrite_all(sfd, p, (size_t)(q - p), at);
         spos += q - (in + H);
     } while (left);
@@ -177,6 +208,9 @@ static void replace(int fd, off_t size)
         else put(in, pending);
     }
     put(e, strlen(e)); put(mark, mlen);
+#ifdef ONE_PASS
+    if (fits) { write_both(fd, out, olen, size); olen = 0; return; }
+#endif
     flush();
     copy_back(fd, 0, spos);
 }
@@ -197,7 +231,10 @@ int main(int argc, char **argv)
     if (!ins && flen == 0) { fprintf(stderr, "floor: empty fragment\n"); return 2; }
 
     size_t slack = 2 * (tlen + mlen + flen + 8);
-    in = malloc(BUF + slack); out = malloc(BUF);
+#ifdef ONE_PASS
+    outcap = 2 * (size_t)BUF + slack;   /* room for a file that fits, and its growth */
+#endif
+    in = malloc(BUF + slack); out = malloc(outcap);
     if (!in || !out) die("malloc");
     /* A new scratch file per run, gone when closed, as a real tool's would be. */
     sfd = open(scratch, O_RDWR | O_CREAT | O_EXCL, 0600);
@@ -215,6 +252,10 @@ int main(int argc, char **argv)
         struct stat st;
         if (fstat(fd, &st) < 0) die("fstat");
         if (S_ISREG(st.st_mode)) {
+#ifdef ONE_PASS
+            if (flock(fd, LOCK_EX) < 0) die("flock");
+            fits = st.st_size <= BUF;
+#endif
             if (ins) insert(fd, st.st_size);
             else replace(fd, st.st_size);
         }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# vask benchmark: times vask against sed -i, perl -pi and a minimal C floor
-# program on generated data, after checking every result byte for byte.
+# vask benchmark: times vask against sed -i, perl -pi and two minimal C floor
+# programs on generated data, after checking every result byte for byte:
+# floor, the least work of vask's own design (one pass when a file fits in
+# its buffer), and floor2, the plain two-pass floor.
 #
 #   bench/run.sh VASK_BINARY [--quick]
 #   BENCH_SETS="S L" bench/run.sh VASK_BINARY    # only some sets
@@ -41,7 +43,9 @@ PRIS=$TMP/pristine WORK=$TMP/work EXP=$TMP/expected RES=$TMP/results
 need_kib=$(( (QUICK ? 1 : 5) * 1024 * 1024 ))   # largest set x4: pristine, work, expected, temp copies
 (( $(df -k --output=avail "$TMP" | tail -1) > need_kib )) || { echo "not enough free space in /tmp" >&2; exit 1; }
 
-for p in gen floor runx; do cc -O2 -o "$TMP/$p" "$HERE/$p.c"; done
+for p in gen runx; do cc -O2 -o "$TMP/$p" "$HERE/$p.c"; done
+cc -O2 -DONE_PASS -o "$TMP/floor" "$HERE/floor.c"
+cc -O2 -o "$TMP/floor2" "$HERE/floor.c"
 printf '1\ntxt\n\n2\n%s/\n\n3\n1\n4\n1\n%s\n\n5\ny\n~' "$WORK" "$INS" >"$TMP/insert.in"
 printf '1\ntxt\n\n2\n%s/\n\n3\n3\n%s\n\n4\n1\n%s\n\n5\ny\n~' "$WORK" "$FRAG" "$REP" >"$TMP/replace.in"
 
@@ -72,8 +76,9 @@ command_for() {
   case $1 in
     vask)  CMD=("$VASK"); STDIN=$TMP/$2.in ;;
     perl)  local code=PERL_$2; CMD=(perl -pi -e "${!code}" "$WORK"/*.txt) ;;
-    floor) if [[ $2 == insert ]]; then CMD=("$TMP/floor" insert "$INS" "$MARK" "$WORK" "$TMP/scratch")
-           else CMD=("$TMP/floor" replace "$FRAG" "$REP" "$MARK" "$WORK" "$TMP/scratch"); fi ;;
+    floor|floor2)
+           if [[ $2 == insert ]]; then CMD=("$TMP/$1" insert "$INS" "$MARK" "$WORK" "$TMP/scratch")
+           else CMD=("$TMP/$1" replace "$FRAG" "$REP" "$MARK" "$WORK" "$TMP/scratch"); fi ;;
     sed)   if [[ $2 == insert ]]; then x="1s/^/$INS$e/"
            elif (($3)); then x="s/^$FRAG\\r\\?\$/$REP\\r/"
            else x="s/^$FRAG\$/$REP/"; fi
@@ -116,10 +121,10 @@ check() {
   fail "$1"
 }
 
-# expected EDIT: the floor program's result becomes the reference in $EXP.
+# expected EDIT: the two-pass floor's result becomes the reference in $EXP.
 expected() {
   rm -rf "$EXP" "$WORK"; reset_work
-  run floor "$1" 0
+  run floor2 "$1" 0
   mv "$WORK" "$EXP"
 }
 
@@ -139,7 +144,7 @@ edge_cases() {
   printf 'not edited\n' >"$PRIS/other.dat"
   for edit in insert replace; do
     expected "$edit"
-    for prog in perl vask; do
+    for prog in perl vask floor; do
       reset_work; run "$prog" "$edit" 0
       check "$prog result differs from the expected one (edge cases, $edit)"
     done
@@ -149,7 +154,7 @@ edge_cases() {
 
 say "vask: $VASK"
 edge_cases
-say "edge cases: vask and perl agree with the reference"
+say "edge cases: vask, perl and floor agree with the reference"
 
 for s in "${SETS[@]}"; do
   read -r SET nfiles bytes linelen crlf <<<"$s"
@@ -159,7 +164,7 @@ for s in "${SETS[@]}"; do
   for edit in insert replace; do
     expected "$edit"
     for ((r = 1; r <= ROUNDS; r++)); do
-      for prog in vask sed perl floor; do
+      for prog in vask sed perl floor floor2; do
         reset_work
         run "$prog" "$edit" "$crlf"
         check "$prog result differs from the expected one (set $SET, $edit, round $r)"
@@ -175,8 +180,8 @@ done
 echo
 echo "vask benchmark$( ((QUICK)) && echo ' (--quick)'), median of $ROUNDS rounds, $(nproc) cores, $(uname -sr)"
 echo
-echo "| set | edit | vask s | sed s | perl s | floor s | vask/sed | vask/floor | vask MiB | sed MiB | perl MiB | floor MiB |"
-echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+echo "| set | edit | vask s | sed s | perl s | floor s | floor2 s | vask/sed | vask/floor | vask/floor2 | vask MiB | sed MiB | perl MiB | floor MiB |"
+echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 awk '
   function median(k, p,   n, i, j, a, v) {
     n = cnt[k, p]
@@ -190,8 +195,9 @@ awk '
     for (i = 1; i <= nk; i++) {
       k = order[i]; split(k, kk, " ")
       v = median(k, "vask"); s = median(k, "sed"); p = median(k, "perl"); f = median(k, "floor")
-      printf "| %s | %s | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.1f | %.1f | %.1f | %.1f |\n",
-        kk[1], kk[2], v, s, p, f, v / s, v / f,
+      f2 = median(k, "floor2")
+      printf "| %s | %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.1f | %.1f | %.1f | %.1f |\n",
+        kk[1], kk[2], v, s, p, f, f2, v / s, v / f, v / f2,
         rss[k, "vask"] / 1024, rss[k, "sed"] / 1024, rss[k, "perl"] / 1024, rss[k, "floor"] / 1024
     }
   }' "$RES"
@@ -203,3 +209,4 @@ for s in "${SETS[@]}"; do
   echo "- $n: $nfiles file(s) of $bytes bytes, $shape"
 done
 echo "- sed: \`sed -i\` does the edit, the shell appends the last line end and the marker."
+echo "- floor: this design's least work (lock; one read, the new content to the scratch file and over the file from memory when the file fits in 1 MiB; two passes otherwise). floor2: always two passes."

@@ -13,30 +13,41 @@ LineEndStyle styleOfExistingFile(const platform::OpenFile& file) {
   return *style;
 }
 
+std::uint64_t lengthOf(const platform::OpenFile& file) {
+  std::int64_t length = platform::sizeOf(file);
+  if (length < 0) stopOnReadError();
+  return static_cast<std::uint64_t>(length);
+}
+
 }  // namespace
 
 // The old content is never rewritten: the line end, the text and the marker
-// go after it, and a failed write (a full disk) cuts the file back to its old
-// length.
-void appendText(const platform::OpenFile& file) {
-  std::int64_t oldSize = platform::sizeOf(file);
-  if (oldSize < 0) stopOnReadError();
+// go after it, and a failed write (a full disk, or an error that shows only
+// when the file is closed) cuts the file back to its old length.
+void appendText(platform::OpenFile& file) {
+  std::uint64_t oldLength = lengthOf(file);
   LineEndStyle style = styleOfExistingFile(file);
 
   const std::string_view pieces[] = {lineEnd(style), preparedInsertText().in(style), kAppendMarker};
-  std::uint64_t at = static_cast<std::uint64_t>(oldSize);
-  if (!platform::writeAllAt(file, pieces, at)) {
-    platform::truncateTo(file, at);
+  if (!platform::writeAllAt(file, pieces, oldLength)) {
+    platform::truncateTo(file, oldLength);
+    stopOnWriteError();
+  }
+  platform::OpenFile stillOpen = platform::duplicate(file);
+  if (!platform::closeFile(file)) {
+    if (stillOpen.isOpen()) platform::truncateTo(stillOpen, oldLength);
     stopOnWriteError();
   }
 }
 
 // The new content keeps the line-end style of the content it replaces.
-void overwriteFile(const platform::OpenFile& file, std::string_view name) {
+void overwriteFile(platform::OpenFile& file, std::string_view name) {
+  std::uint64_t oldLength = lengthOf(file);
   LineEndStyle style = styleOfExistingFile(file);
 
   const std::string_view pieces[] = {preparedInsertText().in(style), kMarker};
-  writeOverOrStop(file, name, pieces);
+  writeOverOrStop(file, name, oldLength, pieces);
+  closeWrittenOrStop(file, name);
 }
 
 }  // namespace vask

@@ -152,6 +152,7 @@ void runBatch() {
       editFoundFiles(pattern);
       break;
   }
+  emptyScratch();
   write("\nNow OK\nPress enter to exit");
   waitForKey();
 }

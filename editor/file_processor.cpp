@@ -1,6 +1,8 @@
 #include "editor/file_processor.h"
 
 #include "dialogue/job_settings.h"
+#include "editor/file_lock.h"
+#include "editor/scratch.h"
 
 namespace vask {
 namespace {
@@ -23,15 +25,17 @@ MethodNeeds needsOf(EditMethod method) {
     case EditMethod::InsertFromTo:
       return {.editsFoundFiles = true, .scratch = true};
     case EditMethod::InsertAtEnd:
-    case EditMethod::ReplaceFiles:
       return {.editsFoundFiles = true, .scratch = false};
+    case EditMethod::ReplaceFiles:  // the new content is kept there first
+      return {.editsFoundFiles = true, .scratch = true};
     case EditMethod::CreateChain:
       return {.editsFoundFiles = false, .scratch = false};
   }
   return {};
 }
 
-void processFile(const platform::OpenFile& target, std::string_view name) {
+void processFile(platform::OpenFile& target, std::string_view name) {
+  if (needsOf(jobSettings.method).editsFoundFiles && !waitForLock(target, name)) stopOnOpenError();
   switch (jobSettings.method) {
     case EditMethod::None:
     case EditMethod::CreateChain:  // makes its own files; see createChain

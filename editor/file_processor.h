@@ -22,17 +22,19 @@ struct MethodNeeds {
 MethodNeeds needsOf(EditMethod method);
 
 // Applies jobSettings.method to one found file, open for reading and writing;
-// name is how messages call it. A failure ends the process.
-void processFile(const platform::OpenFile& target, std::string_view name);
+// name is how messages call it. The file is locked while it is edited and
+// closed once written. A failure ends the process.
+void processFile(platform::OpenFile& target, std::string_view name);
 
 // Rewrites the file through the scratch file: a first pass applies the rule
-// into the scratch file, copyBack writes it over the file.
-void rewriteThroughScratch(const platform::OpenFile& target, std::string_view name, RewriteRule rule);
+// into the scratch file; the new content is then written over the file from
+// memory when the file fitted in the buffer, or copied back (copyBack).
+void rewriteThroughScratch(platform::OpenFile& target, std::string_view name, RewriteRule rule);
 void copyBack(std::string_view name, const platform::OpenFile& target, std::uint64_t oldLength,
               std::uint64_t length);
 
-void appendText(const platform::OpenFile& target);
-void overwriteFile(const platform::OpenFile& target, std::string_view name);
+void appendText(platform::OpenFile& target);
+void overwriteFile(platform::OpenFile& target, std::string_view name);
 
 // Creates the numbered files, building each name in nameBuffer.
 inline constexpr std::int32_t kMaxChainNumber = 99;

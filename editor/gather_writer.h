@@ -2,8 +2,8 @@
 // Collects pieces of output (runs of the input buffer, the text, line ends) and
 // writes them with one gathered write, so unchanged lines are never copied in
 // memory. Pieces must stay valid until the next flush.
-#include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/files.h"
@@ -12,7 +12,8 @@ namespace vask {
 
 class GatherWriter {
  public:
-  explicit GatherWriter(const platform::OpenFile& destination) : destination_(destination) {}
+  GatherWriter(const platform::OpenFile& destination, std::span<std::string_view> storage)
+      : destination_(destination), pieces_(storage) {}
 
   void put(std::string_view piece) {
     if (piece.empty()) return;
@@ -29,18 +30,14 @@ class GatherWriter {
 
   // False once any write has failed; later writes are skipped.
   bool flush() {
-    if (count_ > 0 && !failed_) {
-      std::uint64_t bytes = 0;
-      for (std::size_t i = 0; i < count_; ++i) bytes += pieces_[i].size();
-      if (platform::writeAllAt(destination_, std::span(pieces_.data(), count_), offset_)) {
-        offset_ += bytes;
-      } else {
-        failed_ = true;
-      }
-    }
+    bool written = writePending();
     count_ = 0;
-    return !failed_;
+    return written;
   }
+
+  // The last flush: the pieces stay, for kept().
+  bool flushKeeping() { return writePending(); }
+  std::span<const std::string_view> kept() const { return pieces_.first(count_); }
 
   std::uint64_t written() const { return offset_; }
 
@@ -49,8 +46,21 @@ class GatherWriter {
   const platform::OpenFile& destination() const { return destination_; }
 
  private:
+  bool writePending() {
+    if (count_ > 0 && !failed_) {
+      std::uint64_t bytes = 0;
+      for (std::size_t i = 0; i < count_; ++i) bytes += pieces_[i].size();
+      if (platform::writeAllAt(destination_, pieces_.first(count_), offset_)) {
+        offset_ += bytes;
+      } else {
+        failed_ = true;
+      }
+    }
+    return !failed_;
+  }
+
   const platform::OpenFile& destination_;
-  std::array<std::string_view, 256> pieces_{};
+  std::span<std::string_view> pieces_;
   std::size_t count_ = 0;
   std::uint64_t offset_ = 0;
   bool failed_ = false;

@@ -20,6 +20,8 @@ struct InputWindow {
   std::size_t end = 0;
   std::uint64_t nextOffset = 0;
   bool atEnd = false;
+  // A file known to fit in the buffer is read once: its size says where it ends.
+  bool fitsWhole = false;
   // The byte just before bytes[0] in the file, when it matters for telling a
   // CR LF from a LF; nothing that precedes a carried line start can be a CR.
   char byteBeforeWindow = 0;
@@ -40,7 +42,7 @@ struct InputWindow {
     std::int64_t got = platform::readFullyAt(source, bytes + end, capacity - end, nextOffset);
     if (got < 0) return IoOutcome::ReadFailed;
     std::size_t size = static_cast<std::size_t>(got);
-    atEnd = size < capacity - end;
+    atEnd = fitsWhole || size < capacity - end;
     end += size;
     nextOffset += size;
     return IoOutcome::Done;
@@ -79,7 +81,7 @@ class LineRewriter {
 
   IoOutcome finish() {
     output_.put(kMarker);
-    return output_.flush() ? IoOutcome::Done : IoOutcome::WriteFailed;
+    return output_.flushKeeping() ? IoOutcome::Done : IoOutcome::WriteFailed;
   }
 
   // The text, then every byte as it was, then the last piece (whatever
@@ -232,12 +234,23 @@ std::size_t minimumRewriteBuffer(const RewriteRequest& request) {
 }
 
 RewriteOutcome rewriteLines(const platform::OpenFile& source, const platform::OpenFile& destination,
-                            const RewriteRequest& request, std::span<char> buffer) {
-  InputWindow input{source, buffer.data(), buffer.size()};
-  GatherWriter output(destination);
+                            const RewriteRequest& request, std::span<char> buffer, std::int64_t sourceSize) {
+  // Enough for the pieces of a file that fits with a few thousand changed
+  // lines; a file with more is written back from the destination instead.
+  constexpr std::size_t kPieceCapacity = 4096;
+  static std::string_view pieceStore[kPieceCapacity];
+
+  bool fits = sourceSize >= 0 && static_cast<std::uint64_t>(sourceSize) <= buffer.size();
+  InputWindow input{source, buffer.data(), fits ? static_cast<std::size_t>(sourceSize) : buffer.size()};
+  input.fitsWhole = fits;
+  GatherWriter output(destination, pieceStore);
   LineRewriter rewriter(request, input, output);
   IoOutcome outcome = rewriter.run();
-  return {outcome, output.written(), input.nextOffset};
+  RewriteOutcome result{outcome, output.written(), input.nextOffset, {}};
+  std::uint64_t keptBytes = 0;
+  for (std::string_view piece : output.kept()) keptBytes += piece.size();
+  if (outcome == IoOutcome::Done && keptBytes == result.length) result.newContent = output.kept();
+  return result;
 }
 
 }  // namespace vask

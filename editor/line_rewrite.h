@@ -30,6 +30,10 @@ struct RewriteOutcome {
   IoOutcome outcome = IoOutcome::Done;
   std::uint64_t length = 0;        // bytes written to the destination
   std::uint64_t sourceLength = 0;  // bytes read from the source
+  // The whole new content as pieces, when it is still all in memory at the
+  // end (a source that fitted in the buffer); empty otherwise. Valid until
+  // the next call, while the buffer and the request's texts are unchanged.
+  std::span<const std::string_view> newContent;
 };
 
 // The smallest buffer that can hold any line that might still equal one of
@@ -38,8 +42,10 @@ std::size_t minimumRewriteBuffer(const RewriteRequest& request);
 
 // Reads source from its start and writes the new content over destination from
 // its start (the caller cuts destination to the returned length). Stops early,
-// with Interrupted, when a stop signal is pending between two reads.
+// with Interrupted, when a stop signal is pending between two reads. A source
+// whose size (sourceSize, when known) fits in the buffer is read in one read
+// and its end taken from that size.
 RewriteOutcome rewriteLines(const platform::OpenFile& source, const platform::OpenFile& destination,
-                            const RewriteRequest& request, std::span<char> buffer);
+                            const RewriteRequest& request, std::span<char> buffer, std::int64_t sourceSize = -1);
 
 }  // namespace vask

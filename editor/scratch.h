@@ -1,7 +1,11 @@
 #pragma once
 // The scratch file: one per process, created exclusively with an unpredictable
-// name and owner-only permissions, reused for every rewrite, removed when the
+// name and owner-only permissions, reused for every file, removed when the
 // process ends unless it holds the only complete copy of a file's new content.
+// Every method that writes over an existing file puts the whole new content
+// in it first, so that a stop at any moment (a failed write, a kill, a lost
+// machine) leaves each file with its old or its new content, or the scratch
+// file with the new one.
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -21,14 +25,31 @@ const platform::OpenFile& scratchFile();
 // longer content, the old tail must go.
 void endScratchAt(std::uint64_t length);
 
+// Makes the pieces the scratch file's whole content, unless it holds them
+// already (the same text for every file of a run is written once).
+void keepInScratch(std::span<const std::string_view> pieces);
+
+// At the end of a run: the scratch file keeps no copy of a file while the
+// menu waits.
+void emptyScratch();
+
 // Ends the process after a target was partly written: the scratch file holds
 // the target's complete new content, so it is kept and named.
 [[noreturn]] void stopKeepingScratch(std::string_view targetName);
 
-// Writes pieces over the target (see write_over.h); on a failure, stops the
-// process, keeping the new content where the target was already touched.
-void writeOverOrStop(const platform::OpenFile& target, std::string_view targetName,
+// Writes pieces over the target (see write_over.h), the scratch file already
+// holding them; on a failure, stops the process, naming the scratch file
+// where the target was already touched.
+void writeBackOrStop(const platform::OpenFile& target, std::string_view targetName, std::uint64_t oldLength,
                      std::span<const std::string_view> pieces);
+
+// keepInScratch, then writeBackOrStop.
+void writeOverOrStop(const platform::OpenFile& target, std::string_view targetName, std::uint64_t oldLength,
+                     std::span<const std::string_view> pieces);
+
+// Closes a target that was written over; a failed close is a failed write of
+// a touched file.
+void closeWrittenOrStop(platform::OpenFile& target, std::string_view targetName);
 
 // The stop for a write that failed before the target changed.
 [[noreturn]] void stopOnWriteError();

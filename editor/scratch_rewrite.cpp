@@ -32,9 +32,15 @@ RewriteRequest requestFor(RewriteRule rule) {
 
 }  // namespace
 
-void rewriteThroughScratch(const platform::OpenFile& target, std::string_view name, RewriteRule rule) {
+// The new content always goes to the scratch file first. When it is still
+// all in memory (the file fitted in the buffer) it is written over the file
+// from there; otherwise it is copied back from the scratch file.
+void rewriteThroughScratch(platform::OpenFile& target, std::string_view name, RewriteRule rule) {
   const platform::OpenFile& scratch = scratchFile();
-  RewriteOutcome firstPass = rewriteLines(target, scratch, requestFor(rule), rewriteBuffer);
+  std::int64_t size = platform::sizeOf(target);
+  if (size < 0) stopOnReadError();
+
+  RewriteOutcome firstPass = rewriteLines(target, scratch, requestFor(rule), rewriteBuffer, size);
   switch (firstPass.outcome) {
     case IoOutcome::Done:
       break;
@@ -46,7 +52,12 @@ void rewriteThroughScratch(const platform::OpenFile& target, std::string_view na
       stopForSignal();
   }
   endScratchAt(firstPass.length);
-  copyBack(name, target, firstPass.sourceLength, firstPass.length);
+  if (!firstPass.newContent.empty()) {
+    writeBackOrStop(target, name, firstPass.sourceLength, firstPass.newContent);
+  } else {
+    copyBack(name, target, firstPass.sourceLength, firstPass.length);
+  }
+  closeWrittenOrStop(target, name);
 }
 
 void copyBack(std::string_view name, const platform::OpenFile& target, std::uint64_t oldLength,

@@ -1,7 +1,6 @@
 #include "editor/write_over.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace vask {
 namespace {
@@ -30,26 +29,35 @@ WriteOverOutcome writeOverFromFile(const platform::OpenFile& target, std::uint64
   });
 }
 
-WriteOverOutcome writeOverFromPieces(const platform::OpenFile& target, std::span<const std::string_view> pieces) {
-  std::int64_t oldLength = platform::sizeOf(target);
-  if (oldLength < 0) return WriteOverOutcome::FailedUntouched;
+WriteOverOutcome writeOverFromPieces(const platform::OpenFile& target, std::uint64_t oldLength,
+                                     std::span<const std::string_view> pieces) {
   std::uint64_t newLength = 0;
   for (std::string_view piece : pieces) newLength += piece.size();
 
-  return writeOver(target, static_cast<std::uint64_t>(oldLength), newLength,
-                   [&](std::uint64_t begin, std::uint64_t end) {
-                     // The pieces' bytes from begin to end, as pieces.
-                     std::vector<std::string_view> slice;
-                     std::uint64_t at = 0;
-                     for (std::string_view piece : pieces) {
-                       std::uint64_t from = std::max(begin, at), to = std::min(end, at + piece.size());
-                       if (from < to)
-                         slice.push_back(piece.substr(static_cast<std::size_t>(from - at),
-                                                      static_cast<std::size_t>(to - from)));
-                       at += piece.size();
-                     }
-                     return platform::writeAllAt(target, slice, begin);
-                   });
+  return writeOver(target, oldLength, newLength, [&](std::uint64_t begin, std::uint64_t end) {
+    // The bytes of the pieces from begin to end, as pieces, a batch at a time.
+    constexpr std::size_t kBatch = 1024;
+    std::string_view slice[kBatch];
+    std::size_t count = 0;
+    std::uint64_t sliceStart = begin;
+    std::uint64_t sliceLength = 0;
+    std::uint64_t at = 0;
+    for (std::string_view piece : pieces) {
+      std::uint64_t from = std::max(begin, at), to = std::min(end, at + piece.size());
+      at += piece.size();
+      if (from >= to) continue;
+      if (count == kBatch) {
+        if (!platform::writeAllAt(target, std::span(slice, count), sliceStart)) return false;
+        sliceStart += sliceLength;
+        sliceLength = 0;
+        count = 0;
+      }
+      slice[count++] = piece.substr(static_cast<std::size_t>(from - (at - piece.size())),
+                                    static_cast<std::size_t>(to - from));
+      sliceLength += to - from;
+    }
+    return platform::writeAllAt(target, std::span(slice, count), sliceStart);
+  });
 }
 
 }  // namespace vask

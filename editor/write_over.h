@@ -20,6 +20,8 @@ enum class WriteOverOutcome { Done, FailedUntouched, FailedTouched };
 WriteOverOutcome writeOverFromFile(const platform::OpenFile& target, std::uint64_t oldLength,
                                    const platform::OpenFile& source, std::uint64_t length);
 
-WriteOverOutcome writeOverFromPieces(const platform::OpenFile& target, std::span<const std::string_view> pieces);
+// The new content is the pieces, in order, straight from memory.
+WriteOverOutcome writeOverFromPieces(const platform::OpenFile& target, std::uint64_t oldLength,
+                                     std::span<const std::string_view> pieces);
 
 }  // namespace vask

@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,9 +24,13 @@ struct FileAccess {
     if (descriptor >= 0) file.native_ = descriptor;
     return file;
   }
-  static void close(OpenFile& file) {
-    if (file.isOpen()) ::close(descriptor(file));
+  static int release(OpenFile& file) {
+    int kept = descriptor(file);
     file.native_ = OpenFile::kClosed;
+    return kept;
+  }
+  static void close(OpenFile& file) {
+    if (file.isOpen()) ::close(release(file));
   }
 };
 
@@ -129,17 +135,49 @@ OpenFile openForReading(std::string_view typedPath) { return openRegularFile(typ
 
 
 EditTarget openForEditing(const std::string& path, Missing missing) {
+  if (missing == Missing::Create) {
+    // Exclusively, so that the caller knows the file is its own: what O_EXCL
+    // creates is a new regular file, never the target of a link.
+    OpenFile file = FileAccess::adopt(openRetrying(path, kEditFlags | O_CREAT | O_EXCL));
+    if (file.isOpen()) {
+      EditTarget target;
+      target.outcome = EditOpen::Opened;
+      target.file = std::move(file);
+      target.created = true;
+      return target;
+    }
+    if (errno != EEXIST) return failed(std::strerror(errno));
+  }
   // O_NOFOLLOW: a name that is no link is opened at once; a link is refused
   // with ELOOP and then judged by its owner. A link is never made to create
   // the file it points to.
-  int flags = kEditFlags | O_NOFOLLOW | (missing == Missing::Create ? O_CREAT : 0);
-  OpenFile file = FileAccess::adopt(openRetrying(path, flags));
+  OpenFile file = FileAccess::adopt(openRetrying(path, kEditFlags | O_NOFOLLOW));
   if (!file.isOpen()) return errno == ELOOP ? openThroughLink(path) : failed(std::strerror(errno));
   struct stat status {};
   if (fstat(descriptorOf(file), &status) != 0) return failed(std::strerror(errno));
   if (!S_ISREG(status.st_mode)) return failed("it is not a regular file");
   return opened(std::move(file), status);
 }
+
+LockAttempt tryLockExclusive(const OpenFile& file) {
+  for (;;) {
+    if (flock(descriptorOf(file), LOCK_EX | LOCK_NB) == 0) return LockAttempt::Locked;
+    if (errno == EWOULDBLOCK) return LockAttempt::HeldElsewhere;
+    if (errno != EINTR) return LockAttempt::Failed;
+  }
+}
+
+bool closeFile(OpenFile& file) {
+  int descriptor = FileAccess::release(file);
+  if (descriptor < 0) return true;
+  // After EINTR the descriptor is gone all the same and the data is in the
+  // page cache; only a reported error is a failure.
+  return close(descriptor) == 0 || errno == EINTR;
+}
+
+OpenFile duplicate(const OpenFile& file) { return FileAccess::adopt(fcntl(descriptorOf(file), F_DUPFD_CLOEXEC, 0)); }
+
+bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 EditTarget checkForEditing(const std::string& path, bool mayBeLink) {
   if (mayBeLink) {
@@ -197,7 +235,7 @@ std::int64_t readFullyAt(const OpenFile& file, char* buffer, std::size_t capacit
 }
 
 bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t offset) {
-  constexpr std::size_t kBatch = 256;
+  constexpr std::size_t kBatch = IOV_MAX;
   iovec vectors[kBatch];
   std::size_t next = 0;
   std::size_t skipInFirst = 0;  // bytes of pieces[next] already written

@@ -22,8 +22,9 @@ struct FileAccess {
   }
   static void close(OpenFile& file) {
     if (file.isOpen()) CloseHandle(handle(file));
-    file.native_ = OpenFile::kClosed;
+    forget(file);
   }
+  static void forget(OpenFile& file) { file.native_ = OpenFile::kClosed; }
 };
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
@@ -41,8 +42,9 @@ namespace {
 
 HANDLE handleOf(const OpenFile& file) { return FileAccess::handle(file); }
 
-// Why the last openRegularFile failed, in words.
+// Why the last openRegularFile failed, in words and as the system's code.
 std::string openFailure;
+DWORD openFailureCode = 0;
 
 // Others may go on reading a file while it is edited, but nobody may write it
 // or delete it meanwhile. A file marked read-only, or held open by a program
@@ -53,6 +55,7 @@ OpenFile openRegularFile(const std::string& systemPath, DWORD access, DWORD disp
                               nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
+    openFailureCode = error;
     // A folder cannot be opened this way at all.
     DWORD attributes = GetFileAttributesW(wide.c_str());
     bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -62,6 +65,7 @@ OpenFile openRegularFile(const std::string& systemPath, DWORD access, DWORD disp
   OpenFile file = FileAccess::adopt(handle);
   // Devices (CON, NUL, COM1) can be opened, and are refused as on POSIX.
   if (GetFileType(handle) != FILE_TYPE_DISK) {
+    openFailureCode = ERROR_ACCESS_DENIED;
     openFailure = "it is not a regular file";
     return OpenFile();
   }
@@ -71,6 +75,7 @@ OpenFile openRegularFile(const std::string& systemPath, DWORD access, DWORD disp
   if (file.isOpen() && (access & GENERIC_WRITE) != 0 &&
       (!GetFileInformationByHandle(handle, &information) ||
        (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)) {
+    openFailureCode = ERROR_ACCESS_DENIED;
     openFailure = describeError(ERROR_ACCESS_DENIED);
     return OpenFile();
   }
@@ -131,8 +136,20 @@ EditTarget failed(std::string reason) {
 // Symbolic links on Windows are made only by administrators (or in developer
 // mode), so a link is followed like the file it leads to.
 EditTarget openForEditing(const std::string& path, Missing missing) {
-  OpenFile file =
-      openRegularFile(path, GENERIC_READ | GENERIC_WRITE, missing == Missing::Create ? OPEN_ALWAYS : OPEN_EXISTING);
+  constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
+  if (missing == Missing::Create) {
+    // Exclusively, so that the caller knows the file is its own.
+    OpenFile file = openRegularFile(path, kReadWrite, CREATE_NEW);
+    if (file.isOpen()) {
+      EditTarget target;
+      target.outcome = EditOpen::Opened;
+      target.file = std::move(file);
+      target.created = true;
+      return target;
+    }
+    if (openFailureCode != ERROR_FILE_EXISTS && openFailureCode != ERROR_ALREADY_EXISTS) return failed(openFailure);
+  }
+  OpenFile file = openRegularFile(path, kReadWrite, OPEN_EXISTING);
   if (!file.isOpen()) return failed(openFailure);
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(handleOf(file), &information)) return failed(describeError(GetLastError()));
@@ -143,6 +160,35 @@ EditTarget openForEditing(const std::string& path, Missing missing) {
                      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
   return target;
 }
+
+// Windows locks are mandatory: a lock on the content would stop others from
+// reading it. So the lock is on one byte far beyond any content, which only
+// other lockers see. (Other writers are kept out by the share mode anyway.)
+LockAttempt tryLockExclusive(const OpenFile& file) {
+  OVERLAPPED farBeyond{};
+  farBeyond.Offset = MAXDWORD - 1;
+  farBeyond.OffsetHigh = MAXDWORD >> 1;
+  if (LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &farBeyond))
+    return LockAttempt::Locked;
+  return GetLastError() == ERROR_LOCK_VIOLATION ? LockAttempt::HeldElsewhere : LockAttempt::Failed;
+}
+
+bool closeFile(OpenFile& file) {
+  if (!file.isOpen()) return true;
+  HANDLE handle = handleOf(file);
+  FileAccess::forget(file);
+  return CloseHandle(handle) != 0;
+}
+
+OpenFile duplicate(const OpenFile& file) {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), handleOf(file), GetCurrentProcess(), &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return OpenFile();
+  return FileAccess::adopt(copy);
+}
+
+bool removeFile(const std::string& path) { return DeleteFileW(systemPathW(path).c_str()) != 0; }
 
 // Opened and closed again: only an open tells a file that another program
 // holds open without sharing it.

@@ -48,7 +48,8 @@ enum class EditOpen { Opened, ForeignLink, Failed };
 struct EditTarget {
   EditOpen outcome = EditOpen::Failed;
   OpenFile file;          // Opened: read and write, never truncated
-  FileIdentity identity;  // Opened
+  FileIdentity identity;  // Opened, unless created
+  bool created = false;   // Opened with Missing::Create: the file is new
   std::string reason;     // ForeignLink, Failed: why, in words
 };
 
@@ -58,7 +59,7 @@ struct EditTarget {
 // owner of the file it leads to, so that a link planted by someone else never redirects a write;
 // the owner judged is that of the file actually opened.
 // With Missing::Create, a name that does not exist is created (mode 0666 less
-// umask), as for a new file of a chain.
+// umask), as for a new file of a chain, and created says so.
 enum class Missing { Fail, Create };
 EditTarget openForEditing(const std::string& path, Missing missing = Missing::Fail);
 
@@ -67,6 +68,23 @@ EditTarget openForEditing(const std::string& path, Missing missing = Missing::Fa
 // files can be checked ahead cheaply. A name that may be a symbolic link is
 // judged as openForEditing judges it.
 EditTarget checkForEditing(const std::string& path, bool mayBeLink);
+
+// An exclusive advisory lock on the whole file, held until it is closed.
+// Does not wait: HeldElsewhere when another process holds a lock on it.
+enum class LockAttempt { Locked, HeldElsewhere, Failed };
+LockAttempt tryLockExclusive(const OpenFile& file);
+
+// Closes the file. False when the close reports an error: on a network file
+// system a failed write can show only here.
+bool closeFile(OpenFile& file);
+
+// A second descriptor on the same open file, so it can still be cut back
+// after the first one is closed.
+OpenFile duplicate(const OpenFile& file);
+
+// Removes the name, given exactly as to openForEditing. False when it could
+// not be removed.
+bool removeFile(const std::string& path);
 
 // A fresh file only this user can read, with an unpredictable name starting
 // with '.', in $TMPDIR (or /tmp).

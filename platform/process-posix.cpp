@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 
@@ -71,7 +72,7 @@ void installStopSignalHandlers() {
   action.sa_handler = noteStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+  for (int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
 
   // After Ctrl-Z and fg the shell has put its own terminal settings back;
   // a key pause in progress must set its own again.
@@ -124,6 +125,22 @@ bool waitReadable(int descriptor) {
       case Wait::Continued:
         break;
     }
+  }
+}
+
+bool pauseUnlessStopped(int milliseconds) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    if (stopSignal != 0) return false;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0) return true;
+    pollfd watched{wakePipe[0], POLLIN, 0};
+    int ready = poll(&watched, wakePipe[0] >= 0 ? 1 : 0, static_cast<int>(left));
+    if (stopSignal != 0) return false;
+    // Woken by a continue after Ctrl-Z: its flag stays for the key pause,
+    // only the wake-up bytes go.
+    if (ready > 0) drainWakePipe();
   }
 }
 

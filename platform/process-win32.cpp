@@ -105,6 +105,16 @@ bool waitReadable(void* handle) {
   }
 }
 
+bool pauseUnlessStopped(int milliseconds) {
+  if (stopStatus.load() != 0) return false;
+  if (wakeEvent == nullptr) {
+    Sleep(static_cast<DWORD>(milliseconds));
+  } else {
+    WaitForSingleObject(wakeEvent, static_cast<DWORD>(milliseconds));
+  }
+  return stopStatus.load() == 0;
+}
+
 bool waitConsoleEvent(void* consoleInput) {
   while (!waitOrStop(consoleInput, INFINITE))
     if (stopStatus.load() != 0) return false;

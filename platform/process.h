@@ -9,7 +9,7 @@ namespace vask::platform {
 // before anything else. False when /dev/null cannot be opened.
 bool reopenClosedStandardDescriptors();
 
-// Ctrl-C, SIGTERM and SIGHUP are noted, not acted on at once: the program
+// Ctrl-C, Ctrl-\, SIGTERM and SIGHUP are noted, not acted on at once: the program
 // checks for them where stopping cannot leave a file half written.
 void installStopSignalHandlers();
 
@@ -19,6 +19,9 @@ int pendingStopSignal();
 // The exit status that the pending stop asks for, as this system's shells
 // report such an end (128 plus the signal's number on POSIX); 0 when none.
 int stopExitStatus();
+
+// Waits for the given time; a stop signal ends the wait early (then false).
+bool pauseUnlessStopped(int milliseconds);
 
 // A file that is removed when the process ends, unless kept.
 void removeAtExit(const std::string& path);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,6 +208,33 @@ TEST(Failures, TwoRunsAtOnceDoNotShareAScratchFile) {
   }
 }
 
+// The second run waits for each file the first one holds: both edits land,
+// in some order, and no line is torn.
+TEST(Failures, TwoRunsAtOnceOnTheSameFilesBothLand) {
+  VASK_SKIP_UNDER_WINE("advisory locks; on Windows a second run is refused the file, which the first shares for reading only");
+  ScratchFolder folder;
+  const std::string page = pageOfLines(8 << 20);
+  const int kFiles = 4;
+  for (int n = 0; n < kFiles; ++n) writeFile(folder.path() / "pages" / ("p" + std::to_string(n) + ".txt"), page);
+  VaskRun runs[2];
+  auto edit = [&](int side, const char* text) {
+    runs[side] = runVask(folder.path(), typeDirectory("pages/") + chooseMethod(1) + typeText(text) + kRunAndQuit);
+  };
+  std::thread first(edit, 0, "first");
+  std::thread second(edit, 1, "second");
+  first.join();
+  second.join();
+  EXPECT_EQ(runs[0].status, 0);
+  EXPECT_EQ(runs[1].status, 0);
+  const std::string markers = "\n" + kMarker + "\n" + kMarker;
+  for (int n = 0; n < kFiles; ++n) {
+    std::string content = readFile(folder.path() / "pages" / ("p" + std::to_string(n) + ".txt"));
+    EXPECT_TRUE(content == "first\nsecond\n" + page + markers || content == "second\nfirst\n" + page + markers)
+        << "p" << n << " lost an edit or was torn: " << content.size() << " bytes, starting "
+        << content.substr(0, 20);
+  }
+}
+
 // Reads the output of a running vask until it holds text.
 std::string readUntil(RunningVask& running, const std::string& text) {
   std::string seen;
@@ -246,6 +275,7 @@ TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
       {"insert at the beginning, SIGTERM", chooseMethod(1), SIGTERM, "T\n" + page + "\n" + kMarker},
       {"replace equal lines, SIGINT", chooseReplace("line 7 of a larger page"), SIGINT,
        replaced("line 7 of a larger page\n")},
+      {"insert at the beginning, SIGQUIT", chooseMethod(1), SIGQUIT, "T\n" + page + "\n" + kMarker},
       {"replace a region, SIGHUP", chooseFromTo("line 7 of a larger page", "line 9 of a larger page"), SIGHUP,
        replaced("line 7 of a larger page\nline 8 of a larger page\n")},
   };
@@ -274,6 +304,58 @@ TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
     EXPECT_GE(editedCount, 2);
     EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
   }
+}
+
+// Another program holds the file: vask waits, says so after about a second,
+// and edits the file once it is free; a stop signal ends the wait cleanly.
+TEST(Locks, WaitsForAFileAnotherProgramHolds) {
+  VASK_SKIP_UNDER_WINE("flock");
+  for (bool stopWhileWaiting : {false, true}) {
+    SCOPED_TRACE(stopWhileWaiting ? "stopped while waiting" : "waits, then edits");
+    ScratchFolder folder;
+    fs::create_directory(folder.path() / "tmp");
+    writeFile(folder.path() / "a.txt", "a\n");
+    int held = open((folder.path() / "a.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
+    writeInput(running, chooseMethod(1) + typeText("T") + "5\ny\n");
+    std::string seen = readUntil(running, "\nwaiting for another program that holds a.txt");
+    EXPECT_TRUE(seen.ends_with("Working on a.txt\nwaiting for another program that holds a.txt")) << seen;
+    EXPECT_EQ(readFile(folder.path() / "a.txt"), "a\n");
+    if (stopWhileWaiting) kill(running.pid, SIGTERM);
+    close(held);
+    if (!stopWhileWaiting) writeInput(running, "~");
+    VaskRun run = finishVask(running);
+    if (stopWhileWaiting) {
+      EXPECT_EQ(run.status, 143);
+      EXPECT_EQ(run.output, "\nInterrupted. Program terminated.");
+      EXPECT_EQ(readFile(folder.path() / "a.txt"), "a\n");
+    } else {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_TRUE(run.output.starts_with("\nNow OK")) << run.output;
+      EXPECT_EQ(readFile(folder.path() / "a.txt"), "T\na\n\n" + kMarker);
+    }
+    EXPECT_TRUE(fs::is_empty(folder.path() / "tmp"));
+  }
+}
+
+// While the menu waits after a run, the scratch file keeps no copy of a file.
+TEST(Failures, ScratchFileIsEmptyOnceARunEnds) {
+  ScratchFolder folder;
+  fs::create_directory(folder.path() / "tmp");
+  writeFile(folder.path() / "a.txt", pageOfLines(100 * 1024));
+  RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
+  writeInput(running, chooseMethod(1) + typeText("T") + "5\ny\n");
+  readUntil(running, "Press enter to exit");
+  std::size_t scratchFiles = 0;
+  for (const auto& entry : fs::directory_iterator(folder.path() / "tmp")) {
+    ++scratchFiles;
+    EXPECT_EQ(fs::file_size(entry.path()), 0u);
+  }
+  EXPECT_EQ(scratchFiles, 1u);
+  writeInput(running, "~");
+  EXPECT_EQ(finishVask(running).status, 0);
+  EXPECT_TRUE(fs::is_empty(folder.path() / "tmp"));
 }
 
 TEST(Signals, StopAtTheMenuEndsAtOnce) {

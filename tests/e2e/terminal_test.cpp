@@ -151,17 +151,24 @@ TEST(KeyPause, WaitsForOneUnechoedKeyAndRestoresTheTerminal) {
   EXPECT_EQ(session.status(), 0);
 }
 
-TEST(KeyPause, CtrlCWhileWaitingRestoresTheTerminal) {
+TEST(KeyPause, CtrlCOrCtrlBackslashWhileWaitingRestoresTheTerminal) {
   VASK_SKIP_UNDER_WINE("a pseudo-terminal and signals");
-  ScratchFolder folder;
-  TerminalSession session(folder.path());
-  session.type("5\ny\n");
-  ASSERT_TRUE(session.waitFor("Press enter to exit"));
-  EXPECT_FALSE(session.waitFor("Greetings", 300));
-  session.press("\x03");
-  ASSERT_TRUE(session.waitFor("Interrupted. Program terminated."));
-  EXPECT_EQ(session.status(), 130);
-  EXPECT_EQ(session.localFlags() & (ECHO | ICANON), tcflag_t(ECHO | ICANON));
+  struct Key {
+    const char* bytes;
+    int status;
+  };
+  for (Key key : {Key{"\x03", 130}, Key{"\x1c", 131}}) {
+    SCOPED_TRACE(key.status);
+    ScratchFolder folder;
+    TerminalSession session(folder.path());
+    session.type("5\ny\n");
+    ASSERT_TRUE(session.waitFor("Press enter to exit"));
+    EXPECT_FALSE(session.waitFor("Greetings", 300));
+    session.press(key.bytes);
+    ASSERT_TRUE(session.waitFor("Interrupted. Program terminated."));
+    EXPECT_EQ(session.status(), key.status);
+    EXPECT_EQ(session.localFlags() & (ECHO | ICANON), tcflag_t(ECHO | ICANON));
+  }
 }
 
 // Delete, the arrows and the function keys send ESC and more bytes, which

@@ -79,18 +79,24 @@ class TemporaryFile {
 }  // namespace
 
 std::optional<std::string> streamRewrite(const std::string& input, const ModelRequest& model, std::size_t bufferSize,
-                                         const std::string& staleContent) {
+                                         const std::string& staleContent, bool toldSize) {
   InsertLines lines = renderInsertLines(model.text);
   RewriteRequest request{model.rule, &lines, model.fragment, model.from, model.to};
   std::vector<char> buffer(std::max(bufferSize, minimumRewriteBuffer(request)));
   TemporaryFile source(input);
   TemporaryFile destination(staleContent);
-  RewriteOutcome outcome = rewriteLines(source.file(), destination.file(), request, buffer);
+  RewriteOutcome outcome = rewriteLines(source.file(), destination.file(), request, buffer,
+                                        toldSize ? static_cast<std::int64_t>(input.size()) : -1);
   if (outcome.outcome != IoOutcome::Done) return std::nullopt;
   std::string content(outcome.length, '\0');
   if (platform::readFullyAt(destination.file(), content.data(), content.size(), 0) !=
       static_cast<std::int64_t>(content.size()))
     return std::nullopt;
+  if (!outcome.newContent.empty()) {
+    std::string inMemory;
+    for (std::string_view piece : outcome.newContent) inMemory += piece;
+    if (inMemory != content) return "kept in memory: " + inMemory;
+  }
   return content;
 }
 

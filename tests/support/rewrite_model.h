@@ -17,7 +17,10 @@ std::string modelRewrite(const std::string& file, const ModelRequest& request);
 
 // The streaming rewrite's output, or nothing when it did not finish. The
 // destination starts out holding staleContent, as a reused scratch file does.
+// With toldSize the rewrite is told the input's size, as a file's is; where
+// it then keeps the whole new content in memory, that must equal the output.
 std::optional<std::string> streamRewrite(const std::string& input, const ModelRequest& request,
-                                         std::size_t bufferSize, const std::string& staleContent = "");
+                                         std::size_t bufferSize, const std::string& staleContent = "",
+                                         bool toldSize = false);
 
 }  // namespace vask::testing

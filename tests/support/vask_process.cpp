@@ -56,7 +56,7 @@ std::vector<std::string> commandFor(const VaskOptions& options, std::vector<std:
     command.push_back("--");
     command.push_back(windowsPath(VASK_BINARY));
   } else {
-    command = {VASK_BINARY};
+    command = {options.binary.empty() ? std::string(VASK_BINARY) : options.binary};
     environment = options.environment;
   }
   command.insert(command.end(), options.arguments.begin(), options.arguments.end());

@@ -31,6 +31,7 @@ struct VaskOptions {
   int userId = -1;                        // run as this user (needs root)
   std::vector<int> closedDescriptors = {};  // standard descriptors vask starts with closed
   int killAfterSeconds = 0;               // a vask that hangs is killed (status 137); 0: never
+  std::string binary = {};                // another build of vask (the fault-injecting one)
 };
 
 VaskRun runVask(const std::filesystem::path& folder, const std::string& input, const VaskOptions& options = {});

@@ -58,8 +58,11 @@ TEST(LineRewrite, MatchesTheWholeBufferModelOnRandomInput) {
     model.to = pickLine(random, input);
     std::size_t bufferSize = random() % 3 == 0 ? 1 << 16 : random() % 24;
     std::string stale = random() % 3 == 0 ? randomBytes(random, 1000) : "";
-    ASSERT_EQ(streamRewrite(input, model, bufferSize, stale), std::optional(modelRewrite(input, model)))
-        << "round " << round << " rule " << static_cast<int>(model.rule) << " buffer " << bufferSize;
+    // Told the size, a file that fits is read once and kept in memory.
+    bool toldSize = random() % 2 == 0;
+    ASSERT_EQ(streamRewrite(input, model, bufferSize, stale, toldSize), std::optional(modelRewrite(input, model)))
+        << "round " << round << " rule " << static_cast<int>(model.rule) << " buffer " << bufferSize
+        << (toldSize ? " told the size" : "");
   }
 }
 

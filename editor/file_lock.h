@@ -1,0 +1,16 @@
+#pragma once
+// Each file is held under an exclusive advisory lock from its first read to
+// the end of its write-back, so that a second vask on the same file waits
+// instead of reading it while it is being written over.
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace vask {
+
+// Waits for the lock, saying so once the wait has lasted about a second. A
+// stop signal ends the wait and the process, the file untouched. False when
+// the file system refuses the lock.
+bool waitForLock(const platform::OpenFile& file, std::string_view path);
+
+}  // namespace vask

@@ -1,0 +1,253 @@
+// A real failure, or a SIGKILL, at each system call of a run, one call at a
+// time (tests/support/fault_shim.cpp). Whatever the call, every file holds
+// its complete old or new content, or the scratch file holds its new content;
+// a failure never ends in "Now OK", and a file vask created is never left
+// half written.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/scripts.h"
+#include "tests/support/vask_process.h"
+
+namespace vask::testing {
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kWriteError = "Error write file. Program terminated.";
+const std::string kKeptIn = " is kept in:\n";
+
+using Files = std::map<std::string, std::optional<std::string>>;  // nullopt: no such file
+
+struct FaultyRun {
+  VaskRun run;
+  std::string log;
+  std::string failedCall;  // empty when the fault was never reached
+};
+
+void writeFiles(const fs::path& folder, const Files& files) {
+  for (const auto& [name, content] : files)
+    if (content) writeFile(folder / name, *content);
+}
+
+FaultyRun runFaulty(const fs::path& folder, const Files& before, const std::string& input, const std::string& fault) {
+  fs::remove_all(folder);
+  fs::create_directories(folder / "work");
+  fs::create_directories(folder / "tmp");
+  writeFiles(folder / "work", before);
+  VaskOptions options;
+  options.binary = VASK_FAULTY_BINARY;
+  options.environment = {"TMPDIR=" + (folder / "tmp").string(), "VASK_FAULT_LOG=" + (folder / "calls").string()};
+  if (!fault.empty()) options.environment.push_back("VASK_FAULT=" + fault);
+  FaultyRun faulty{runVask(folder / "work", input, options), readFile(folder / "calls"), ""};
+  std::size_t mark = faulty.log.find(" fault\n");
+  if (mark != std::string::npos) {
+    std::size_t start = faulty.log.rfind(' ', mark - 1) + 1;
+    faulty.failedCall = faulty.log.substr(start, mark - start);
+  }
+  return faulty;
+}
+
+std::optional<std::string> contentOf(const fs::path& path) {
+  if (!fs::exists(path)) return std::nullopt;
+  return readFile(path);
+}
+
+// The scratch file left in the folder, if any.
+std::optional<fs::path> scratchIn(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) return entry.path();
+  return std::nullopt;
+}
+
+struct SweepCase {
+  const char* name;
+  std::string setup;
+  Files before;
+  Files after;
+};
+
+void checkOutcome(const fs::path& folder, const SweepCase& c, const FaultyRun& faulty, bool killed) {
+  const VaskRun& run = faulty.run;
+  std::optional<fs::path> scratch = scratchIn(folder / "tmp");
+  std::optional<std::string> scratchContent = scratch ? std::optional(readFile(*scratch)) : std::nullopt;
+  for (const auto& [name, after] : c.after) {
+    std::optional<std::string> now = contentOf(folder / "work" / name);
+    bool whole = now == c.before.at(name) || now == after || (scratchContent && scratchContent == after);
+    EXPECT_TRUE(whole) << name << " holds neither its old nor its new content, nor does the scratch file";
+  }
+  if (killed) {
+    EXPECT_EQ(run.status, 128 + 9);
+    return;
+  }
+  if (run.output.find("Now OK\nPress enter to exit") != std::string::npos) {
+    EXPECT_EQ(run.status, 0);
+    for (const auto& [name, after] : c.after) EXPECT_EQ(contentOf(folder / "work" / name), after) << name;
+  } else {
+    EXPECT_TRUE(run.status == 2 || run.output.ends_with("End of input. Program terminated.")) << run.output;
+  }
+  std::size_t kept = run.output.find(kKeptIn);
+  if (kept != std::string::npos) {
+    std::size_t nameStart = run.output.rfind("The complete new content of ", kept) + 28;
+    std::string name = run.output.substr(nameStart, kept - nameStart);
+    std::string path = run.output.substr(kept + kKeptIn.size());
+    if (!path.empty() && path.back() == '\n') path.pop_back();
+    EXPECT_EQ(contentOf(path), c.after.at(name)) << "the scratch file named does not hold the new content";
+  } else if (faulty.failedCall != "unlink") {
+    EXPECT_FALSE(scratch) << "a scratch file was left behind unnamed";
+  }
+}
+
+std::string pageOfLines(std::size_t bytes) {
+  std::string content;
+  for (int n = 0; content.size() < bytes; ++n) content += "line " + std::to_string(n) + " of a page\n";
+  return content;
+}
+
+std::vector<SweepCase> sweepCases() {
+  const std::string large = pageOfLines((1 << 20) + 4000);  // more than the rewrite buffer
+  const std::string longLine(300, 'L');
+  const std::string older = pageOfLines(2000);
+  const std::string m = kMarker;
+  return {
+      {"insert at the beginning, a file that fits and one that does not",
+       chooseMethod(1) + typeText("T"),
+       {{"a.txt", "a\nb\n"}, {"big.txt", large}},
+       {{"a.txt", "T\na\nb\n\n" + m}, {"big.txt", "T\n" + large + "\n" + m}}},
+      {"insert at the end",
+       chooseMethod(2) + typeText("T"),
+       {{"a.txt", "a\n"}, {"b.txt", "b\r\nc"}},
+       {{"a.txt", "a\n\nT\n" + kAppendMarker}, {"b.txt", "b\r\nc\r\nT\r\n" + kAppendMarker}}},
+      {"replace equal lines, the file shrinks",
+       chooseReplace(longLine) + typeText("T"),
+       {{"a.txt", "keep\n" + longLine + "\nkeep\n"}, {"b.txt", "nothing\n"}},
+       {{"a.txt", "keep\nT\nkeep\n\n" + m}, {"b.txt", "nothing\n\n" + m}}},
+      {"replace equal lines, the fragment from a file",
+       chooseReplaceFromFile("frag.dat") + typeText("T"),
+       {{"frag.dat", "X\n"}, {"a.txt", "a\nX\nb\n"}},
+       {{"frag.dat", "X\n"}, {"a.txt", "a\nT\nb\n\n" + m}}},
+      {"replace a region",
+       chooseFromTo("X", "Y") + typeText("T"),
+       {{"a.txt", "a\nX\nb\nY\nc\n"}},
+       {{"a.txt", "a\nT\nY\nc\n\n" + m}}},
+      {"replace files, longer, shorter and CR LF",
+       chooseMethod(6) + typeText("T"),
+       {{"a.txt", older}, {"b.txt", "x"}, {"c.txt", "p\r\nq\r\n"}},
+       {{"a.txt", "T\n" + m}, {"b.txt", "T\r\n" + m}, {"c.txt", "T\r\n" + m}}},
+      {"chain, one file of the same name already there",
+       chooseChain("n", "2") + typeText("T"),
+       {{"n0.txt", std::nullopt}, {"n1.txt", older}, {"n2.txt", std::nullopt}},
+       {{"n0.txt", "T\r\n" + m}, {"n1.txt", "T\r\n" + m}, {"n2.txt", "T\r\n" + m}}},
+  };
+}
+
+TEST(FaultInjection, EveryCallFailingOrKilledLeavesEveryFileWhole) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
+  for (const SweepCase& c : sweepCases()) {
+    for (const std::string& what : {std::to_string(EIO), std::string("kill")}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + what);
+      ScratchFolder folder;
+      for (int index = 0;; ++index) {
+        ASSERT_LT(index, 400) << "the sweep does not end";
+        SCOPED_TRACE("call " + std::to_string(index));
+        FaultyRun faulty =
+            runFaulty(folder.path(), c.before, c.setup + kRunAndQuit, std::to_string(index) + ":" + what);
+        if (faulty.failedCall.empty()) {
+          // Past the last call: the run went through untouched.
+          EXPECT_EQ(faulty.run.status, 0);
+          for (const auto& [name, after] : c.after) EXPECT_EQ(contentOf(folder.path() / "work" / name), after);
+          break;
+        }
+        SCOPED_TRACE(faulty.failedCall);
+        checkOutcome(folder.path(), c, faulty, what == "kill");
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
+
+// On a network file system a write error can show only when the file is
+// closed: that is a failed write like any other.
+TEST(FaultInjection, FailedCloseOfAWrittenFileIsAFailedWrite) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
+  struct Case {
+    const char* name;
+    std::string setup;
+    Files before;
+    std::string file;
+    std::optional<std::string> left;  // what the file holds afterwards
+    bool scratchNamed;
+  };
+  const std::string m = kMarker;
+  const Case cases[] = {
+      {"insert at the beginning", chooseMethod(1) + typeText("T"), {{"a.txt", "a\n"}}, "a.txt", "T\na\n\n" + m, true},
+      {"insert at the end: cut back", chooseMethod(2) + typeText("T"), {{"a.txt", "a\n"}}, "a.txt", "a\n", false},
+      {"replace files", chooseMethod(6) + typeText("T"), {{"a.txt", "a\n"}}, "a.txt", "T\n" + m, true},
+      {"chain, a new file: removed", chooseChain("n", "0") + typeText("T"), {}, "n0.txt", std::nullopt, false},
+      {"chain, a file already there",
+       chooseChain("n", "0") + typeText("T"),
+       {{"n0.txt", "old\n"}},
+       "n0.txt",
+       "T\r\n" + m,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    FaultyRun faulty = runFaulty(folder.path(), c.before, c.setup + kRunAndQuit, "0:" + std::to_string(EIO) + ":close");
+    ASSERT_EQ(faulty.failedCall, "close");
+    EXPECT_EQ(faulty.run.status, 2);
+    EXPECT_EQ(contentOf(folder.path() / "work" / c.file), c.left);
+    std::optional<fs::path> scratch = scratchIn(folder.path() / "tmp");
+    if (c.scratchNamed) {
+      ASSERT_TRUE(scratch);
+      EXPECT_TRUE(faulty.run.output.ends_with(kWriteError + "\nThe complete new content of " + c.file + kKeptIn +
+                                              scratch->string() + "\n"))
+          << faulty.run.output;
+      EXPECT_EQ(readFile(*scratch), *c.left);
+    } else {
+      EXPECT_TRUE(faulty.run.output.ends_with(kWriteError)) << faulty.run.output;
+      EXPECT_FALSE(scratch);
+    }
+  }
+}
+
+// A file that fits in the rewrite buffer costs one read; its new content goes
+// to the scratch file and over the file from memory, never read back.
+TEST(FaultInjection, FileThatFitsIsReadOnceAndWrittenFromMemory) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
+  const std::string page = pageOfLines(200 * 1024);
+  for (const std::string& setup :
+       {chooseMethod(1), chooseReplace("line 7 of a page"), chooseFromTo("line 7 of a page", "line 9 of a page")}) {
+    SCOPED_TRACE(setup);
+    ScratchFolder folder;
+    FaultyRun faulty = runFaulty(folder.path(), {{"a.txt", page}}, setup + typeText("T") + kRunAndQuit, "");
+    EXPECT_EQ(faulty.run.status, 0);
+    auto count = [&](const std::string& call) {
+      std::size_t n = 0;
+      for (std::size_t at = faulty.log.find(" " + call + "\n"); at != std::string::npos;
+           at = faulty.log.find(" " + call + "\n", at + 1))
+        ++n;
+      return n;
+    };
+    EXPECT_EQ(count("pread"), 1u) << faulty.log;
+    EXPECT_EQ(count("copy_file_range"), 0u) << faulty.log;
+  }
+}
+
+// The shipped vask is linked without the shim: the variable means nothing to it.
+TEST(FaultInjection, ShippedVaskHasNoHook) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
+  ScratchFolder folder;
+  writeFile(folder.path() / "a.txt", "a\n");
+  VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit, {{"VASK_FAULT=0:kill"}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readFile(folder.path() / "a.txt"), "T\na\n\n" + kMarker);
+}
+
+}  // namespace
+}  // namespace vask::testing

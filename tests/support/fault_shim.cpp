@@ -1,0 +1,165 @@
+// Linked only into the test executable vask_faulty, around the system calls
+// vask makes on files (-Wl,--wrap): makes one chosen call fail for real, with
+// a chosen errno, or kills the process with SIGKILL just before it.
+//
+//   VASK_FAULT=N:WHAT[:CALL]   the Nth call (from 0) of CALL, or of all of
+//                              them, fails with errno WHAT (a number) or,
+//                              when WHAT is "kill", is never made: SIGKILL.
+//   VASK_FAULT_LOG=path        one line per call: "N name", and "N name fault"
+//                              for the one that failed.
+//
+// Reads of standard input are not counted, so a sweep over N is the same
+// from run to run.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+extern "C" {
+int __real_open(const char* path, int flags, ...);
+ssize_t __real_read(int fd, void* buffer, size_t count);
+ssize_t __real_pread(int fd, void* buffer, size_t count, off_t offset);
+ssize_t __real_pwritev(int fd, const iovec* vectors, int count, off_t offset);
+int __real_ftruncate(int fd, off_t length);
+int __real_close(int fd);
+int __real_fstat(int fd, struct stat* status);
+ssize_t __real_copy_file_range(int in, loff_t* inOffset, int out, loff_t* outOffset, size_t length, unsigned flags);
+int __real_flock(int fd, int operation);
+int __real_mkostemp(char* name, int flags);
+int __real_unlink(const char* path);
+}
+
+namespace {
+
+struct Plan {
+  bool loaded = false;
+  long index = -1;
+  bool kill = false;
+  int error = 0;
+  std::string call;  // empty: every call counts
+  int logDescriptor = -1;
+};
+
+Plan plan;
+long callsSeen = 0;
+
+void load() {
+  if (plan.loaded) return;
+  plan.loaded = true;
+  if (const char* spec = std::getenv("VASK_FAULT")) {
+    std::string text = spec;
+    std::size_t first = text.find(':');
+    std::size_t second = text.find(':', first + 1);
+    plan.index = std::atol(text.substr(0, first).c_str());
+    std::string what = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    plan.kill = what == "kill";
+    plan.error = plan.kill ? 0 : std::atoi(what.c_str());
+    if (second != std::string::npos) plan.call = text.substr(second + 1);
+  }
+  if (const char* log = std::getenv("VASK_FAULT_LOG"))
+    plan.logDescriptor = __real_open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+}
+
+void note(long index, const char* name, bool fault) {
+  if (plan.logDescriptor < 0) return;
+  std::string line = std::to_string(index) + " " + name + (fault ? " fault\n" : "\n");
+  ssize_t ignored = write(plan.logDescriptor, line.data(), line.size());
+  (void)ignored;
+}
+
+// True when this call is the one to fail; errno is then set.
+bool failsNow(const char* name) {
+  load();
+  bool counted = plan.call.empty() || plan.call == name;
+  long index = callsSeen;
+  if (counted) ++callsSeen;
+  bool hit = counted && index == plan.index;
+  note(index, name, hit);
+  if (!hit) return false;
+  if (plan.kill) raise(SIGKILL);
+  errno = plan.error;
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+int __wrap_open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  if (failsNow("open")) return -1;
+  return __real_open(path, flags, mode);
+}
+
+ssize_t __wrap_read(int fd, void* buffer, size_t count) {
+  if (fd > STDERR_FILENO && failsNow("read")) return -1;
+  return __real_read(fd, buffer, count);
+}
+
+ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset) {
+  if (failsNow("pread")) return -1;
+  return __real_pread(fd, buffer, count, offset);
+}
+
+ssize_t __wrap_pwritev(int fd, const iovec* vectors, int count, off_t offset) {
+  if (failsNow("pwritev")) return -1;
+  return __real_pwritev(fd, vectors, count, offset);
+}
+
+int __wrap_ftruncate(int fd, off_t length) {
+  if (failsNow("ftruncate")) return -1;
+  return __real_ftruncate(fd, length);
+}
+
+// As on Linux, a failed close still releases the descriptor.
+int __wrap_close(int fd) {
+  if (failsNow("close")) {
+    int error = errno;
+    __real_close(fd);
+    errno = error;
+    return -1;
+  }
+  return __real_close(fd);
+}
+
+int __wrap_fstat(int fd, struct stat* status) {
+  if (failsNow("fstat")) return -1;
+  return __real_fstat(fd, status);
+}
+
+ssize_t __wrap_copy_file_range(int in, loff_t* inOffset, int out, loff_t* outOffset, size_t length, unsigned flags) {
+  if (failsNow("copy_file_range")) return -1;
+  return __real_copy_file_range(in, inOffset, out, outOffset, length, flags);
+}
+
+int __wrap_flock(int fd, int operation) {
+  if (failsNow("flock")) return -1;
+  return __real_flock(fd, operation);
+}
+
+int __wrap_mkostemp(char* name, int flags) {
+  if (failsNow("mkostemp")) return -1;
+  return __real_mkostemp(name, flags);
+}
+
+int __wrap_unlink(const char* path) {
+  if (failsNow("unlink")) return -1;
+  return __real_unlink(path);
+}
+
+}  // extern "C"
