@@ -117,7 +117,11 @@ std::size_t readConsoleAsUtf8(HANDLE in) {
   }
   DWORD got = 0;
   SetLastError(ERROR_SUCCESS);
-  if (!ReadConsoleW(in, wide + offset, static_cast<DWORD>(std::size(wide) - offset), &got, nullptr)) return 0;
+  beginInputRead();
+  BOOL read = pendingStopSignal() == 0 &&
+              ReadConsoleW(in, wide + offset, static_cast<DWORD>(std::size(wide) - offset), &got, nullptr);
+  endInputRead();
+  if (!read) return 0;
   std::size_t length = offset + got;
   if (got == 0) return 0;
   if (length > 0 && wide[length - 1] >= 0xD800 && wide[length - 1] <= 0xDBFF) pendingHighSurrogate = wide[--length];
@@ -147,7 +151,9 @@ int refillInput() {
       }
     } else {
       DWORD read = 0;
-      if (!ReadFile(in, inputBuffer, kInputCapacity, &read, nullptr)) read = 0;
+      beginInputRead();
+      if (pendingStopSignal() != 0 || !ReadFile(in, inputBuffer, kInputCapacity, &read, nullptr)) read = 0;
+      endInputRead();
       got = read;
     }
     if (pendingStopSignal() != 0 && got == 0) return kInterrupted;

@@ -26,6 +26,22 @@ HANDLE wakeEvent = nullptr;
 std::string fileToRemove;
 bool fileKept = false;
 
+// The main thread, and whether it is inside a read of typed input; the guard
+// keeps the handler from cancelling anything once that read is over.
+HANDLE mainThread = nullptr;
+CRITICAL_SECTION inputReadGuard;
+bool inInputRead = false;
+
+// Cancels the main thread's read of typed input, if it is in one; true when
+// it was.
+bool cancelInputRead() {
+  EnterCriticalSection(&inputReadGuard);
+  bool reading = inInputRead;
+  if (reading && mainThread != nullptr) CancelSynchronousIo(mainThread);
+  LeaveCriticalSection(&inputReadGuard);
+  return reading;
+}
+
 BOOL WINAPI noteConsoleEvent(DWORD event) {
   int status = 0;
   switch (event) {
@@ -48,8 +64,14 @@ BOOL WINAPI noteConsoleEvent(DWORD event) {
   if (wakeEvent != nullptr) SetEvent(wakeEvent);
   // After these three the system ends the process as soon as the handler
   // returns; it must not return before the main thread has finished the file
-  // it is writing and ended the process itself.
-  if (status == kStatusHangUp) Sleep(INFINITE);
+  // it is writing and ended the process itself. A read that began just before
+  // the cancel would miss it, so the cancel is repeated until the read is over.
+  if (status != kStatusHangUp) {
+    cancelInputRead();
+    return TRUE;
+  }
+  while (cancelInputRead()) Sleep(10);
+  Sleep(INFINITE);
   return TRUE;
 }
 
@@ -71,6 +93,9 @@ bool waitOrStop(HANDLE handle, DWORD milliseconds) {
 bool reopenClosedStandardDescriptors() { return true; }
 
 void installStopSignalHandlers() {
+  InitializeCriticalSection(&inputReadGuard);
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, 0, FALSE,
+                  DUPLICATE_SAME_ACCESS);
   wakeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(noteConsoleEvent, TRUE);
 }
@@ -113,6 +138,20 @@ bool pauseUnlessStopped(int milliseconds) {
     WaitForSingleObject(wakeEvent, static_cast<DWORD>(milliseconds));
   }
   return stopStatus.load() == 0;
+}
+
+void beginInputRead() {
+  if (mainThread == nullptr) return;
+  EnterCriticalSection(&inputReadGuard);
+  inInputRead = true;
+  LeaveCriticalSection(&inputReadGuard);
+}
+
+void endInputRead() {
+  if (mainThread == nullptr) return;
+  EnterCriticalSection(&inputReadGuard);
+  inInputRead = false;
+  LeaveCriticalSection(&inputReadGuard);
 }
 
 bool waitConsoleEvent(void* consoleInput) {

@@ -12,4 +12,10 @@ bool waitReadable(void* handle);
 // Waits on a console input handle for its next input event; false on a stop.
 bool waitConsoleEvent(void* consoleInput);
 
+// Around a blocking read of typed input on the main thread. A stop cancels
+// such a read (a closed console window would otherwise leave it waiting until
+// the system ends the process); no other read or write is ever cancelled.
+void beginInputRead();
+void endInputRead();
+
 }  // namespace vask::platform
