@@ -198,8 +198,8 @@ void flushOutput() {
   outputLength = 0;
 }
 
-// A console hands over whole lines of any length typed; it does not cut them
-// as a POSIX terminal does.
+// The silent cut of a typed line at 4,095 characters is a POSIX terminal's;
+// a console's lines are read here in pieces of any length.
 bool inputIsTerminal() { return false; }
 
 void restoreTerminal() {

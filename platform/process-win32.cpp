@@ -165,7 +165,12 @@ void removeAtExit(const std::string& path) {
   fileKept = false;
 }
 
-void keepAtExit() { fileKept = true; }
+// The kept file holds a file's only complete new content: no longer hidden,
+// so that the user finds it where the message says.
+void keepAtExit() {
+  fileKept = true;
+  if (!fileToRemove.empty()) SetFileAttributesW(systemPathW(fileToRemove).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
 
 void exitProcess(int status) {
   flushOutput();
