@@ -1,5 +1,6 @@
 #include "dialogue/console.h"
 
+#include <chrono>
 #include <limits>
 #include <string>
 
@@ -48,6 +49,16 @@ void dropRestOfLine() {
 void write(std::string_view text) { platform::writeOutput(text); }
 
 void showNow() { platform::flushOutput(); }
+
+void showProgress(bool slowStepFollows) {
+  using Clock = std::chrono::steady_clock;
+  static Clock::time_point lastShown{};
+  Clock::time_point now = Clock::now();
+  if (slowStepFollows || now - lastShown >= std::chrono::milliseconds(100)) {
+    showNow();
+    lastShown = now;
+  }
+}
 
 char readCharacter() {
   int byte = peekByte();

@@ -12,6 +12,10 @@ namespace vask {
 void write(std::string_view text);
 // Progress must be seen while a long run goes on, not when it ends.
 void showNow();
+// A progress line: shown at once when a slow step follows it, otherwise at
+// the latest a tenth of a second after the last one was shown, so that a run
+// over thousands of small files does not pay a console write for each.
+void showProgress(bool slowStepFollows);
 
 // The next typed character; the end of input or a stop signal ends the process.
 char readCharacter();

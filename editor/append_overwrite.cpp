@@ -13,19 +13,12 @@ LineEndStyle styleOfExistingFile(const platform::OpenFile& file) {
   return *style;
 }
 
-std::uint64_t lengthOf(const platform::OpenFile& file) {
-  std::int64_t length = platform::sizeOf(file);
-  if (length < 0) stopOnReadError();
-  return static_cast<std::uint64_t>(length);
-}
-
 }  // namespace
 
 // The old content is never rewritten: the line end, the text and the marker
 // go after it, and a failed write (a full disk, or an error that shows only
 // when the file is closed) cuts the file back to its old length.
-void appendText(platform::OpenFile& file) {
-  std::uint64_t oldLength = lengthOf(file);
+void appendText(platform::OpenFile& file, std::uint64_t oldLength) {
   LineEndStyle style = styleOfExistingFile(file);
 
   const std::string_view pieces[] = {lineEnd(style), preparedInsertText().in(style), kAppendMarker};
@@ -41,8 +34,7 @@ void appendText(platform::OpenFile& file) {
 }
 
 // The new content keeps the line-end style of the content it replaces.
-void overwriteFile(platform::OpenFile& file, std::string_view name) {
-  std::uint64_t oldLength = lengthOf(file);
+void overwriteFile(platform::OpenFile& file, std::uint64_t oldLength, std::string_view name) {
   LineEndStyle style = styleOfExistingFile(file);
 
   const std::string_view pieces[] = {preparedInsertText().in(style), kMarker};

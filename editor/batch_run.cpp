@@ -106,8 +106,8 @@ void editFoundFiles(const std::string& pattern) {
       write(" (the same file as " + found.files[first->second].shown + ", already edited)");
       continue;
     }
-    showNow();
-    processFile(target.file, file.shown);
+    showProgress(target.extent.length > kRewriteBufferSize);
+    processFile(target, file.shown);
     stopIfInterrupted();
   }
 }

@@ -26,4 +26,21 @@ bool waitForLock(const platform::OpenFile& file, std::string_view path) {
   }
 }
 
+std::optional<platform::FileExtent> extentOnceLocked(const platform::EditTarget& target, std::string_view path) {
+  switch (target.lock) {
+    case platform::LockAttempt::Locked:
+      return target.extent;
+    case platform::LockAttempt::HeldElsewhere:
+      break;
+    case platform::LockAttempt::Failed:
+      return std::nullopt;
+  }
+  if (!waitForLock(target.file, path)) return std::nullopt;
+  // Another program held the file: it may have changed meanwhile. Its room
+  // is not known, so none is counted on.
+  std::int64_t size = platform::sizeOf(target.file);
+  if (size < 0) return std::nullopt;
+  return platform::FileExtent{.length = static_cast<std::uint64_t>(size), .room = 0};
+}
+
 }  // namespace vask

@@ -34,27 +34,33 @@ MethodNeeds needsOf(EditMethod method) {
   return {};
 }
 
-void processFile(platform::OpenFile& target, std::string_view name) {
-  if (needsOf(jobSettings.method).editsFoundFiles && !waitForLock(target, name)) stopOnOpenError();
+void processFile(platform::EditTarget& target, std::string_view name) {
+  platform::FileExtent extent;
+  if (needsOf(jobSettings.method).editsFoundFiles) {
+    std::optional<platform::FileExtent> locked = extentOnceLocked(target, name);
+    if (!locked) stopOnOpenError();
+    extent = *locked;
+  }
+  platform::OpenFile& file = target.file;
   switch (jobSettings.method) {
     case EditMethod::None:
     case EditMethod::CreateChain:  // makes its own files; see createChain
       break;
     case EditMethod::InsertAtBeginning:
-      rewriteThroughScratch(target, name, RewriteRule::InsertAtBeginning);
+      rewriteThroughScratch(file, extent, name, RewriteRule::InsertAtBeginning);
       break;
     case EditMethod::InsertIntoPlace:
     case EditMethod::InsertIntoPlaceFromFile:
-      rewriteThroughScratch(target, name, RewriteRule::ReplaceEqualLines);
+      rewriteThroughScratch(file, extent, name, RewriteRule::ReplaceEqualLines);
       break;
     case EditMethod::InsertFromTo:
-      rewriteThroughScratch(target, name, RewriteRule::ReplaceRegion);
+      rewriteThroughScratch(file, extent, name, RewriteRule::ReplaceRegion);
       break;
     case EditMethod::InsertAtEnd:
-      appendText(target);
+      appendText(file, extent.length);
       break;
     case EditMethod::ReplaceFiles:
-      overwriteFile(target, name);
+      overwriteFile(file, extent.length, name);
       break;
   }
 }

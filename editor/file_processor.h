@@ -15,6 +15,10 @@ namespace vask {
 void prepareInsertText();
 const InsertLines& preparedInsertText();
 
+// A file up to this length is read whole and edited in one pass; a longer one
+// streams through the buffer and is copied back from the scratch file.
+inline constexpr std::size_t kRewriteBufferSize = 1 << 20;
+
 struct MethodNeeds {
   bool editsFoundFiles = false;  // the files the search finds are opened and written
   bool scratch = false;          // the rewrite goes through the scratch file
@@ -24,17 +28,19 @@ MethodNeeds needsOf(EditMethod method);
 // Applies jobSettings.method to one found file, open for reading and writing;
 // name is how messages call it. The file is locked while it is edited and
 // closed once written. A failure ends the process.
-void processFile(platform::OpenFile& target, std::string_view name);
+void processFile(platform::EditTarget& target, std::string_view name);
 
 // Rewrites the file through the scratch file: a first pass applies the rule
 // into the scratch file; the new content is then written over the file from
 // memory when the file fitted in the buffer, or copied back (copyBack).
-void rewriteThroughScratch(platform::OpenFile& target, std::string_view name, RewriteRule rule);
+// extent: the file's, as seen under its lock.
+void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
+                           RewriteRule rule);
 void copyBack(std::string_view name, const platform::OpenFile& target, std::uint64_t oldLength,
               std::uint64_t length);
 
-void appendText(platform::OpenFile& target);
-void overwriteFile(platform::OpenFile& target, std::string_view name);
+void appendText(platform::OpenFile& target, std::uint64_t size);
+void overwriteFile(platform::OpenFile& target, std::uint64_t size, std::string_view name);
 
 // Creates the numbered files, building each name in nameBuffer.
 inline constexpr std::int32_t kMaxChainNumber = 99;

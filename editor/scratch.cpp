@@ -78,9 +78,9 @@ void stopKeepingScratch(std::string_view targetName) {
   stopProgramThenSay(Stop::WriteFailed, message);
 }
 
-void writeBackOrStop(const platform::OpenFile& target, std::string_view targetName, std::uint64_t oldLength,
+void writeBackOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
                      std::span<const std::string_view> pieces) {
-  switch (writeOverFromPieces(target, oldLength, pieces)) {
+  switch (writeOverFromPieces(target, old, pieces)) {
     case WriteOverOutcome::Done:
       return;
     case WriteOverOutcome::FailedUntouched:
@@ -93,7 +93,7 @@ void writeBackOrStop(const platform::OpenFile& target, std::string_view targetNa
 void writeOverOrStop(const platform::OpenFile& target, std::string_view targetName, std::uint64_t oldLength,
                      std::span<const std::string_view> pieces) {
   keepInScratch(pieces);
-  writeBackOrStop(target, targetName, oldLength, pieces);
+  writeBackOrStop(target, targetName, {.length = oldLength, .room = 0}, pieces);
 }
 
 void closeWrittenOrStop(platform::OpenFile& target, std::string_view targetName) {

@@ -40,7 +40,7 @@ void emptyScratch();
 // Writes pieces over the target (see write_over.h), the scratch file already
 // holding them; on a failure, stops the process, naming the scratch file
 // where the target was already touched.
-void writeBackOrStop(const platform::OpenFile& target, std::string_view targetName, std::uint64_t oldLength,
+void writeBackOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
                      std::span<const std::string_view> pieces);
 
 // keepInScratch, then writeBackOrStop.

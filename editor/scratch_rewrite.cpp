@@ -9,7 +9,6 @@
 namespace vask {
 namespace {
 
-constexpr std::size_t kRewriteBufferSize = 1 << 20;
 char rewriteBuffer[kRewriteBufferSize];
 
 RewriteRequest requestFor(RewriteRule rule) {
@@ -35,12 +34,12 @@ RewriteRequest requestFor(RewriteRule rule) {
 // The new content always goes to the scratch file first. When it is still
 // all in memory (the file fitted in the buffer) it is written over the file
 // from there; otherwise it is copied back from the scratch file.
-void rewriteThroughScratch(platform::OpenFile& target, std::string_view name, RewriteRule rule) {
+void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
+                           RewriteRule rule) {
   const platform::OpenFile& scratch = scratchFile();
-  std::int64_t size = platform::sizeOf(target);
-  if (size < 0) stopOnReadError();
 
-  RewriteOutcome firstPass = rewriteLines(target, scratch, requestFor(rule), rewriteBuffer, size);
+  RewriteOutcome firstPass = rewriteLines(target, scratch, requestFor(rule), rewriteBuffer,
+                                          static_cast<std::int64_t>(extent.length));
   switch (firstPass.outcome) {
     case IoOutcome::Done:
       break;
@@ -53,7 +52,7 @@ void rewriteThroughScratch(platform::OpenFile& target, std::string_view name, Re
   }
   endScratchAt(firstPass.length);
   if (!firstPass.newContent.empty()) {
-    writeBackOrStop(target, name, firstPass.sourceLength, firstPass.newContent);
+    writeBackOrStop(target, name, {.length = firstPass.sourceLength, .room = extent.room}, firstPass.newContent);
   } else {
     copyBack(name, target, firstPass.sourceLength, firstPass.length);
   }

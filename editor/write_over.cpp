@@ -8,13 +8,15 @@ namespace {
 // writeRange(begin, end) writes bytes [begin, end) of the new content at the
 // same offsets of the target.
 template <typename WriteRange>
-WriteOverOutcome writeOver(const platform::OpenFile& target, std::uint64_t oldLength, std::uint64_t newLength,
+WriteOverOutcome writeOver(const platform::OpenFile& target, platform::FileExtent old, std::uint64_t newLength,
                            WriteRange writeRange) {
-  if (newLength > oldLength && !writeRange(oldLength, newLength)) {
+  const std::uint64_t oldLength = old.length;
+  const bool needsRoom = newLength > oldLength && newLength > old.room;
+  if (needsRoom && !writeRange(oldLength, newLength)) {
     platform::truncateTo(target, oldLength);
     return WriteOverOutcome::FailedUntouched;
   }
-  if (!writeRange(0, std::min(oldLength, newLength))) return WriteOverOutcome::FailedTouched;
+  if (!writeRange(0, needsRoom ? oldLength : newLength)) return WriteOverOutcome::FailedTouched;
   if (newLength < oldLength && !platform::truncateTo(target, newLength)) return WriteOverOutcome::FailedTouched;
   return WriteOverOutcome::Done;
 }
@@ -23,18 +25,18 @@ WriteOverOutcome writeOver(const platform::OpenFile& target, std::uint64_t oldLe
 
 WriteOverOutcome writeOverFromFile(const platform::OpenFile& target, std::uint64_t oldLength,
                                    const platform::OpenFile& source, std::uint64_t length) {
-  return writeOver(target, oldLength, length, [&](std::uint64_t begin, std::uint64_t end) {
+  return writeOver(target, {.length = oldLength, .room = 0}, length, [&](std::uint64_t begin, std::uint64_t end) {
     std::uint64_t copied = 0;
     return platform::copyRange(source, begin, target, begin, end - begin, copied) == platform::CopyOutcome::Done;
   });
 }
 
-WriteOverOutcome writeOverFromPieces(const platform::OpenFile& target, std::uint64_t oldLength,
+WriteOverOutcome writeOverFromPieces(const platform::OpenFile& target, platform::FileExtent old,
                                      std::span<const std::string_view> pieces) {
   std::uint64_t newLength = 0;
   for (std::string_view piece : pieces) newLength += piece.size();
 
-  return writeOver(target, oldLength, newLength, [&](std::uint64_t begin, std::uint64_t end) {
+  return writeOver(target, old, newLength, [&](std::uint64_t begin, std::uint64_t end) {
     // The bytes of the pieces from begin to end, as pieces, a batch at a time.
     constexpr std::size_t kBatch = 1024;
     std::string_view slice[kBatch];

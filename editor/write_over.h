@@ -1,9 +1,10 @@
 #pragma once
 // Replacing a file's content in place: the file keeps its identity (inode,
 // owner, mode, hard links; a symbolic link stays a link). The part of the new
-// content that lies beyond the old length is written first: it is the part that
-// needs new room, and while it is written the old content is still whole, so a
-// full disk is found before a byte of the old content changes. Then the rest is
+// content that lies beyond the old length and beyond the room the file already
+// has is written first: it is the part that needs new room, and while it is
+// written the old content is still whole, so a full disk is found before a
+// byte of the old content changes. Then the rest is
 // written over the old content, and the file is cut to the new length. It is
 // never truncated to zero first.
 #include <cstdint>
@@ -21,7 +22,9 @@ WriteOverOutcome writeOverFromFile(const platform::OpenFile& target, std::uint64
                                    const platform::OpenFile& source, std::uint64_t length);
 
 // The new content is the pieces, in order, straight from memory.
-WriteOverOutcome writeOverFromPieces(const platform::OpenFile& target, std::uint64_t oldLength,
+// old.room: when the new content fits in the room the file already has, no
+// part of it needs new room, and it is written in one go.
+WriteOverOutcome writeOverFromPieces(const platform::OpenFile& target, platform::FileExtent old,
                                      std::span<const std::string_view> pieces);
 
 }  // namespace vask

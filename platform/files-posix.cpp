@@ -77,11 +77,14 @@ EditTarget failed(std::string reason) {
   return target;
 }
 
-EditTarget opened(OpenFile file, const struct stat& status) {
+EditTarget opened(OpenFile file, LockAttempt lock, const struct stat& status) {
   EditTarget target;
   target.outcome = EditOpen::Opened;
   target.file = std::move(file);
   target.identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  target.lock = lock;
+  target.extent.length = static_cast<std::uint64_t>(status.st_size);
+  target.extent.room = static_cast<std::uint64_t>(status.st_blocks) * 512;
   return target;
 }
 
@@ -113,6 +116,7 @@ EditTarget openThroughLink(const std::string& path) {
 
   OpenFile file = FileAccess::adopt(openRetrying(path, kEditFlags));
   if (!file.isOpen()) return failed(std::strerror(errno));
+  LockAttempt lock = tryLockExclusive(file);
   struct stat openedStatus {}, linkAfter {}, targetAfter {};
   if (fstat(descriptorOf(file), &openedStatus) != 0 || lstat(path.c_str(), &linkAfter) != 0 ||
       stat(path.c_str(), &targetAfter) != 0)
@@ -126,7 +130,7 @@ EditTarget openThroughLink(const std::string& path) {
     target.outcome = EditOpen::ForeignLink;
     return target;
   }
-  return opened(std::move(file), openedStatus);
+  return opened(std::move(file), lock, openedStatus);
 }
 
 }  // namespace
@@ -142,6 +146,7 @@ EditTarget openForEditing(const std::string& path, Missing missing) {
     if (file.isOpen()) {
       EditTarget target;
       target.outcome = EditOpen::Opened;
+      target.lock = tryLockExclusive(file);
       target.file = std::move(file);
       target.created = true;
       return target;
@@ -153,10 +158,11 @@ EditTarget openForEditing(const std::string& path, Missing missing) {
   // the file it points to.
   OpenFile file = FileAccess::adopt(openRetrying(path, kEditFlags | O_NOFOLLOW));
   if (!file.isOpen()) return errno == ELOOP ? openThroughLink(path) : failed(std::strerror(errno));
+  LockAttempt lock = tryLockExclusive(file);
   struct stat status {};
   if (fstat(descriptorOf(file), &status) != 0) return failed(std::strerror(errno));
   if (!S_ISREG(status.st_mode)) return failed("it is not a regular file");
-  return opened(std::move(file), status);
+  return opened(std::move(file), lock, status);
 }
 
 LockAttempt tryLockExclusive(const OpenFile& file) {

@@ -143,6 +143,7 @@ EditTarget openForEditing(const std::string& path, Missing missing) {
     if (file.isOpen()) {
       EditTarget target;
       target.outcome = EditOpen::Opened;
+      target.lock = tryLockExclusive(file);
       target.file = std::move(file);
       target.created = true;
       return target;
@@ -151,10 +152,17 @@ EditTarget openForEditing(const std::string& path, Missing missing) {
   }
   OpenFile file = openRegularFile(path, kReadWrite, OPEN_EXISTING);
   if (!file.isOpen()) return failed(openFailure);
+  LockAttempt lock = tryLockExclusive(file);
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(handleOf(file), &information)) return failed(describeError(GetLastError()));
+  FILE_STANDARD_INFO standard{};
+  if (!GetFileInformationByHandle(handleOf(file), &information) ||
+      !GetFileInformationByHandleEx(handleOf(file), FileStandardInfo, &standard, sizeof standard))
+    return failed(describeError(GetLastError()));
   EditTarget target;
   target.outcome = EditOpen::Opened;
+  target.lock = lock;
+  target.extent.length = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+  target.extent.room = static_cast<std::uint64_t>(standard.AllocationSize.QuadPart);
   target.file = std::move(file);
   target.identity = {information.dwVolumeSerialNumber,
                      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};

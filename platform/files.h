@@ -45,10 +45,25 @@ struct FileIdentity {
 
 enum class EditOpen { Opened, ForeignLink, Failed };
 
+// An exclusive advisory lock on the whole file, held until it is closed.
+// Does not wait: HeldElsewhere when another process holds a lock on it.
+enum class LockAttempt { Locked, HeldElsewhere, Failed };
+
+// A file's length, and the bytes its file system has already set aside for
+// it (a file grows within that room without asking for more).
+struct FileExtent {
+  std::uint64_t length = 0;
+  std::uint64_t room = 0;
+};
+
 struct EditTarget {
   EditOpen outcome = EditOpen::Failed;
   OpenFile file;          // Opened: read and write, never truncated
   FileIdentity identity;  // Opened, unless created
+  // Opened: the lock is tried before the file is looked at, so that when it
+  // is Locked, extent is already what no other program can change.
+  LockAttempt lock = LockAttempt::Failed;
+  FileExtent extent;
   bool created = false;   // Opened with Missing::Create: the file is new
   std::string reason;     // ForeignLink, Failed: why, in words
 };
@@ -69,9 +84,6 @@ EditTarget openForEditing(const std::string& path, Missing missing = Missing::Fa
 // judged as openForEditing judges it.
 EditTarget checkForEditing(const std::string& path, bool mayBeLink);
 
-// An exclusive advisory lock on the whole file, held until it is closed.
-// Does not wait: HeldElsewhere when another process holds a lock on it.
-enum class LockAttempt { Locked, HeldElsewhere, Failed };
 LockAttempt tryLockExclusive(const OpenFile& file);
 
 // Closes the file. False when the close reports an error: on a network file
