@@ -11,7 +11,7 @@ for variant in plain sanitize; do
   type=Release
   [ "$variant" = sanitize ] && sanitize=ON && type=Debug
   echo "== $variant build"
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=$type -DVASK_SANITIZE=$sanitize >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=$type -DVASK_SANITIZE=$sanitize -DVASK_WERROR=ON >/dev/null
   cmake --build "$dir" -j "$jobs"
   echo "== $variant tests"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -1,12 +1,16 @@
+#include <optional>
+
+#include "app/command_line.h"
 #include "app/main_menu.h"
 #include "dialogue/stops.h"
 #include "platform/process.h"
 
-int main() {
+int main(int argumentCount, char** arguments) {
   // First of all: a closed standard descriptor would otherwise be taken by
   // the next file opened, and the program would read or write that file.
   if (!vask::platform::reopenClosedStandardDescriptors())
     vask::stopProgram(vask::Stop::OpenFailed, "Cannot open /dev/null for a closed standard input or output.");
+  if (std::optional<int> status = vask::answerArguments(argumentCount, arguments)) return *status;
   vask::platform::installStopSignalHandlers();
   vask::mainMenuLoop();
 }

@@ -1,5 +1,25 @@
-# Install rules and the Debian package for vask.
-# Included at the end of the top CMakeLists.txt, after the vask target exists.
+# Install rules and the packages for vask: a Debian package on POSIX, a zip
+# for Windows. Included at the end of the top CMakeLists.txt, after the vask
+# target exists.
+set(CPACK_PACKAGE_NAME vask)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "vask developers")
+set(CPACK_PACKAGE_CONTACT "vask developers <vask@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch editor for every file of one type in one folder, driven by menus")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+  # vask-VERSION-win64.zip: one folder holding the program, its manual (the
+  # README) and the licence; nothing to install beyond unpacking it.
+  install(TARGETS vask RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME vask-${PROJECT_VERSION}-win64)
+  include(CPack)
+  return()
+endif()
+
 include(GNUInstallDirs)
 
 install(TARGETS vask RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -18,17 +38,10 @@ install(FILES ${VASK_MAN_PAGE_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/doc/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME vask)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "vask developers")
-set(CPACK_PACKAGE_CONTACT "vask developers <vask@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "batch editor for every file of one type in one folder, driven by menus")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "vask developers <vask@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
 
 # dpkg-shlibdeps (from dpkg-dev) works out the library dependencies from the
 # binary itself; CPack also needs `file` to find the binaries to ask about.

@@ -16,7 +16,26 @@ int nextByteOrStop(int byte) {
   return byte;
 }
 
-int peekByte() { return nextByteOrStop(platform::peekInputByte()); }
+// Typed input reads the same whether lines end in LF or CR LF: a carriage
+// return directly before a line feed is dropped, as a text-mode console does.
+// One folded byte is looked at ahead; it stays here until it is read.
+int lookedAhead = 0;
+bool haveLookedAhead = false;
+
+int nextFoldedByte() {
+  int byte = platform::readInputByte();
+  if (byte != '\r') return byte;
+  if (platform::peekInputByte() != '\n') return '\r';
+  return platform::readInputByte();
+}
+
+int peekByte() {
+  if (!haveLookedAhead) {
+    lookedAhead = nextByteOrStop(nextFoldedByte());
+    haveLookedAhead = true;
+  }
+  return lookedAhead;
+}
 
 bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 bool isSpace(int c) { return c == '\n' || isBlank(c); }
@@ -41,7 +60,11 @@ void showProgress(bool slowStepFollows) {
   }
 }
 
-char readCharacter() { return static_cast<char>(nextByteOrStop(platform::readInputByte())); }
+char readCharacter() {
+  int byte = peekByte();
+  haveLookedAhead = false;
+  return static_cast<char>(byte);
+}
 
 void discardOneCharacter() { readCharacter(); }
 

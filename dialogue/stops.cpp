@@ -23,14 +23,13 @@ void stopProgramThenSay(Stop stop, std::string_view textAfter) {
   platform::exitProcess(text.status);
 }
 
-void stopForSignal(int signalNumber) {
+void stopForSignal() {
   platform::writeOutput(kInterruptedMessage);
-  platform::exitProcess(kStatusSignalBase + signalNumber);
+  platform::exitProcess(platform::stopExitStatus());
 }
 
 void stopIfInterrupted() {
-  int signalNumber = platform::pendingStopSignal();
-  if (signalNumber != 0) stopForSignal(signalNumber);
+  if (platform::pendingStopSignal() != 0) stopForSignal();
 }
 
 }  // namespace vask

@@ -8,8 +8,6 @@ namespace vask {
 inline constexpr int kStatusOk = 0;
 inline constexpr int kStatusFileError = 2;
 inline constexpr int kStatusOutOfRange = 3;
-// A stop signal ends the process with 128 plus its number, as shells report it.
-inline constexpr int kStatusSignalBase = 128;
 
 enum class Stop {
   Farewell,         // '~' in the main menu
@@ -61,8 +59,10 @@ inline constexpr std::string_view kInterruptedMessage = "\nInterrupted. Program 
 // The same, with more text after the message.
 [[noreturn]] void stopProgramThenSay(Stop stop, std::string_view textAfter);
 
-// A stop signal: "Interrupted. Program terminated." and 128 plus its number.
-[[noreturn]] void stopForSignal(int signalNumber);
+// A stop signal (or console event) that has arrived: "Interrupted. Program
+// terminated." and the status the platform gives it (128 plus the signal's
+// number on POSIX).
+[[noreturn]] void stopForSignal();
 
 // Ends the process the way a stop signal asks, if one has arrived.
 void stopIfInterrupted();

@@ -48,7 +48,7 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
     case IoOutcome::WriteFailed:
       stopOnWriteError();
     case IoOutcome::Interrupted:
-      stopForSignal(platform::pendingStopSignal());
+      stopForSignal();
   }
   endScratchAt(firstPass.length);
   if (!firstPass.newContent.empty()) {

@@ -8,14 +8,13 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/wait_readable.h"
+#include "platform/wait_readable-posix.h"
 
 namespace vask::platform {
 namespace {
 
 constexpr std::size_t kInputCapacity = 64 * 1024;
-// One spare byte so a carriage return can always be put back in front.
-char inputBuffer[kInputCapacity + 1];
+char inputBuffer[kInputCapacity];
 std::size_t inputBegin = 0;
 std::size_t inputEnd = 0;
 bool inputEnded = false;
@@ -68,24 +67,7 @@ int rawPeek() {
 
 }  // namespace
 
-int peekInputByte() {
-  int byte = rawPeek();
-  if (byte != '\r') return byte;
-  // Looking past a carriage return means consuming it; remember it was there.
-  ++inputBegin;
-  int next = rawPeek();
-  if (next == '\n') return '\n';
-  // Not a CR LF pair: put the CR back in front.
-  if (inputBegin > 0) {
-    inputBuffer[--inputBegin] = '\r';
-  } else {
-    // The buffer was just refilled from its start; make room by shifting.
-    for (std::size_t i = inputEnd; i > 0; --i) inputBuffer[i] = inputBuffer[i - 1];
-    inputBuffer[0] = '\r';
-    ++inputEnd;
-  }
-  return next < 0 && next != kEndOfInput ? next : '\r';
-}
+int peekInputByte() { return rawPeek(); }
 
 int readInputByte() {
   int byte = peekInputByte();

@@ -11,9 +11,8 @@ namespace vask::platform {
 inline constexpr int kEndOfInput = -1;
 inline constexpr int kInterrupted = -2;
 
-// Next byte of standard input (0..255), kEndOfInput or kInterrupted.
-// A carriage return directly before a line feed is dropped, as a text-mode
-// console does, so CR LF input reads exactly like LF input.
+// Next byte of standard input (0..255), kEndOfInput or kInterrupted. The
+// bytes come as typed; line ends are the dialogue's to interpret.
 int readInputByte();
 
 // Looks at the next byte without consuming it; same results as readInputByte.

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "platform/directory.h"
+#include "platform/system_path.h"
+#include "platform/system_path.h"
 #include "platform/wildcard.h"
 
 namespace vask::platform {

@@ -12,29 +12,42 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/wildcard.h"
+#include "platform/system_path.h"
 
 namespace vask::platform {
 
+// The descriptor inside an OpenFile, for this file's functions only.
+struct FileAccess {
+  static int descriptor(const OpenFile& file) { return static_cast<int>(file.native_); }
+  static OpenFile adopt(int descriptor) {
+    OpenFile file;
+    if (descriptor >= 0) file.native_ = descriptor;
+    return file;
+  }
+  static int release(OpenFile& file) {
+    int kept = descriptor(file);
+    file.native_ = OpenFile::kClosed;
+    return kept;
+  }
+  static void close(OpenFile& file) {
+    if (file.isOpen()) ::close(release(file));
+  }
+};
+
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   if (this != &other) {
-    if (descriptor_ >= 0) close(descriptor_);
-    descriptor_ = other.release();
+    FileAccess::close(*this);
+    native_ = other.native_;
+    other.native_ = kClosed;
   }
   return *this;
 }
 
-OpenFile::~OpenFile() {
-  if (descriptor_ >= 0) close(descriptor_);
-}
-
-int OpenFile::release() {
-  int kept = descriptor_;
-  descriptor_ = -1;
-  return kept;
-}
+OpenFile::~OpenFile() { FileAccess::close(*this); }
 
 namespace {
+
+int descriptorOf(const OpenFile& file) { return FileAccess::descriptor(file); }
 
 int openRetrying(const std::string& systemPath, int flags) {
   for (;;) {
@@ -45,13 +58,13 @@ int openRetrying(const std::string& systemPath, int flags) {
 
 bool isRegularFile(const OpenFile& file) {
   struct stat status {};
-  return fstat(file.descriptor(), &status) == 0 && S_ISREG(status.st_mode);
+  return fstat(descriptorOf(file), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // Non-blocking so that a FIFO cannot hang the open; anything but a regular
 // file is refused. On a regular file the flag changes nothing, so it stays.
 OpenFile openRegularFile(std::string_view typedPath, int flags) {
-  OpenFile file(openRetrying(toSystemPath(typedPath), flags | O_NONBLOCK));
+  OpenFile file = FileAccess::adopt(openRetrying(toSystemPath(typedPath), flags | O_NONBLOCK));
   if (file.isOpen() && !isRegularFile(file)) return OpenFile();
   return file;
 }
@@ -101,11 +114,11 @@ EditTarget openThroughLink(const std::string& path) {
     return target;
   }
 
-  OpenFile file(openRetrying(path, kEditFlags));
+  OpenFile file = FileAccess::adopt(openRetrying(path, kEditFlags));
   if (!file.isOpen()) return failed(std::strerror(errno));
   LockAttempt lock = tryLockExclusive(file);
   struct stat openedStatus {}, linkAfter {}, targetAfter {};
-  if (fstat(file.descriptor(), &openedStatus) != 0 || lstat(path.c_str(), &linkAfter) != 0 ||
+  if (fstat(descriptorOf(file), &openedStatus) != 0 || lstat(path.c_str(), &linkAfter) != 0 ||
       stat(path.c_str(), &targetAfter) != 0)
     return failed(std::strerror(errno));
   if (!sameFile(linkBefore, linkAfter) || linkAfter.st_uid != linkBefore.st_uid ||
@@ -129,7 +142,7 @@ EditTarget openForEditing(const std::string& path, Missing missing) {
   if (missing == Missing::Create) {
     // Exclusively, so that the caller knows the file is its own: what O_EXCL
     // creates is a new regular file, never the target of a link.
-    OpenFile file(openRetrying(path, kEditFlags | O_CREAT | O_EXCL));
+    OpenFile file = FileAccess::adopt(openRetrying(path, kEditFlags | O_CREAT | O_EXCL));
     if (file.isOpen()) {
       EditTarget target;
       target.outcome = EditOpen::Opened;
@@ -143,32 +156,32 @@ EditTarget openForEditing(const std::string& path, Missing missing) {
   // O_NOFOLLOW: a name that is no link is opened at once; a link is refused
   // with ELOOP and then judged by its owner. A link is never made to create
   // the file it points to.
-  OpenFile file(openRetrying(path, kEditFlags | O_NOFOLLOW));
+  OpenFile file = FileAccess::adopt(openRetrying(path, kEditFlags | O_NOFOLLOW));
   if (!file.isOpen()) return errno == ELOOP ? openThroughLink(path) : failed(std::strerror(errno));
   LockAttempt lock = tryLockExclusive(file);
   struct stat status {};
-  if (fstat(file.descriptor(), &status) != 0) return failed(std::strerror(errno));
+  if (fstat(descriptorOf(file), &status) != 0) return failed(std::strerror(errno));
   if (!S_ISREG(status.st_mode)) return failed("it is not a regular file");
   return opened(std::move(file), lock, status);
 }
 
 LockAttempt tryLockExclusive(const OpenFile& file) {
   for (;;) {
-    if (flock(file.descriptor(), LOCK_EX | LOCK_NB) == 0) return LockAttempt::Locked;
+    if (flock(descriptorOf(file), LOCK_EX | LOCK_NB) == 0) return LockAttempt::Locked;
     if (errno == EWOULDBLOCK) return LockAttempt::HeldElsewhere;
     if (errno != EINTR) return LockAttempt::Failed;
   }
 }
 
 bool closeFile(OpenFile& file) {
-  int descriptor = file.release();
+  int descriptor = FileAccess::release(file);
   if (descriptor < 0) return true;
   // After EINTR the descriptor is gone all the same and the data is in the
   // page cache; only a reported error is a failure.
   return close(descriptor) == 0 || errno == EINTR;
 }
 
-OpenFile duplicate(const OpenFile& file) { return OpenFile(fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0)); }
+OpenFile duplicate(const OpenFile& file) { return FileAccess::adopt(fcntl(descriptorOf(file), F_DUPFD_CLOEXEC, 0)); }
 
 bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
@@ -203,14 +216,14 @@ ScratchCreation createPrivateScratchFile() {
     creation.error = std::strerror(errno);
     return creation;
   }
-  creation.file = OpenFile(descriptor);
+  creation.file = FileAccess::adopt(descriptor);
   creation.path = name;
   return creation;
 }
 
 std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset) {
   for (;;) {
-    ssize_t got = pread(file.descriptor(), buffer, capacity, static_cast<off_t>(offset));
+    ssize_t got = pread(descriptorOf(file), buffer, capacity, static_cast<off_t>(offset));
     if (got >= 0) return got;
     if (errno != EINTR) return -1;
   }
@@ -245,7 +258,7 @@ bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, 
       vectors[count].iov_len = pieces[i].size() - skip;
       ++count;
     }
-    ssize_t written = pwritev(file.descriptor(), vectors, static_cast<int>(count), static_cast<off_t>(offset));
+    ssize_t written = pwritev(descriptorOf(file), vectors, static_cast<int>(count), static_cast<off_t>(offset));
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -264,7 +277,7 @@ bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, 
 
 bool truncateTo(const OpenFile& file, std::uint64_t length) {
   for (;;) {
-    if (ftruncate(file.descriptor(), static_cast<off_t>(length)) == 0) return true;
+    if (ftruncate(descriptorOf(file), static_cast<off_t>(length)) == 0) return true;
     if (errno != EINTR) return false;
   }
 }
@@ -295,7 +308,7 @@ CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const Open
   while (copied < length) {
     loff_t source = static_cast<loff_t>(fromOffset + copied);
     loff_t destination = static_cast<loff_t>(toOffset + copied);
-    ssize_t done = copy_file_range(from.descriptor(), &source, to.descriptor(), &destination,
+    ssize_t done = copy_file_range(descriptorOf(from), &source, descriptorOf(to), &destination,
                                    static_cast<std::size_t>(length - copied), 0);
     if (done > 0) {
       copied += static_cast<std::uint64_t>(done);
@@ -313,7 +326,7 @@ CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const Open
 
 std::int64_t sizeOf(const OpenFile& file) {
   struct stat status {};
-  if (fstat(file.descriptor(), &status) != 0) return -1;
+  if (fstat(descriptorOf(file), &status) != 0) return -1;
   return status.st_size;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Files as the editor uses them: positional reads and gathered writes on an
-// open descriptor, so a file can be read, written over and cut to length
+// open file, so a file can be read, written over and cut to length
 // without ever being truncated to zero or replaced.
 #include <cstddef>
 #include <compare>
@@ -11,30 +11,32 @@
 
 namespace vask::platform {
 
-// Owns one open descriptor; closes it when it goes.
+// Owns one open file of the system (a descriptor, or a handle); closes it when
+// it goes. What it holds is the platform's business alone: only the platform's
+// own sources reach it, through FileAccess, which they define.
 class OpenFile {
  public:
   OpenFile() = default;
-  explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
-  OpenFile(OpenFile&& other) noexcept : descriptor_(other.release()) {}
+  OpenFile(OpenFile&& other) noexcept : native_(other.native_) { other.native_ = kClosed; }
   OpenFile& operator=(OpenFile&& other) noexcept;
   OpenFile(const OpenFile&) = delete;
   OpenFile& operator=(const OpenFile&) = delete;
   ~OpenFile();
 
-  bool isOpen() const { return descriptor_ >= 0; }
-  int descriptor() const { return descriptor_; }
-  int release();
+  bool isOpen() const { return native_ != kClosed; }
 
  private:
-  int descriptor_ = -1;
+  friend struct FileAccess;
+  static constexpr std::intptr_t kClosed = -1;
+  std::intptr_t native_ = kClosed;
 };
 
-// Paths as the user typed them: '\' is a separator as well as '/'. Only
+// Paths as the user typed them (see toSystemPath in system_path.h). Only
 // regular files are opened; a FIFO or device cannot make the open hang.
 OpenFile openForReading(std::string_view typedPath);
 
-// Which file an open descriptor is: two names of one file give the same.
+// Which file an open file is: two names of one file give the same (device
+// and inode on POSIX, volume serial number and file index on Windows).
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
@@ -66,10 +68,10 @@ struct EditTarget {
   std::string reason;     // ForeignLink, Failed: why, in words
 };
 
-// Opens an existing regular file found by a listing, by its exact path (a
-// '\' in the name is part of the name). A symbolic link is followed only when
-// it belongs to the user running the program or to the owner of the file it
-// leads to, so that a link planted by someone else never redirects a write;
+// Opens an existing regular file found by a listing, by its exact system path
+// (FoundFile::path, or toSystemPath of a typed one). A symbolic link is
+// followed only when it belongs to the user running the program or to the
+// owner of the file it leads to, so that a link planted by someone else never redirects a write;
 // the owner judged is that of the file actually opened.
 // With Missing::Create, a name that does not exist is created (mode 0666 less
 // umask), as for a new file of a chain, and created says so.

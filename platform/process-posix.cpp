@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "platform/console.h"
-#include "platform/wait_readable.h"
+#include "platform/wait_readable-posix.h"
 
 namespace vask::platform {
 namespace {
@@ -90,6 +90,8 @@ void installStopSignalHandlers() {
 }
 
 int pendingStopSignal() { return stopSignal; }
+
+int stopExitStatus() { return stopSignal == 0 ? 0 : 128 + stopSignal; }
 
 Wait waitReadableFor(int descriptor, int timeoutMilliseconds) {
   for (;;) {

@@ -16,6 +16,10 @@ void installStopSignalHandlers();
 // The pending stop signal's number, or 0.
 int pendingStopSignal();
 
+// The exit status that the pending stop asks for, as this system's shells
+// report such an end (128 plus the signal's number on POSIX); 0 when none.
+int stopExitStatus();
+
 // Waits for the given time; a stop signal ends the wait early (then false).
 bool pauseUnlessStopped(int milliseconds);
 

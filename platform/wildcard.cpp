@@ -8,11 +8,14 @@ SplitPattern splitSearchPattern(std::string_view pattern) {
   return {std::string(pattern.substr(0, cut + 1)), std::string(pattern.substr(cut + 1))};
 }
 
-bool matchesWildcard(std::string_view pattern, std::string_view name) {
+namespace {
+
+template <typename Char>
+bool matchesWildcardOf(std::basic_string_view<Char> pattern, std::basic_string_view<Char> name) {
   // Greedy matching with one backtrack point, the last '*' seen: linear in
   // practice and never exponential.
   std::size_t p = 0, n = 0;
-  std::size_t starAt = std::string_view::npos, nameAtStar = 0;
+  std::size_t starAt = std::basic_string_view<Char>::npos, nameAtStar = 0;
   while (n < name.size()) {
     if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n]) && pattern[p] != '*') {
       ++p;
@@ -20,7 +23,7 @@ bool matchesWildcard(std::string_view pattern, std::string_view name) {
     } else if (p < pattern.size() && pattern[p] == '*') {
       starAt = p++;
       nameAtStar = n;
-    } else if (starAt != std::string_view::npos) {
+    } else if (starAt != std::basic_string_view<Char>::npos) {
       p = starAt + 1;
       n = ++nameAtStar;
     } else {
@@ -31,11 +34,10 @@ bool matchesWildcard(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-std::string toSystemPath(std::string_view path) {
-  std::string systemPath(path);
-  for (char& c : systemPath)
-    if (c == '\\') c = '/';
-  return systemPath;
-}
+}  // namespace
+
+bool matchesWildcard(std::string_view pattern, std::string_view name) { return matchesWildcardOf(pattern, name); }
+
+bool matchesWildcard(std::wstring_view pattern, std::wstring_view name) { return matchesWildcardOf(pattern, name); }
 
 }  // namespace vask::platform

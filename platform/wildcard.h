@@ -16,8 +16,7 @@ SplitPattern splitSearchPattern(std::string_view pattern);
 // '*' matches any run of characters (none included), '?' exactly one; all
 // else matches itself, case counting. The whole name must match.
 bool matchesWildcard(std::string_view pattern, std::string_view name);
-
-// The path to hand to the system: every '\' becomes '/'.
-std::string toSystemPath(std::string_view path);
+// The same on UTF-16 names, '?' matching one code unit.
+bool matchesWildcard(std::wstring_view pattern, std::wstring_view name);
 
 }  // namespace vask::platform

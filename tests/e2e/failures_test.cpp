@@ -47,6 +47,9 @@ TEST(Failures, ScratchFileThatCannotBeCreatedStopsBeforeAnyFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Windows names the folder as GetTempPath gives it; the other two causes
+    // need POSIX file modes and errors.
+    if (kUnderWine && c.reason != "No such file or directory") continue;
     ScratchFolder folder;
     writeFile(folder.path() / "a.txt", "a\n");
     chmod((folder.path() / "a.txt").c_str(), 0666);
@@ -59,7 +62,8 @@ TEST(Failures, ScratchFileThatCannotBeCreatedStopsBeforeAnyFile) {
     if (c.unprivileged && geteuid() == 0) options.userId = 65534;  // root may write anywhere
     VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit, options);
     EXPECT_EQ(run.status, 2);
-    EXPECT_TRUE(run.output.ends_with("(y/n)? \nCannot create the scratch file in " + tmpdir + ": " + c.reason + "\n" +
+    const std::string shown = kUnderWine ? windowsPath(tmpdir) + "\\" : tmpdir;
+    EXPECT_TRUE(run.output.ends_with("(y/n)? \nCannot create the scratch file in " + shown + ": " + c.reason + "\n" +
                                      kOpenError))
         << run.output;
     EXPECT_EQ(readFile(folder.path() / "a.txt"), "a\n");
@@ -67,6 +71,7 @@ TEST(Failures, ScratchFileThatCannotBeCreatedStopsBeforeAnyFile) {
 }
 
 TEST(Failures, FullScratchFolderStopsBeforeTheTargetIsTouched) {
+  VASK_SKIP_UNDER_WINE("a tmpfs");
   ScratchFolder folder;
   TmpfsMount small(folder.path() / "tmp", 64 * 1024);
   if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
@@ -81,6 +86,7 @@ TEST(Failures, FullScratchFolderStopsBeforeTheTargetIsTouched) {
 }
 
 TEST(Failures, FullTargetDiskKeepsEveryFileWhole) {
+  VASK_SKIP_UNDER_WINE("a tmpfs");
   struct Case {
     const char* name;
     std::string setup;
@@ -111,6 +117,7 @@ TEST(Failures, FullTargetDiskKeepsEveryFileWhole) {
 // ext2 cannot reserve space ahead, so the room is claimed another way; the
 // file must still be whole when the disk is full, and right when it is not.
 TEST(Failures, FileSystemThatCannotReserveSpaceKeepsFilesWhole) {
+  VASK_SKIP_UNDER_WINE("an ext2 image");
   ScratchFolder folder;
   const fs::path image = folder.path() / "ext2.img";
   const fs::path disk = folder.path() / "disk";
@@ -142,6 +149,7 @@ TEST(Failures, FileSystemThatCannotReserveSpaceKeepsFilesWhole) {
 // Every file is checked for writing before the first is edited: a read-only
 // file stops the run with no file edited.
 TEST(Failures, FileThatCannotBeOpenedStopsTheRunBeforeAnyEdit) {
+  VASK_SKIP_UNDER_WINE("file modes and another user");
   for (int method : {1, 2, 6}) {
     SCOPED_TRACE(method);
     ScratchFolder folder;
@@ -165,6 +173,7 @@ TEST(Failures, FileThatCannotBeOpenedStopsTheRunBeforeAnyEdit) {
 }
 
 TEST(Failures, FolderThatCannotBeReadEditsNothing) {
+  VASK_SKIP_UNDER_WINE("file modes and another user");
   ScratchFolder folder;
   writeFile(folder.path() / "shut" / "a.txt", "a\n");
   chmod((folder.path() / "shut").c_str(), 0300);  // may be entered, not listed
@@ -202,6 +211,7 @@ TEST(Failures, TwoRunsAtOnceDoNotShareAScratchFile) {
 // The second run waits for each file the first one holds: both edits land,
 // in some order, and no line is torn.
 TEST(Failures, TwoRunsAtOnceOnTheSameFilesBothLand) {
+  VASK_SKIP_UNDER_WINE("advisory locks; on Windows a second run is refused the file, which the first shares for reading only");
   ScratchFolder folder;
   const std::string page = pageOfLines(8 << 20);
   const int kFiles = 4;
@@ -245,6 +255,7 @@ void writeInput(RunningVask& running, const std::string& input) {
 }
 
 TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
+  VASK_SKIP_UNDER_WINE("signals");
   // Methods that take long enough per file for the signal to land mid-batch.
   struct Case {
     const char* name;
@@ -298,6 +309,7 @@ TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
 // Another program holds the file: vask waits, says so after about a second,
 // and edits the file once it is free; a stop signal ends the wait cleanly.
 TEST(Locks, WaitsForAFileAnotherProgramHolds) {
+  VASK_SKIP_UNDER_WINE("flock");
   for (bool stopWhileWaiting : {false, true}) {
     SCOPED_TRACE(stopWhileWaiting ? "stopped while waiting" : "waits, then edits");
     ScratchFolder folder;
@@ -347,6 +359,7 @@ TEST(Failures, ScratchFileIsEmptyOnceARunEnds) {
 }
 
 TEST(Signals, StopAtTheMenuEndsAtOnce) {
+  VASK_SKIP_UNDER_WINE("signals");
   ScratchFolder folder;
   RunningVask running = startVask(folder.path());
   std::string seen = readUntil(running, "5. Add/Change files\n");

@@ -146,6 +146,7 @@ std::vector<SweepCase> sweepCases() {
 }
 
 TEST(FaultInjection, EveryCallFailingOrKilledLeavesEveryFileWhole) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
   for (const SweepCase& c : sweepCases()) {
     for (const std::string& what : {std::to_string(EIO), std::string("kill")}) {
       SCOPED_TRACE(std::string(c.name) + ", " + what);
@@ -172,6 +173,7 @@ TEST(FaultInjection, EveryCallFailingOrKilledLeavesEveryFileWhole) {
 // On a network file system a write error can show only when the file is
 // closed: that is a failed write like any other.
 TEST(FaultInjection, FailedCloseOfAWrittenFileIsAFailedWrite) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
   struct Case {
     const char* name;
     std::string setup;
@@ -217,6 +219,7 @@ TEST(FaultInjection, FailedCloseOfAWrittenFileIsAFailedWrite) {
 // A file that fits in the rewrite buffer costs one read; its new content goes
 // to the scratch file and over the file from memory, never read back.
 TEST(FaultInjection, FileThatFitsIsReadOnceAndWrittenFromMemory) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
   const std::string page = pageOfLines(200 * 1024);
   for (const std::string& setup :
        {chooseMethod(1), chooseReplace("line 7 of a page"), chooseFromTo("line 7 of a page", "line 9 of a page")}) {
@@ -238,6 +241,7 @@ TEST(FaultInjection, FileThatFitsIsReadOnceAndWrittenFromMemory) {
 
 // The shipped vask is linked without the shim: the variable means nothing to it.
 TEST(FaultInjection, ShippedVaskHasNoHook) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
   ScratchFolder folder;
   writeFile(folder.path() / "a.txt", "a\n");
   VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit, {{"VASK_FAULT=0:kill"}});

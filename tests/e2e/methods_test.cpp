@@ -211,7 +211,9 @@ TEST(Chain, CreatesNumberedFilesFromZeroToTheCount) {
       {"count 99: one hundred files, no leading zeros", "txt", "99", 0, hundred},
       {"count 100 stops after 99", "txt", "100", 3, hundred},
       {"negative: none", "txt", "-4", 0, {}},
-      {"empty file type: names end with the dot", "", "1", 0, {"c0.", "c1."}},
+      // Windows drops a dot at the end of a name.
+      {"empty file type: names end with the dot", "", "1", 0,
+       kUnderWine ? std::vector<std::string>{"c0", "c1"} : std::vector<std::string>{"c0.", "c1."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -265,6 +267,7 @@ TEST(Files, KeepTheirIdentity) {
 }
 
 TEST(Search, TakesOnlyRegularFilesThatAreNotHidden) {
+  VASK_SKIP_UNDER_WINE("FIFOs, symbolic links and dot-names as hidden");
   ScratchFolder folder;
   writeFile(folder.path() / "a.txt", "a\n");
   writeFile(folder.path() / ".hidden.txt", "h\n");

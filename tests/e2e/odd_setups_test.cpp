@@ -28,6 +28,7 @@ void openUp(const fs::path& folder) {
 }
 
 TEST(Names, AreUsedExactlyAsListed) {
+  VASK_SKIP_UNDER_WINE("names holding a backslash, which Windows names cannot");
   struct Case {
     const char* name;
     std::string folderTyped;
@@ -89,6 +90,7 @@ TEST(SameFile, IsEditedOncePerRun) {
 // owner of the file it points to; any other link is skipped with a word, and
 // the run goes on.
 TEST(Links, PlantedByAnotherUserAreNotFollowed) {
+  VASK_SKIP_UNDER_WINE("symbolic links owned by another user");
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give links other owners";
   constexpr unsigned kRoot = 0, kUser = 65534, kOther = 65533;
   struct Case {
@@ -132,6 +134,7 @@ TEST(Links, PlantedByAnotherUserAreNotFollowed) {
 
 // The same rule for a chain file whose name is already taken by a link.
 TEST(Links, PlantedWhereAChainFileGoesAreNotFollowed) {
+  VASK_SKIP_UNDER_WINE("symbolic links owned by another user");
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give links other owners";
   for (bool planted : {true, false}) {
     SCOPED_TRACE(planted ? "another user's link to your file" : "your own link");
@@ -155,6 +158,7 @@ TEST(Links, PlantedWhereAChainFileGoesAreNotFollowed) {
 // Only a link that leads nowhere, round in a loop, or to what is no regular
 // file is left out without a word; not being allowed to look is a failure.
 TEST(Links, ThatCannotBeFollowed) {
+  VASK_SKIP_UNDER_WINE("symbolic link loops and dangling links");
   struct Case {
     const char* name;
     std::string target;
@@ -193,6 +197,7 @@ TEST(Links, ThatCannotBeFollowed) {
 }
 
 TEST(StandardDescriptors, ClosedOnesAreNotTakenForInput) {
+  VASK_SKIP_UNDER_WINE("descriptors that a new file can take");
   struct Case {
     const char* name;
     std::vector<int> closed;

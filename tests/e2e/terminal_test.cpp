@@ -128,6 +128,7 @@ struct TerminalSession {
 };
 
 TEST(KeyPause, WaitsForOneUnechoedKeyAndRestoresTheTerminal) {
+  VASK_SKIP_UNDER_WINE("a pseudo-terminal");
   ScratchFolder folder;
   TerminalSession session(folder.path());
   ASSERT_TRUE(session.waitFor("5. Add/Change files"));
@@ -151,6 +152,7 @@ TEST(KeyPause, WaitsForOneUnechoedKeyAndRestoresTheTerminal) {
 }
 
 TEST(KeyPause, CtrlCOrCtrlBackslashWhileWaitingRestoresTheTerminal) {
+  VASK_SKIP_UNDER_WINE("a pseudo-terminal and signals");
   struct Key {
     const char* bytes;
     int status;
@@ -173,6 +175,7 @@ TEST(KeyPause, CtrlCOrCtrlBackslashWhileWaitingRestoresTheTerminal) {
 // may arrive apart: the pause takes them all as one key, and none is left for
 // the next pause or for the menus.
 TEST(KeyPause, TakesEveryByteOfOneKey) {
+  VASK_SKIP_UNDER_WINE("a pseudo-terminal");
   ScratchFolder folder;
   TerminalSession session(folder.path());
   const char* keys[] = {"\x1b[3~", "\x1b[A", "\x1b[15~", "\x1bOP", "\x1b"};
@@ -199,6 +202,7 @@ TEST(KeyPause, TakesEveryByteOfOneKey) {
 // After Ctrl-Z the shell puts its own settings back; after fg the pause must
 // be unechoed and take a single key again.
 TEST(KeyPause, TakesOneKeyAgainAfterStopAndContinue) {
+  VASK_SKIP_UNDER_WINE("a pseudo-terminal and job control");
   ScratchFolder folder;
   TerminalSession session(folder.path());
   session.type("5\ny\n");
@@ -228,6 +232,7 @@ TEST(KeyPause, TakesOneKeyAgainAfterStopAndContinue) {
 
 // Started in the background, the pause would be stopped by the terminal.
 TEST(KeyPause, DoesNotWaitInTheBackground) {
+  VASK_SKIP_UNDER_WINE("a pseudo-terminal and job control");
   ScratchFolder folder;
   TerminalSession session(folder.path(), Input::Pipe, Group::Background);
   session.type("5\ny\n~");
@@ -239,6 +244,7 @@ TEST(KeyPause, DoesNotWaitInTheBackground) {
 // The terminal keeps at most 4,095 characters of a typed line: a value of
 // exactly that length may be cut, so it is refused and the old one kept.
 TEST(TerminalLines, ValueThatMayHaveBeenCutIsRefused) {
+  VASK_SKIP_UNDER_WINE("a pseudo-terminal");
   ScratchFolder folder;
   TerminalSession session(folder.path(), Input::Terminal);
   ASSERT_TRUE(session.waitFor("5. Add/Change files"));

@@ -1,10 +1,10 @@
 #include "tests/support/rewrite_model.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "editor/markers.h"
@@ -52,13 +52,29 @@ std::string modelRewrite(const std::string& file, const ModelRequest& request) {
 
 namespace {
 
-platform::OpenFile memoryFile(const std::string& content) {
-  platform::OpenFile file(memfd_create("vask-test", 0));
-  if (!file.isOpen() ||
-      pwrite(file.descriptor(), content.data(), content.size(), 0) != static_cast<ssize_t>(content.size()))
-    std::abort();
-  return file;
-}
+// A file in the system's temporary folder holding content, removed when the
+// object goes; written and read back only through the platform's own calls,
+// so the same test runs on every platform.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& content) {
+    platform::ScratchCreation creation = platform::createPrivateScratchFile();
+    file_ = std::move(creation.file);
+    path_ = creation.path;
+    std::string_view piece = content;
+    if (!file_.isOpen() || !platform::writeAllAt(file_, std::span(&piece, 1), 0)) std::abort();
+  }
+  ~TemporaryFile() {
+    file_ = platform::OpenFile();
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::u8path(path_), ignored);
+  }
+  const platform::OpenFile& file() const { return file_; }
+
+ private:
+  std::string path_;
+  platform::OpenFile file_;
+};
 
 }  // namespace
 
@@ -67,13 +83,14 @@ std::optional<std::string> streamRewrite(const std::string& input, const ModelRe
   InsertLines lines = renderInsertLines(model.text);
   RewriteRequest request{model.rule, &lines, model.fragment, model.from, model.to};
   std::vector<char> buffer(std::max(bufferSize, minimumRewriteBuffer(request)));
-  platform::OpenFile source = memoryFile(input);
-  platform::OpenFile destination = memoryFile(staleContent);
-  RewriteOutcome outcome =
-      rewriteLines(source, destination, request, buffer, toldSize ? static_cast<std::int64_t>(input.size()) : -1);
+  TemporaryFile source(input);
+  TemporaryFile destination(staleContent);
+  RewriteOutcome outcome = rewriteLines(source.file(), destination.file(), request, buffer,
+                                        toldSize ? static_cast<std::int64_t>(input.size()) : -1);
   if (outcome.outcome != IoOutcome::Done) return std::nullopt;
   std::string content(outcome.length, '\0');
-  if (pread(destination.descriptor(), content.data(), content.size(), 0) != static_cast<ssize_t>(content.size()))
+  if (platform::readFullyAt(destination.file(), content.data(), content.size(), 0) !=
+      static_cast<std::int64_t>(content.size()))
     return std::nullopt;
   if (!outcome.newContent.empty()) {
     std::string inMemory;

@@ -27,28 +27,94 @@ int statusOf(int waitStatus) {
 
 }  // namespace
 
+std::string windowsPath(const fs::path& path) {
+  std::string windows = "Z:" + fs::absolute(path).string();
+  for (char& c : windows)
+    if (c == '/') c = '\\';
+  return windows;
+}
+
+namespace {
+
+// The command that runs vask with the options' arguments. Under Wine it goes
+// through the launcher, which sets TMP and TEMP (for TMPDIR) where Wine would
+// otherwise drop them.
+std::vector<std::string> commandFor(const VaskOptions& options, std::vector<std::string>& environment) {
+  std::vector<std::string> command;
+  environment.clear();
+  if (kUnderWine) {
+    command = {VASK_WINE, VASK_LAUNCHER};
+    for (const std::string& entry : options.environment) {
+      if (entry.starts_with("TMPDIR=")) {
+        std::string folder = windowsPath(entry.substr(7));
+        command.push_back("TMP=" + folder);
+        command.push_back("TEMP=" + folder);
+      } else {
+        environment.push_back(entry);
+      }
+    }
+    command.push_back("--");
+    command.push_back(windowsPath(VASK_BINARY));
+  } else {
+    command = {options.binary.empty() ? std::string(VASK_BINARY) : options.binary};
+    environment = options.environment;
+  }
+  command.insert(command.end(), options.arguments.begin(), options.arguments.end());
+  return command;
+}
+
+std::string withLineFeeds(std::string text) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) text[kept++] = text[i];
+  text.resize(kept);
+  return text;
+}
+
+std::string readAll(int descriptor) {
+  std::string content;
+  char chunk[65536];
+  for (;;) {
+    ssize_t got = read(descriptor, chunk, sizeof chunk);
+    if (got <= 0) break;
+    content.append(chunk, static_cast<std::size_t>(got));
+  }
+  close(descriptor);
+  return content;
+}
+
+}  // namespace
+
 RunningVask startVask(const fs::path& folder, const VaskOptions& options) {
-  int input[2], output[2];
+  int input[2], output[2], errors[2] = {-1, -1};
   if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) std::abort();
+  if (options.captureErrors && pipe2(errors, O_CLOEXEC) != 0) std::abort();
+  std::vector<std::string> environment;
+  std::vector<std::string> command = commandFor(options, environment);
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     setsid();  // no controlling terminal: the key pause returns at once
     dup2(input[0], STDIN_FILENO);
     dup2(output[1], STDOUT_FILENO);
+    if (errors[1] >= 0) dup2(errors[1], STDERR_FILENO);
     for (int descriptor : options.closedDescriptors) close(descriptor);
     if (chdir(folder.c_str()) != 0) _exit(127);
-    for (const std::string& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
+    for (std::string& entry : environment) putenv(entry.data());
     if (options.userId >= 0) {
       gid_t group = static_cast<gid_t>(options.userId);
       if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(static_cast<uid_t>(options.userId)) != 0) _exit(126);
     }
-    execl(options.binary.empty() ? VASK_BINARY : options.binary.c_str(), "vask", static_cast<char*>(nullptr));
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(input[0]);
   close(output[1]);
+  if (errors[1] >= 0) close(errors[1]);
   signal(SIGPIPE, SIG_IGN);
-  return {pid, input[1], output[0], options.killAfterSeconds};
+  return {pid, input[1], output[0], errors[0], options.killAfterSeconds};
 }
 
 VaskRun finishVask(RunningVask& running) {
@@ -75,6 +141,12 @@ VaskRun finishVask(RunningVask& running) {
     run.output.append(chunk, static_cast<std::size_t>(got));
   }
   close(running.outputFd);
+  // Standard error is written only by the short runs that capture it.
+  if (running.errorFd >= 0) run.errors = readAll(running.errorFd);
+  if (kUnderWine) {
+    run.output = withLineFeeds(run.output);
+    run.errors = withLineFeeds(run.errors);
+  }
   int waitStatus = 0;
   while (waitpid(running.pid, &waitStatus, limited ? WNOHANG : 0) == 0) {
     pastDeadline();

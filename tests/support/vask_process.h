@@ -8,13 +8,26 @@
 
 namespace vask::testing {
 
+// The same tests run against vask.exe under Wine (VASK_UNDER_WINE is 1 in that
+// build). Output is then compared with CR LF taken as LF, and the tests that
+// need a POSIX system are skipped, saying why.
+inline constexpr bool kUnderWine = VASK_UNDER_WINE != 0;
+#define VASK_SKIP_UNDER_WINE(why) \
+  if (::vask::testing::kUnderWine) GTEST_SKIP() << "not under Wine: needs a POSIX system (" why ")"
+
+// The Windows spelling of a path of this machine, as Wine maps it (drive Z:).
+std::string windowsPath(const std::filesystem::path& path);
+
 struct VaskRun {
-  std::string output;  // standard output, byte for byte
+  std::string output;  // standard output, byte for byte (CR LF as LF under Wine)
+  std::string errors;  // standard error, when captured
   int status = -1;     // exit status, or 128 + signal number
 };
 
 struct VaskOptions {
   std::vector<std::string> environment;  // extra NAME=value entries
+  std::vector<std::string> arguments{};  // command-line arguments
+  bool captureErrors = false;             // standard error into VaskRun::errors
   int userId = -1;                        // run as this user (needs root)
   std::vector<int> closedDescriptors = {};  // standard descriptors vask starts with closed
   int killAfterSeconds = 0;               // a vask that hangs is killed (status 137); 0: never
@@ -28,6 +41,7 @@ struct RunningVask {
   int pid = -1;
   int inputFd = -1;
   int outputFd = -1;
+  int errorFd = -1;
   int killAfterSeconds = 0;
 };
 RunningVask startVask(const std::filesystem::path& folder, const VaskOptions& options = {});

@@ -57,10 +57,5 @@ TEST(Wildcard, SplitsAtTheLastSeparatorOfEitherKind) {
   }
 }
 
-TEST(Wildcard, BackslashesBecomeSlashesForTheSystem) {
-  EXPECT_EQ(toSystemPath("C\\My\\x.txt"), "C/My/x.txt");
-  EXPECT_EQ(toSystemPath("plain/path"), "plain/path");
-}
-
 }  // namespace
 }  // namespace vask::platform

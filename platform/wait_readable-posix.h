@@ -1,5 +1,6 @@
 #pragma once
-// Shared by the platform files only: a blocking wait that a stop signal ends.
+// For the POSIX platform files only: a blocking wait that a stop signal ends.
+// It lives in process-posix.cpp, beside the signal handler that wakes it.
 
 namespace vask::platform {
 

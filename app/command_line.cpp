@@ -1,0 +1,41 @@
+#include "app/command_line.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace vask {
+namespace {
+
+constexpr std::string_view kHelp =
+    "vask " VASK_VERSION
+    ": edits every file of one type in one folder in a single run.\n"
+    "It inserts a text at the beginning or the end of each file, replaces every line\n"
+    "equal to a fragment, replaces a region of lines from a \"from\" line up to a \"to\"\n"
+    "line, overwrites the files with the text, or creates a numbered series of new\n"
+    "files; every file it writes ends with a marker line.\n"
+    "\n"
+    "It takes no other arguments: start it without any and it is driven by its\n"
+    "numbered menus (a digit and Enter for each choice, ~ to quit).\n"
+    "\n"
+    "Usage: vask | vask --help | vask --version\n"
+    "\n"
+    "The manual: `man vask`, or README.md beside vask.exe in the Windows zip.\n";
+
+constexpr std::string_view kUsage = "usage: vask [--help | --version]\n";
+
+int print(std::FILE* stream, std::string_view text, int status) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  return std::fflush(stream) == 0 ? status : 2;
+}
+
+}  // namespace
+
+std::optional<int> answerArguments(int argumentCount, const char* const* arguments) {
+  if (argumentCount <= 1) return std::nullopt;
+  std::string_view argument = arguments[1];
+  if (argumentCount == 2 && argument == "--version") return print(stdout, "vask " VASK_VERSION "\n", 0);
+  if (argumentCount == 2 && argument == "--help") return print(stdout, kHelp, 0);
+  return print(stderr, kUsage, 2);
+}
+
+}  // namespace vask

@@ -1,0 +1,246 @@
+#include <windows.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/process.h"
+#include "platform/text-win32.h"
+#include "platform/wait_readable-win32.h"
+
+namespace vask::platform {
+namespace {
+
+constexpr std::size_t kInputCapacity = 64 * 1024;
+char inputBuffer[kInputCapacity];
+std::size_t inputBegin = 0;
+std::size_t inputEnd = 0;
+bool inputEnded = false;
+
+constexpr std::size_t kOutputCapacity = 64 * 1024;
+char outputBuffer[kOutputCapacity];
+std::size_t outputLength = 0;
+
+enum class Kind { Unknown, Console, Other };
+Kind inputKind = Kind::Unknown;
+Kind outputKind = Kind::Unknown;
+
+Kind kindOf(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? Kind::Console
+                                                                                                 : Kind::Other;
+}
+
+HANDLE keyInput = INVALID_HANDLE_VALUE;
+DWORD savedKeyMode = 0;
+bool keyModeChanged = false;
+
+// Output to a console goes as UTF-16, so UTF-8 text reads right whatever the
+// console's code page; a sequence cut by the end of the buffer waits for the
+// rest. Output to a file or pipe is written in text mode, LF as CR LF.
+std::string pendingSequence;
+
+std::size_t completeUtf8Length(std::string_view bytes) {
+  std::size_t end = bytes.size();
+  std::size_t back = 0;
+  while (back < 3 && back < end && (static_cast<unsigned char>(bytes[end - 1 - back]) & 0xC0) == 0x80) ++back;
+  if (back < end) {
+    unsigned char lead = static_cast<unsigned char>(bytes[end - 1 - back]);
+    std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (need > back + 1) return end - back - 1;
+  }
+  return end;
+}
+
+void writeToConsole(HANDLE out, std::string_view text) {
+  pendingSequence.append(text);
+  std::size_t complete = completeUtf8Length(pendingSequence);
+  std::wstring wide = widen(std::string_view(pendingSequence).substr(0, complete));
+  pendingSequence.erase(0, complete);
+  const wchar_t* data = wide.data();
+  std::size_t left = wide.size();
+  while (left > 0) {
+    DWORD written = 0;
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(left, 16 * 1024));
+    if (!WriteConsoleW(out, data, want, &written, nullptr) || written == 0) return;
+    data += written;
+    left -= written;
+  }
+}
+
+void writeBytes(HANDLE out, const char* data, std::size_t length) {
+  while (length > 0) {
+    DWORD written = 0;
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(length, 1 << 20));
+    if (!WriteFile(out, data, want, &written, nullptr) || written == 0) return;  // nowhere left to report it
+    data += written;
+    length -= written;
+  }
+}
+
+void writeTextMode(HANDLE out, std::string_view text) {
+  char converted[2 * 4096];
+  std::size_t filled = 0;
+  for (char c : text) {
+    if (filled + 2 > sizeof converted) {
+      writeBytes(out, converted, filled);
+      filled = 0;
+    }
+    if (c == '\n') converted[filled++] = '\r';
+    converted[filled++] = c;
+  }
+  writeBytes(out, converted, filled);
+}
+
+void writeRaw(std::string_view text) {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (outputKind == Kind::Unknown) outputKind = kindOf(out);
+  if (outputKind == Kind::Console) {
+    writeToConsole(out, text);
+  } else {
+    writeTextMode(out, text);
+  }
+}
+
+// A console delivers what is typed as UTF-16; it reaches the program as
+// UTF-8. A surrogate pair cut in two by a read waits for its second half.
+wchar_t pendingHighSurrogate = 0;
+
+std::size_t readConsoleAsUtf8(HANDLE in) {
+  wchar_t wide[kInputCapacity / 4];
+  std::size_t offset = 0;
+  if (pendingHighSurrogate != 0) {
+    wide[0] = pendingHighSurrogate;
+    pendingHighSurrogate = 0;
+    offset = 1;
+  }
+  DWORD got = 0;
+  SetLastError(ERROR_SUCCESS);
+  beginInputRead();
+  BOOL read = pendingStopSignal() == 0 &&
+              ReadConsoleW(in, wide + offset, static_cast<DWORD>(std::size(wide) - offset), &got, nullptr);
+  endInputRead();
+  if (!read) return 0;
+  std::size_t length = offset + got;
+  if (got == 0) return 0;
+  if (length > 0 && wide[length - 1] >= 0xD800 && wide[length - 1] <= 0xDBFF) pendingHighSurrogate = wide[--length];
+  std::string bytes = narrow(std::wstring_view(wide, length));
+  // Ctrl-Z typed at the start of a line is the console's end of input.
+  if (!bytes.empty() && bytes[0] == '\x1a') return 0;
+  bytes.copy(inputBuffer, bytes.size());
+  return bytes.size();
+}
+
+int refillInput() {
+  if (inputEnded) return kEndOfInput;
+  flushOutput();  // the user must see the prompt before we wait
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  if (inputKind == Kind::Unknown) inputKind = kindOf(in);
+  for (;;) {
+    if (!waitReadable(in)) return kInterrupted;
+    std::size_t got = 0;
+    if (inputKind == Kind::Console) {
+      got = readConsoleAsUtf8(in);
+      // Ctrl-C ends a console read early; the stop it brings is taken here.
+      if (got == 0 && pendingStopSignal() != 0) return kInterrupted;
+      if (got == 0 && GetLastError() == ERROR_OPERATION_ABORTED) {
+        Sleep(100);  // the control handler runs on a thread of its own
+        if (pendingStopSignal() != 0) return kInterrupted;
+        continue;
+      }
+    } else {
+      DWORD read = 0;
+      beginInputRead();
+      if (pendingStopSignal() != 0 || !ReadFile(in, inputBuffer, kInputCapacity, &read, nullptr)) read = 0;
+      endInputRead();
+      got = read;
+    }
+    if (pendingStopSignal() != 0 && got == 0) return kInterrupted;
+    if (got == 0) {
+      inputEnded = true;
+      return kEndOfInput;
+    }
+    inputBegin = 0;
+    inputEnd = got;
+    return 0;
+  }
+}
+
+}  // namespace
+
+int peekInputByte() {
+  if (inputBegin == inputEnd) {
+    int status = refillInput();
+    if (status != 0) return status;
+  }
+  return static_cast<unsigned char>(inputBuffer[inputBegin]);
+}
+
+int readInputByte() {
+  int byte = peekInputByte();
+  if (byte >= 0) ++inputBegin;
+  return byte;
+}
+
+void writeOutput(std::string_view text) {
+  if (text.size() >= kOutputCapacity) {
+    flushOutput();
+    writeRaw(text);
+    return;
+  }
+  if (outputLength + text.size() > kOutputCapacity) flushOutput();
+  for (char c : text) outputBuffer[outputLength++] = c;
+}
+
+void flushOutput() {
+  writeRaw(std::string_view(outputBuffer, outputLength));
+  outputLength = 0;
+}
+
+// The silent cut of a typed line at 4,095 characters is a POSIX terminal's;
+// a console's lines are read here in pieces of any length.
+bool inputIsTerminal() { return false; }
+
+void restoreTerminal() {
+  if (keyModeChanged) {
+    SetConsoleMode(keyInput, savedKeyMode);
+    keyModeChanged = false;
+  }
+}
+
+// The key is read from the console itself (CONIN$), whatever standard input
+// is; without a console there is nobody to press it.
+bool waitForTerminalKey() {
+  flushOutput();
+  if (keyInput == INVALID_HANDLE_VALUE) {
+    keyInput = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (keyInput == INVALID_HANDLE_VALUE) return true;
+  }
+  if (!GetConsoleMode(keyInput, &savedKeyMode)) return true;
+  // No line input, no echo; Ctrl-C still reaches the control handler.
+  DWORD raw = (savedKeyMode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) | ENABLE_PROCESSED_INPUT;
+  if (!SetConsoleMode(keyInput, raw)) return true;
+  keyModeChanged = true;
+
+  bool keyArrived = true;
+  for (;;) {
+    if (!waitConsoleEvent(keyInput)) {
+      keyArrived = false;
+      break;
+    }
+    INPUT_RECORD record{};
+    DWORD got = 0;
+    if (!ReadConsoleInputW(keyInput, &record, 1, &got)) break;  // the console went away: go on
+    if (got == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
+      WORD key = record.Event.KeyEvent.wVirtualKeyCode;
+      // Shift, Ctrl and Alt alone are not a key press the user means.
+      if (key != VK_SHIFT && key != VK_CONTROL && key != VK_MENU) break;
+    }
+  }
+  restoreTerminal();
+  return keyArrived;
+}
+
+}  // namespace vask::platform

@@ -1,0 +1,69 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/directory.h"
+#include "platform/system_path.h"
+#include "platform/text-win32.h"
+#include "platform/wildcard.h"
+
+namespace vask::platform {
+namespace {
+
+std::wstring upperCase(std::wstring_view text) {
+  std::wstring upper(text);
+  if (!upper.empty())
+    LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(), static_cast<int>(text.size()), upper.data(),
+                  static_cast<int>(upper.size()), nullptr, nullptr, 0);
+  return upper;
+}
+
+constexpr DWORD kSkippedAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+}  // namespace
+
+SearchResult findMatchingFiles(std::string_view pattern) {
+  SearchResult result;
+  SplitPattern split = splitSearchPattern(pattern);
+
+  // The system matches the short 8.3 names too, so "*.htm" would also find
+  // page.html; an entry is taken only when its own name matches.
+  std::wstring namePattern = upperCase(widen(split.namePattern));
+  WIN32_FIND_DATAW entry{};
+  HANDLE search = FindFirstFileExW(systemPathW(pattern).c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                   nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    // No match at all is an empty result, not a failure.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) {
+      result.folderOpened = true;
+      return result;
+    }
+    result.error = describeError(error);
+    return result;
+  }
+  result.folderOpened = true;
+
+  struct Name {
+    std::string text;
+    bool mayBeLink;
+    bool operator<(const Name& other) const { return text < other.text; }
+  };
+  std::vector<Name> names;
+  do {
+    if ((entry.dwFileAttributes & kSkippedAttributes) != 0) continue;
+    std::wstring_view name = entry.cFileName;
+    if (!matchesWildcard(namePattern, upperCase(name))) continue;
+    names.push_back({narrow(name), (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  // Sorted by the bytes of the UTF-8 names, as on POSIX, so a run visits the
+  // files in the same order everywhere.
+  std::sort(names.begin(), names.end());
+  std::string systemFolder = toSystemPath(split.folder);
+  for (const Name& name : names)
+    result.files.push_back({split.folder + name.text, systemFolder + name.text, name.mayBeLink});
+  return result;
+}
+
+}  // namespace vask::platform

@@ -1,0 +1,324 @@
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "platform/files.h"
+#include "platform/system_path.h"
+#include "platform/text-win32.h"
+
+namespace vask::platform {
+
+// The handle inside an OpenFile, for this file's functions only.
+struct FileAccess {
+  static HANDLE handle(const OpenFile& file) { return reinterpret_cast<HANDLE>(file.native_); }
+  static OpenFile adopt(HANDLE handle) {
+    OpenFile file;
+    if (handle != INVALID_HANDLE_VALUE && handle != nullptr) file.native_ = reinterpret_cast<std::intptr_t>(handle);
+    return file;
+  }
+  static void close(OpenFile& file) {
+    if (file.isOpen()) CloseHandle(handle(file));
+    forget(file);
+  }
+  static void forget(OpenFile& file) { file.native_ = OpenFile::kClosed; }
+};
+
+OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
+  if (this != &other) {
+    FileAccess::close(*this);
+    native_ = other.native_;
+    other.native_ = kClosed;
+  }
+  return *this;
+}
+
+OpenFile::~OpenFile() { FileAccess::close(*this); }
+
+namespace {
+
+HANDLE handleOf(const OpenFile& file) { return FileAccess::handle(file); }
+
+// Why the last openRegularFile failed, in words and as the system's code.
+std::string openFailure;
+DWORD openFailureCode = 0;
+
+// Others may go on reading a file while it is edited, but nobody may write it
+// or delete it meanwhile. A file marked read-only, or held open by a program
+// that shares it with nobody, cannot be opened: the caller reports that.
+OpenFile openRegularFile(const std::string& systemPath, DWORD access, DWORD disposition) {
+  std::wstring wide = systemPathW(systemPath);
+  HANDLE handle = CreateFileW(wide.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    openFailureCode = error;
+    // A folder cannot be opened this way at all.
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    openFailure = folder ? "it is not a regular file" : describeError(error);
+    return OpenFile();
+  }
+  OpenFile file = FileAccess::adopt(handle);
+  // Devices (CON, NUL, COM1) can be opened, and are refused as on POSIX.
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    openFailureCode = ERROR_ACCESS_DENIED;
+    openFailure = "it is not a regular file";
+    return OpenFile();
+  }
+  // The system refuses to write a read-only file; asked again here so that
+  // the rule holds where it does not (an administrator under Wine).
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (file.isOpen() && (access & GENERIC_WRITE) != 0 &&
+      (!GetFileInformationByHandle(handle, &information) ||
+       (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0)) {
+    openFailureCode = ERROR_ACCESS_DENIED;
+    openFailure = describeError(ERROR_ACCESS_DENIED);
+    return OpenFile();
+  }
+  return file;
+}
+
+OVERLAPPED at(std::uint64_t offset) {
+  OVERLAPPED position{};
+  position.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return position;
+}
+
+constexpr std::size_t kLargestTransfer = 1 << 30;
+
+bool writeWholeAt(HANDLE handle, const char* data, std::size_t length, std::uint64_t offset) {
+  while (length > 0) {
+    DWORD want = static_cast<DWORD>(std::min(length, kLargestTransfer));
+    DWORD written = 0;
+    OVERLAPPED position = at(offset);
+    if (!WriteFile(handle, data, want, &written, &position) || written == 0) return false;
+    data += written;
+    length -= written;
+    offset += written;
+  }
+  return true;
+}
+
+std::string randomHex(std::size_t bytes) {
+  unsigned char random[16] = {};
+  bytes = std::min(bytes, sizeof random);
+  if (BCryptGenRandom(nullptr, random, static_cast<ULONG>(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) return {};
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (std::size_t i = 0; i < bytes; ++i) {
+    hex += kDigits[random[i] >> 4];
+    hex += kDigits[random[i] & 15];
+  }
+  return hex;
+}
+
+}  // namespace
+
+OpenFile openForReading(std::string_view typedPath) {
+  return openRegularFile(toSystemPath(typedPath), GENERIC_READ, OPEN_EXISTING);
+}
+
+namespace {
+
+EditTarget failed(std::string reason) {
+  EditTarget target;
+  target.reason = std::move(reason);
+  return target;
+}
+
+}  // namespace
+
+// Symbolic links on Windows are made only by administrators (or in developer
+// mode), so a link is followed like the file it leads to.
+EditTarget openForEditing(const std::string& path, Missing missing) {
+  constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
+  if (missing == Missing::Create) {
+    // Exclusively, so that the caller knows the file is its own.
+    OpenFile file = openRegularFile(path, kReadWrite, CREATE_NEW);
+    if (file.isOpen()) {
+      EditTarget target;
+      target.outcome = EditOpen::Opened;
+      target.lock = tryLockExclusive(file);
+      target.file = std::move(file);
+      target.created = true;
+      return target;
+    }
+    if (openFailureCode != ERROR_FILE_EXISTS && openFailureCode != ERROR_ALREADY_EXISTS) return failed(openFailure);
+  }
+  OpenFile file = openRegularFile(path, kReadWrite, OPEN_EXISTING);
+  if (!file.isOpen()) return failed(openFailure);
+  LockAttempt lock = tryLockExclusive(file);
+  BY_HANDLE_FILE_INFORMATION information{};
+  FILE_STANDARD_INFO standard{};
+  if (!GetFileInformationByHandle(handleOf(file), &information) ||
+      !GetFileInformationByHandleEx(handleOf(file), FileStandardInfo, &standard, sizeof standard))
+    return failed(describeError(GetLastError()));
+  EditTarget target;
+  target.outcome = EditOpen::Opened;
+  target.lock = lock;
+  target.extent.length = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
+  target.extent.room = static_cast<std::uint64_t>(standard.AllocationSize.QuadPart);
+  target.file = std::move(file);
+  target.identity = {information.dwVolumeSerialNumber,
+                     (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+  return target;
+}
+
+// Windows locks are mandatory: a lock on the content would stop others from
+// reading it. So the lock is on one byte far beyond any content, which only
+// other lockers see. (Other writers are kept out by the share mode anyway.)
+LockAttempt tryLockExclusive(const OpenFile& file) {
+  OVERLAPPED farBeyond{};
+  farBeyond.Offset = MAXDWORD - 1;
+  farBeyond.OffsetHigh = MAXDWORD >> 1;
+  if (LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &farBeyond))
+    return LockAttempt::Locked;
+  return GetLastError() == ERROR_LOCK_VIOLATION ? LockAttempt::HeldElsewhere : LockAttempt::Failed;
+}
+
+bool closeFile(OpenFile& file) {
+  if (!file.isOpen()) return true;
+  HANDLE handle = handleOf(file);
+  FileAccess::forget(file);
+  return CloseHandle(handle) != 0;
+}
+
+OpenFile duplicate(const OpenFile& file) {
+  HANDLE copy = INVALID_HANDLE_VALUE;
+  if (!DuplicateHandle(GetCurrentProcess(), handleOf(file), GetCurrentProcess(), &copy, 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
+    return OpenFile();
+  return FileAccess::adopt(copy);
+}
+
+bool removeFile(const std::string& path) { return DeleteFileW(systemPathW(path).c_str()) != 0; }
+
+// Opened and closed again: only an open tells a file that another program
+// holds open without sharing it.
+EditTarget checkForEditing(const std::string& path, bool) {
+  EditTarget target = openForEditing(path);
+  target.file = OpenFile();
+  return target;
+}
+
+// In the folder GetTempPath names (TMP, TEMP, or the user's own), created only
+// if no file of that name exists, hidden and temporary (the system keeps it in
+// memory where it can), open to nobody else. Deleting it while it is open is
+// allowed, so the process can remove it at its end without closing it first.
+ScratchCreation createPrivateScratchFile() {
+  ScratchCreation creation;
+  wchar_t folder[MAX_PATH + 2];
+  DWORD length = GetTempPathW(MAX_PATH + 2, folder);
+  if (length == 0 || length > MAX_PATH + 1) {
+    creation.folder = "the temporary folder";
+    creation.error = describeError(GetLastError());
+    return creation;
+  }
+  std::string base = narrow(std::wstring_view(folder, length));
+  creation.folder = base;
+  if (base.back() != '\\' && base.back() != '/') base += '\\';
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string random = randomHex(6);
+    if (random.empty()) {
+      creation.error = "no random name could be made";
+      return creation;
+    }
+    std::string name = base + ".vask-" + random;
+    HANDLE handle = CreateFileW(systemPathW(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      creation.file = FileAccess::adopt(handle);
+      creation.path = name;
+      return creation;
+    }
+    DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      creation.error = describeError(error);
+      return creation;
+    }
+  }
+  creation.error = describeError(ERROR_FILE_EXISTS);
+  return creation;
+}
+
+std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset) {
+  DWORD want = static_cast<DWORD>(std::min(capacity, kLargestTransfer));
+  DWORD got = 0;
+  OVERLAPPED position = at(offset);
+  if (ReadFile(handleOf(file), buffer, want, &got, &position)) return got;
+  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+std::int64_t readFullyAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset) {
+  std::size_t filled = 0;
+  while (filled < capacity) {
+    std::int64_t got = readAt(file, buffer + filled, capacity - filled, offset + filled);
+    if (got < 0) return -1;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(filled);
+}
+
+// The system has no gathered write at an offset for ordinary handles, so
+// small pieces are gathered here and written in large blocks.
+bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t offset) {
+  constexpr std::size_t kBlock = 1 << 20;
+  static char block[kBlock];
+  std::size_t filled = 0;
+  HANDLE handle = handleOf(file);
+  auto flush = [&] {
+    bool written = writeWholeAt(handle, block, filled, offset);
+    offset += filled;
+    filled = 0;
+    return written;
+  };
+  for (std::string_view piece : pieces) {
+    if (piece.size() >= kBlock / 2) {
+      if (filled > 0 && !flush()) return false;
+      if (!writeWholeAt(handle, piece.data(), piece.size(), offset)) return false;
+      offset += piece.size();
+      continue;
+    }
+    if (filled + piece.size() > kBlock && !flush()) return false;
+    std::memcpy(block + filled, piece.data(), piece.size());
+    filled += piece.size();
+  }
+  return filled == 0 || flush();
+}
+
+bool truncateTo(const OpenFile& file, std::uint64_t length) {
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+  return SetFileInformationByHandle(handleOf(file), FileEndOfFileInfo, &end, sizeof end) != 0;
+}
+
+CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const OpenFile& to, std::uint64_t toOffset,
+                      std::uint64_t length, std::uint64_t& copied) {
+  constexpr std::size_t kChunk = 1 << 20;
+  static char chunk[kChunk];
+  copied = 0;
+  while (copied < length) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, length - copied));
+    std::int64_t got = readFullyAt(from, chunk, want, fromOffset + copied);
+    if (got < 0) return CopyOutcome::ReadFailed;
+    if (got == 0) return CopyOutcome::EndOfSource;
+    if (!writeWholeAt(handleOf(to), chunk, static_cast<std::size_t>(got), toOffset + copied))
+      return CopyOutcome::WriteFailed;
+    copied += static_cast<std::uint64_t>(got);
+  }
+  return CopyOutcome::Done;
+}
+
+std::int64_t sizeOf(const OpenFile& file) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(handleOf(file), &size)) return -1;
+  return size.QuadPart;
+}
+
+}  // namespace vask::platform

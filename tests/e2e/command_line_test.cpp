@@ -1,0 +1,57 @@
+// The two arguments vask answers before its menus start, and the refusal of
+// every other.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/vask_process.h"
+
+namespace vask::testing {
+namespace {
+
+VaskRun runWith(const std::vector<std::string>& arguments) {
+  ScratchFolder folder;
+  VaskOptions options;
+  options.arguments = arguments;
+  options.captureErrors = true;
+  return runVask(folder.path(), "~", options);
+}
+
+TEST(CommandLine, VersionIsOneLine) {
+  VaskRun run = runWith({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "vask " VASK_VERSION "\n");
+  EXPECT_EQ(run.errors, "");
+}
+
+TEST(CommandLine, HelpSaysWhatItDoesHowItIsDrivenAndWhereTheManualIs) {
+  VaskRun run = runWith({"--help"});
+  EXPECT_EQ(run.status, 0);
+  for (const char* part : {"edits every file of one type in one folder", "driven by its\nnumbered menus", "man vask",
+                           "README.md"})
+    EXPECT_NE(run.output.find(part), std::string::npos) << part << " in:\n" << run.output;
+  EXPECT_EQ(run.errors, "");
+}
+
+TEST(CommandLine, AnyOtherArgumentIsRefusedWithAUsageLine) {
+  const std::vector<std::vector<std::string>> refused = {
+      {"-h"}, {"--versions"}, {"x"}, {"--help", "--version"}, {"--version", "extra"}, {""}};
+  for (const std::vector<std::string>& arguments : refused) {
+    SCOPED_TRACE(arguments.front());
+    VaskRun run = runWith(arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.errors, "usage: vask [--help | --version]\n");
+  }
+}
+
+TEST(CommandLine, WithoutArgumentsTheMenuStarts) {
+  VaskRun run = runWith({});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.output.starts_with("\n\t\t\tMERO Vask\n")) << run.output;
+  EXPECT_EQ(run.errors, "");
+}
+
+}  // namespace
+}  // namespace vask::testing

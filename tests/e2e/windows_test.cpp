@@ -1,0 +1,368 @@
+// What only the Windows build does: the search's own rules (hidden and system
+// entries, case-insensitive names, no short-name matches), Unicode names, long
+// paths and drive letters, and the key pause read from the console.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tests/support/scripts.h"
+#include "tests/support/vask_process.h"
+
+namespace vask::testing {
+namespace {
+namespace fs = std::filesystem;
+
+const std::string A = kAppendMarker;
+
+// Wine keeps a file's DOS attributes in this extended attribute.
+bool markFile(const fs::path& file, const std::string& attributes) {
+  return setxattr(file.c_str(), "user.DOSATTRIB", attributes.data(), attributes.size(), 0) == 0;
+}
+
+TEST(WindowsSearch, SkipsHiddenAndSystemFiles) {
+  ScratchFolder folder;
+  for (const char* name : {"plain.txt", "hidden.txt", "system.txt"}) writeFile(folder.path() / name, "x\n");
+  if (!markFile(folder.path() / "hidden.txt", "0x2") || !markFile(folder.path() / "system.txt", "0x4"))
+    GTEST_SKIP() << "this file system keeps no user extended attributes";
+
+  VaskRun run = runVask(folder.path(), chooseMethod(2) + typeText("T") + kRunAndQuit);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("\nWorking on plain.txt\nNow OK"), std::string::npos) << run.output;
+  EXPECT_EQ(readFile(folder.path() / "plain.txt"), "x\n\nT\n" + A);
+  EXPECT_EQ(readFile(folder.path() / "hidden.txt"), "x\n");
+  EXPECT_EQ(readFile(folder.path() / "system.txt"), "x\n");
+}
+
+TEST(WindowsSearch, MatchesCaseInsensitivelyInByteOrder) {
+  ScratchFolder folder;
+  for (const char* name : {"b.TXT", "a.Txt", "C.txt", "d.txtx"}) writeFile(folder.path() / name, "x\n");
+  VaskRun run = runVask(folder.path(), typeFileType("tXt") + chooseMethod(2) + typeText("T") + kRunAndQuit);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("\nWorking on C.txt\nWorking on a.Txt\nWorking on b.TXT\nNow OK"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(readFile(folder.path() / "d.txtx"), "x\n");
+}
+
+TEST(WindowsSearch, TakesAnEntryOnlyWhenItsOwnNameMatches) {
+  // The system also matches short 8.3 names: PAGE~1.HTM stands for page.html.
+  ScratchFolder folder;
+  writeFile(folder.path() / "page.html", "x\n");
+  writeFile(folder.path() / "index.htm", "x\n");
+  VaskRun run = runVask(folder.path(), typeFileType("htm") + chooseMethod(2) + typeText("T") + kRunAndQuit);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("\nWorking on index.htm\nNow OK"), std::string::npos) << run.output;
+  EXPECT_EQ(readFile(folder.path() / "page.html"), "x\n");
+  EXPECT_EQ(readFile(folder.path() / "index.htm"), "x\n\nT\n" + A);
+}
+
+TEST(WindowsNames, UnicodeFoldersAndNamesAreEdited) {
+  ScratchFolder folder;
+  const std::string dir = "donn\xC3\xA9" "es";  // données
+  const std::string names[] = {"caf\xC3\xA9.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xF0\x9F\x93\x84.txt"};
+  for (const std::string& name : names) writeFile(folder.path() / dir / name, "x\n");
+  VaskRun run = runVask(folder.path(), typeDirectory(dir + "\\") + chooseMethod(2) +
+                                           typeText("\xC3\xBC" "ber") + kRunAndQuit);
+  EXPECT_EQ(run.status, 0);
+  for (const std::string& name : names) {
+    EXPECT_NE(run.output.find("\nWorking on " + dir + "\\" + name), std::string::npos) << run.output;
+    EXPECT_EQ(readFile(folder.path() / dir / name), "x\n\n\xC3\xBC" "ber\n" + A);
+  }
+}
+
+TEST(WindowsNames, PathsLongerThan260CharactersAndDriveLetters) {
+  ScratchFolder folder;
+  std::string deep;
+  for (int level = 0; level < 6; ++level) deep += std::string(50, static_cast<char>('a' + level)) + "\\";
+  fs::path unixDeep = folder.path();
+  for (int level = 0; level < 6; ++level) unixDeep /= std::string(50, static_cast<char>('a' + level));
+  writeFile(unixDeep / "f.txt", "x\n");
+  ASSERT_GT(windowsPath(unixDeep / "f.txt").size(), 300u);
+
+  // Relative, and then absolute with the drive letter.
+  VaskRun run = runVask(folder.path(), typeDirectory(deep) + chooseMethod(1) + typeText("T") + kRunAndQuit);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(readFile(unixDeep / "f.txt"), "T\nx\n\n" + kMarker);
+
+  const std::string absolute = windowsPath(unixDeep) + "\\";
+  run = runVask(folder.path(), typeDirectory(absolute) + chooseMethod(6) + typeText("D") + kRunAndQuit);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("\nWorking on " + absolute + "f.txt\nNow OK"), std::string::npos) << run.output;
+  EXPECT_EQ(readFile(unixDeep / "f.txt"), "D\n" + kMarker);
+}
+
+TEST(WindowsFiles, AReadOnlyFileStopsTheRunBeforeAnyEdit) {
+  // Wine marks a file read-only when nobody may write it.
+  ScratchFolder folder;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) writeFile(folder.path() / name, "x\n");
+  fs::permissions(folder.path() / "b.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(run.output.ends_with(
+      "(y/n)? \nCannot open b.txt for writing: Permission denied\nError open file. Program terminated."))
+      << run.output;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(readFile(folder.path() / name), "x\n") << name;
+}
+
+TEST(WindowsFiles, AFileHeldOpenByAnotherProgramStopsTheRunBeforeAnyEdit) {
+  ScratchFolder folder;
+  for (const char* name : {"a.txt", "b.txt"}) writeFile(folder.path() / name, "x\n");
+  int holderInput[2], holderOutput[2];
+  ASSERT_EQ(pipe(holderInput), 0);
+  ASSERT_EQ(pipe(holderOutput), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    dup2(holderInput[0], STDIN_FILENO);
+    dup2(holderOutput[1], STDOUT_FILENO);
+    close(holderInput[1]);
+    close(holderOutput[0]);
+    std::string held = windowsPath(folder.path() / "b.txt");
+    execl(VASK_WINE, VASK_WINE, VASK_HOLDER, held.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(holderInput[0]);
+  close(holderOutput[1]);
+  char said[5] = {};
+  ASSERT_EQ(read(holderOutput[0], said, 4), 4);
+  ASSERT_EQ(std::string(said), "held");
+
+  VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit);
+  close(holderInput[1]);
+  close(holderOutput[0]);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("(y/n)? \nCannot open b.txt for writing: "), std::string::npos) << run.output;
+  EXPECT_TRUE(run.output.ends_with("\nError open file. Program terminated.")) << run.output;
+  for (const char* name : {"a.txt", "b.txt"}) EXPECT_EQ(readFile(folder.path() / name), "x\n") << name;
+}
+
+// What a console shows, without its control sequences and spaces (the
+// console may draw a space as a cursor move).
+std::string shownText(const std::string& screen) {
+  std::string text;
+  for (std::size_t i = 0; i < screen.size(); ++i) {
+    if (screen[i] == '\x1b') {
+      ++i;
+      if (i < screen.size() && screen[i] == '[') {
+        while (i + 1 < screen.size() && !(screen[i + 1] >= '@' && screen[i + 1] <= '~')) ++i;
+        ++i;
+      } else if (i < screen.size() && screen[i] == ']') {
+        while (i + 1 < screen.size() && screen[i] != '\x07') ++i;
+      }
+      continue;
+    }
+    if (static_cast<unsigned char>(screen[i]) > ' ') text += screen[i];
+  }
+  return text;
+}
+
+// vask.exe in a console: Wine makes a console of the pseudo-terminal that is
+// its standard input and output (with standard input redirected, Wine's
+// console would read nothing, so that case cannot be driven here).
+struct ConsoleSession {
+  int terminal = -1;
+  pid_t pid = -1;
+  std::string screen;
+  std::size_t searchFrom = 0;
+
+  explicit ConsoleSession(const fs::path& folder) {
+    pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+      // Keys as a Windows console gets them: Enter as CR, nothing echoed by
+      // the terminal itself.
+      termios raw{};
+      tcgetattr(STDIN_FILENO, &raw);
+      cfmakeraw(&raw);
+      tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+      if (chdir(folder.c_str()) != 0) _exit(127);
+      // The terminal speaks UTF-8; Wine's console reads it by the locale.
+      setenv("LC_ALL", "C.UTF-8", 1);
+      execl(VASK_WINE, VASK_WINE, VASK_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~ConsoleSession() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    close(terminal);
+  }
+
+  void type(const std::string& keys) {
+    ASSERT_EQ(write(terminal, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+
+  // Reads the console until it shows text (spaces and control sequences left
+  // out) after what was waited for before.
+  bool waitFor(const std::string& text, int milliseconds = 30000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+      std::string shown = shownText(screen);
+      if (std::size_t at = shown.find(text, searchFrom); at != std::string::npos) {
+        searchFrom = at + text.size();
+        return true;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      pollfd watched{terminal, POLLIN, 0};
+      if (poll(&watched, 1, 100) <= 0) continue;
+      char chunk[4096];
+      ssize_t got = read(terminal, chunk, sizeof chunk);
+      if (got <= 0) return false;
+      screen.append(chunk, static_cast<std::size_t>(got));
+    }
+  }
+
+  bool running() {
+    int waitStatus = 0;
+    return waitpid(pid, &waitStatus, WNOHANG) == 0;
+  }
+
+  int status() {
+    int waitStatus = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (waitpid(pid, &waitStatus, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) return -1;
+      waitFor("\x01", 100);  // keeps reading, so the console never blocks on output
+    }
+    pid = -1;
+    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+  }
+};
+
+TEST(WindowsKeyPause, WaitsForOneUnechoedKeyAtTheConsole) {
+  ScratchFolder folder;
+  ConsoleSession console(folder.path());
+  ASSERT_TRUE(console.waitFor("5.Add/Changefiles")) << shownText(console.screen);
+  console.type("5\r");
+  ASSERT_TRUE(console.waitFor("(y/n)?")) << shownText(console.screen);
+  console.type("y\r");
+  ASSERT_TRUE(console.waitFor("NowOKPressentertoexit")) << shownText(console.screen);
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_TRUE(console.running()) << "did not wait for the key";
+  console.type("k");
+  ASSERT_TRUE(console.waitFor("MEROVask")) << "the key did not end the pause: " << shownText(console.screen);
+  std::string shown = shownText(console.screen);
+  std::string betweenPauseAndMenu = shown.substr(shown.find("Pressentertoexit") + 16);
+  EXPECT_TRUE(betweenPauseAndMenu.starts_with("MEROVask")) << "the key was echoed: " << betweenPauseAndMenu;
+  console.type("~\r");
+  EXPECT_EQ(console.status(), 0);
+  EXPECT_NE(shownText(console.screen).find("Haveaniceday!"), std::string::npos) << shownText(console.screen);
+}
+
+TEST(WindowsConsole, TypedTextReachesTheFileAsUtf8) {
+  // The console is read as UTF-16 and turned into UTF-8, whatever its code page.
+  ScratchFolder folder;
+  writeFile(folder.path() / "f.txt", "x\n");
+  ConsoleSession console(folder.path());
+  const std::string text = "\xC3\xBC" "ber \xE2\x82\xAC \xF0\x9F\x93\x84";  // über € and a page
+  for (const std::string& keys : {std::string("3\r"), std::string("1\r"), std::string("4\r"), std::string("1\r"),
+                                  text + "\r", std::string("\r"), std::string("5\r"), std::string("y\r")}) {
+    console.type(keys);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(console.waitFor("Pressentertoexit")) << shownText(console.screen);
+  console.type("k");
+  ASSERT_TRUE(console.waitFor("MEROVask")) << shownText(console.screen);
+  console.type("~\r");
+  EXPECT_EQ(console.status(), 0);
+  EXPECT_EQ(readFile(folder.path() / "f.txt"), text + "\nx\n\n" + kMarker);
+}
+
+TEST(WindowsConsole, CtrlCEndsWithTheSignalsStatus) {
+  ScratchFolder folder;
+  for (const char* where : {"menu", "key pause"}) {
+    SCOPED_TRACE(where);
+    ConsoleSession console(folder.path());
+    ASSERT_TRUE(console.waitFor("5.Add/Changefiles")) << shownText(console.screen);
+    if (std::string(where) == "key pause") {
+      console.type("5\r");
+      ASSERT_TRUE(console.waitFor("(y/n)?"));
+      console.type("y\r");
+      ASSERT_TRUE(console.waitFor("Pressentertoexit"));
+    }
+    // Wine turns SIGINT into the console's Ctrl-C event.
+    kill(console.pid, SIGINT);
+    EXPECT_EQ(console.status(), 130);
+    EXPECT_TRUE(console.waitFor("Interrupted.Programterminated.", 5000)) << shownText(console.screen);
+  }
+}
+
+// The Unix process of the vask.exe that the launcher started in folder (Wine
+// starts it on its own, not as a child of the launcher's process).
+pid_t vaskProcessIn(const fs::path& folder) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::error_code error;
+      if (fs::read_symlink(entry.path() / "cwd", error) != folder) continue;
+      std::string command = readFile(entry.path() / "cmdline");
+      if (command.find("vask.exe") != std::string::npos && command.find("launch.exe") == std::string::npos)
+        return static_cast<pid_t>(std::stoi(name));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return -1;
+}
+
+TEST(WindowsStops, CtrlCInMidBatchLeavesEveryFileWhole) {
+  ScratchFolder folder;
+  std::string page;
+  for (int n = 0; page.size() < (12u << 20); ++n) page += "line " + std::to_string(n) + " of a larger page\n";
+  const int kFiles = 16;
+  fs::create_directory(folder.path() / "tmp");
+  for (int n = 0; n < kFiles; ++n) writeFile(folder.path() / ("p" + std::to_string(n) + ".txt"), page);
+  RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
+  const std::string input = chooseMethod(1) + typeText("T") + "5\ny\n";
+  ASSERT_EQ(write(running.inputFd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  std::string seen;
+  char chunk[4096];
+  while (seen.find("Working on p2.txt") == std::string::npos) {
+    ssize_t got = read(running.outputFd, chunk, sizeof chunk);
+    ASSERT_GT(got, 0) << seen;
+    seen.append(chunk, static_cast<std::size_t>(got));
+  }
+  // Wine turns SIGINT into the Ctrl-C event.
+  pid_t vask = vaskProcessIn(folder.path());
+  ASSERT_GT(vask, 0);
+  kill(vask, SIGINT);
+  VaskRun run = finishVask(running);
+  run.output = seen + run.output;
+
+  EXPECT_EQ(run.status, 130);
+  EXPECT_TRUE(run.output.ends_with("Interrupted. Program terminated.")) << run.output.substr(run.output.size() - 200);
+  EXPECT_EQ(run.output.find("Now OK"), std::string::npos);
+  const std::string editedLf = "T\n" + page + "\n" + kMarker;
+  int editedCount = 0;
+  for (int n = 0; n < kFiles; ++n) {
+    std::string content = readFile(folder.path() / ("p" + std::to_string(n) + ".txt"));
+    EXPECT_TRUE(content == page || content == editedLf) << "p" << n << " is half written";
+    editedCount += content == editedLf;
+  }
+  EXPECT_GE(editedCount, 2);
+  EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
+}
+
+TEST(WindowsKeyPause, DoesNotWaitWithoutAConsole) {
+  // runVask gives vask no terminal at all, so Wine gives it no console.
+  ScratchFolder folder;
+  auto started = std::chrono::steady_clock::now();
+  VaskRun run = runVask(folder.path(), "5\ny\n~");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("\nNow OK\nPress enter to exit"), std::string::npos);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
+}
+
+}  // namespace
+}  // namespace vask::testing
