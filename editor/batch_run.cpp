@@ -54,15 +54,15 @@ void announce(std::string_view shownPath) {
 
 // A read-only file must not stop the run half-way: every file is checked for
 // reading and writing, unchanged, before the first one is edited.
-void checkEveryFileCanBeWritten(const std::vector<platform::FoundFile>& files) {
-  for (const platform::FoundFile& file : files) {
-    platform::EditTarget target = platform::checkForEditing(file.path, file.mayBeLink);
+void checkEveryFileCanBeWritten(const platform::SearchResult& found) {
+  for (const platform::FoundFile& file : found.files) {
+    platform::EditTarget target = platform::checkForEditing(systemPath(found, file), file.mayBeLink);
     switch (target.outcome) {
       case platform::EditOpen::Opened:
       case platform::EditOpen::ForeignLink:  // skipped at its turn
         break;
       case platform::EditOpen::Failed:
-        stopProgram(Stop::OpenFailed, "Cannot open " + file.shown + " for writing: " + target.reason);
+        stopProgram(Stop::OpenFailed, "Cannot open " + shownPath(found, file) + " for writing: " + target.reason);
     }
   }
 }
@@ -78,36 +78,37 @@ void editFoundFiles(const std::string& pattern) {
   }
   MethodNeeds needs = needsOf(jobSettings.method);
   if (needs.scratch) prepareScratch();
-  if (needs.editsFoundFiles) checkEveryFileCanBeWritten(found.files);
+  if (needs.editsFoundFiles) checkEveryFileCanBeWritten(found);
 
   // Two names of one file (a link to another file found, hard links): the
   // file is edited once, under the first name.
   std::map<platform::FileIdentity, std::size_t> edited;
   for (std::size_t index = 0; index < found.files.size(); ++index) {
     const platform::FoundFile& file = found.files[index];
+    const std::string shown = shownPath(found, file);
     if (!needs.editsFoundFiles) {
-      announce(file.shown);
+      announce(shown);
       continue;
     }
-    platform::EditTarget target = platform::openForEditing(file.path);
+    platform::EditTarget target = platform::openForEditing(systemPath(found, file));
     switch (target.outcome) {
       case platform::EditOpen::ForeignLink:
-        write("\nSkipped " + file.shown + ": " + target.reason);
+        write("\nSkipped " + shown + ": " + target.reason);
         continue;
       case platform::EditOpen::Failed:
-        announce(file.shown);
+        announce(shown);
         stopProgram(Stop::OpenFailed);
       case platform::EditOpen::Opened:
         break;
     }
-    announce(file.shown);
+    announce(shown);
     auto [first, isNew] = edited.try_emplace(target.identity, index);
     if (!isNew) {
-      write(" (the same file as " + found.files[first->second].shown + ", already edited)");
+      write(" (the same file as " + shownPath(found, found.files[first->second]) + ", already edited)");
       continue;
     }
     showProgress(target.extent.length > kRewriteBufferSize);
-    processFile(target, file.shown);
+    processFile(target, shown);
     stopIfInterrupted();
   }
 }

@@ -18,10 +18,11 @@ enum class EntryKind { RegularFile, Other, Unknown };
 // Most file systems say what an entry is; links, and entries of the others,
 // are asked about (following the link). A link that leads nowhere (or round
 // in a loop) is no file to edit; not being allowed to look is a failure.
-EntryKind kindOf(const dirent& entry, const std::string& systemPath) {
+EntryKind kindOf(const dirent& entry, const std::string& systemFolder) {
   if (entry.d_type == DT_REG) return EntryKind::RegularFile;
   if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return EntryKind::Other;
   struct stat status {};
+  const std::string systemPath = systemFolder + entry.d_name;
   if (stat(systemPath.c_str(), &status) != 0)
     return errno == ENOENT || errno == ELOOP || errno == ENOTDIR ? EntryKind::Other : EntryKind::Unknown;
   return S_ISREG(status.st_mode) ? EntryKind::RegularFile : EntryKind::Other;
@@ -33,7 +34,9 @@ SearchResult findMatchingFiles(std::string_view pattern) {
   SearchResult result;
   SplitPattern split = splitSearchPattern(pattern);
   // The folder was typed, so its '\' are separators; names are taken as listed.
-  std::string systemFolder = toSystemPath(split.folder);
+  result.shownFolder = split.folder;
+  result.systemFolder = toSystemPath(split.folder);
+  const std::string& systemFolder = result.systemFolder;
 
   DIR* listing = opendir(systemFolder.empty() ? "." : systemFolder.c_str());
   if (listing == nullptr) {
@@ -42,17 +45,12 @@ SearchResult findMatchingFiles(std::string_view pattern) {
   }
   result.folderOpened = true;
 
-  struct Name {
-    std::string text;
-    bool mayBeLink;
-    bool operator<(const Name& other) const { return text < other.text; }
-  };
-  std::vector<Name> names;
+  std::vector<FoundFile>& names = result.files;
   errno = 0;
   while (dirent* entry = readdir(listing)) {
     std::string_view name = entry->d_name;
     if (name.empty() || name.front() == '.' || !matchesWildcard(split.namePattern, name)) continue;
-    switch (kindOf(*entry, systemFolder + std::string(name))) {
+    switch (kindOf(*entry, systemFolder)) {
       case EntryKind::RegularFile:
         names.push_back({std::string(name), entry->d_type != DT_REG});
         break;
@@ -72,9 +70,7 @@ SearchResult findMatchingFiles(std::string_view pattern) {
   }
   closedir(listing);
   // Sorted, so a run visits files in an order the user can predict.
-  std::sort(names.begin(), names.end());
-  for (const Name& name : names)
-    result.files.push_back({split.folder + name.text, systemFolder + name.text, name.mayBeLink});
+  std::sort(names.begin(), names.end(), [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });
   return result;
 }
 

@@ -44,12 +44,7 @@ SearchResult findMatchingFiles(std::string_view pattern) {
   }
   result.folderOpened = true;
 
-  struct Name {
-    std::string text;
-    bool mayBeLink;
-    bool operator<(const Name& other) const { return text < other.text; }
-  };
-  std::vector<Name> names;
+  std::vector<FoundFile>& names = result.files;
   do {
     if ((entry.dwFileAttributes & kSkippedAttributes) != 0) continue;
     std::wstring_view name = entry.cFileName;
@@ -59,10 +54,9 @@ SearchResult findMatchingFiles(std::string_view pattern) {
   FindClose(search);
   // Sorted by the bytes of the UTF-8 names, as on POSIX, so a run visits the
   // files in the same order everywhere.
-  std::sort(names.begin(), names.end());
-  std::string systemFolder = toSystemPath(split.folder);
-  for (const Name& name : names)
-    result.files.push_back({split.folder + name.text, systemFolder + name.text, name.mayBeLink});
+  std::sort(names.begin(), names.end(), [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });
+  result.shownFolder = split.folder;
+  result.systemFolder = toSystemPath(split.folder);
   return result;
 }
 

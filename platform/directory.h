@@ -5,9 +5,10 @@
 
 namespace vask::platform {
 
+// Only the name is kept for each file, not its paths: a folder may hold tens
+// of thousands of files, and memory must not grow much with their number.
 struct FoundFile {
-  std::string shown;  // the folder as typed, then the name: what the user is told
-  std::string path;   // the folder as the system reads it, then the name exactly as listed
+  std::string name;       // exactly as listed
   bool mayBeLink = true;  // false when the listing said it is a plain regular file
 };
 
@@ -15,8 +16,15 @@ struct SearchResult {
   bool folderOpened = false;
   std::string error;            // why the folder, or the entry below, could not be read
   std::string unreadableEntry;  // an entry whose kind could not be learned (shown form)
+  std::string shownFolder;      // the folder as typed: what the user is told
+  std::string systemFolder;     // the folder as the system reads it
   std::vector<FoundFile> files;  // sorted by name
 };
+
+inline std::string shownPath(const SearchResult& found, const FoundFile& file) { return found.shownFolder + file.name; }
+inline std::string systemPath(const SearchResult& found, const FoundFile& file) {
+  return found.systemFolder + file.name;
+}
 
 // The regular files (symbolic links followed) in the pattern's folder whose
 // names match its name pattern. Hidden entries (names starting with '.'),
