@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace vask::platform {
 
 // Only the name is kept for each file, not its paths: a folder may hold tens
@@ -18,13 +20,11 @@ struct SearchResult {
   std::string unreadableEntry;  // an entry whose kind could not be learned (shown form)
   std::string shownFolder;      // the folder as typed: what the user is told
   std::string systemFolder;     // the folder as the system reads it
+  OpenFile folder;              // the folder itself, held open where the system can reach files from it
   std::vector<FoundFile> files;  // sorted by name
 };
 
 inline std::string shownPath(const SearchResult& found, const FoundFile& file) { return found.shownFolder + file.name; }
-inline std::string systemPath(const SearchResult& found, const FoundFile& file) {
-  return found.systemFolder + file.name;
-}
 
 // The regular files (symbolic links followed) in the pattern's folder whose
 // names match its name pattern. Hidden entries (names starting with '.'),

@@ -11,28 +11,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file_access-posix.h"
 #include "platform/files.h"
 #include "platform/system_path.h"
 
 namespace vask::platform {
-
-// The descriptor inside an OpenFile, for this file's functions only.
-struct FileAccess {
-  static int descriptor(const OpenFile& file) { return static_cast<int>(file.native_); }
-  static OpenFile adopt(int descriptor) {
-    OpenFile file;
-    if (descriptor >= 0) file.native_ = descriptor;
-    return file;
-  }
-  static int release(OpenFile& file) {
-    int kept = descriptor(file);
-    file.native_ = OpenFile::kClosed;
-    return kept;
-  }
-  static void close(OpenFile& file) {
-    if (file.isOpen()) ::close(release(file));
-  }
-};
 
 OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
   if (this != &other) {
@@ -49,9 +32,11 @@ namespace {
 
 int descriptorOf(const OpenFile& file) { return FileAccess::descriptor(file); }
 
-int openRetrying(const std::string& systemPath, int flags) {
+// Every name below is taken from the folder at (AT_FDCWD: the current folder,
+// which a full path ignores).
+int openRetrying(int at, const std::string& name, int flags) {
   for (;;) {
-    int descriptor = open(systemPath.c_str(), flags | O_CLOEXEC, 0666);
+    int descriptor = openat(at, name.c_str(), flags | O_CLOEXEC, 0666);
     if (descriptor >= 0 || errno != EINTR) return descriptor;
   }
 }
@@ -64,7 +49,7 @@ bool isRegularFile(const OpenFile& file) {
 // Non-blocking so that a FIFO cannot hang the open; anything but a regular
 // file is refused. On a regular file the flag changes nothing, so it stays.
 OpenFile openRegularFile(std::string_view typedPath, int flags) {
-  OpenFile file = FileAccess::adopt(openRetrying(toSystemPath(typedPath), flags | O_NONBLOCK));
+  OpenFile file = FileAccess::adopt(openRetrying(AT_FDCWD, toSystemPath(typedPath), flags | O_NONBLOCK));
   if (file.isOpen() && !isRegularFile(file)) return OpenFile();
   return file;
 }
@@ -102,9 +87,10 @@ constexpr const char* kChanged = "it changed while it was being opened";
 // foreign target is not even opened) and again against the file the
 // descriptor really holds; the link must be the same link, leading to the
 // same file, after the open as before it.
-EditTarget openThroughLink(const std::string& path) {
+EditTarget openThroughLink(int at, const std::string& name) {
   struct stat linkBefore {}, targetBefore {};
-  if (lstat(path.c_str(), &linkBefore) != 0 || stat(path.c_str(), &targetBefore) != 0)
+  if (fstatat(at, name.c_str(), &linkBefore, AT_SYMLINK_NOFOLLOW) != 0 ||
+      fstatat(at, name.c_str(), &targetBefore, 0) != 0)
     return failed(std::strerror(errno));
   if (!S_ISLNK(linkBefore.st_mode)) return failed(kChanged);
   if (!S_ISREG(targetBefore.st_mode)) return failed("it is not a regular file");
@@ -114,12 +100,13 @@ EditTarget openThroughLink(const std::string& path) {
     return target;
   }
 
-  OpenFile file = FileAccess::adopt(openRetrying(path, kEditFlags));
+  OpenFile file = FileAccess::adopt(openRetrying(at, name, kEditFlags));
   if (!file.isOpen()) return failed(std::strerror(errno));
   LockAttempt lock = tryLockExclusive(file);
   struct stat openedStatus {}, linkAfter {}, targetAfter {};
-  if (fstat(descriptorOf(file), &openedStatus) != 0 || lstat(path.c_str(), &linkAfter) != 0 ||
-      stat(path.c_str(), &targetAfter) != 0)
+  if (fstat(descriptorOf(file), &openedStatus) != 0 ||
+      fstatat(at, name.c_str(), &linkAfter, AT_SYMLINK_NOFOLLOW) != 0 ||
+      fstatat(at, name.c_str(), &targetAfter, 0) != 0)
     return failed(std::strerror(errno));
   if (!sameFile(linkBefore, linkAfter) || linkAfter.st_uid != linkBefore.st_uid ||
       !sameFile(openedStatus, targetAfter) || !sameFile(openedStatus, targetBefore))
@@ -138,11 +125,13 @@ EditTarget openThroughLink(const std::string& path) {
 OpenFile openForReading(std::string_view typedPath) { return openRegularFile(typedPath, O_RDONLY); }
 
 
-EditTarget openForEditing(const std::string& path, Missing missing) {
+namespace {
+
+EditTarget openForEditingAt(int at, const std::string& name, Missing missing) {
   if (missing == Missing::Create) {
     // Exclusively, so that the caller knows the file is its own: what O_EXCL
     // creates is a new regular file, never the target of a link.
-    OpenFile file = FileAccess::adopt(openRetrying(path, kEditFlags | O_CREAT | O_EXCL));
+    OpenFile file = FileAccess::adopt(openRetrying(at, name, kEditFlags | O_CREAT | O_EXCL));
     if (file.isOpen()) {
       EditTarget target;
       target.outcome = EditOpen::Opened;
@@ -156,13 +145,19 @@ EditTarget openForEditing(const std::string& path, Missing missing) {
   // O_NOFOLLOW: a name that is no link is opened at once; a link is refused
   // with ELOOP and then judged by its owner. A link is never made to create
   // the file it points to.
-  OpenFile file = FileAccess::adopt(openRetrying(path, kEditFlags | O_NOFOLLOW));
-  if (!file.isOpen()) return errno == ELOOP ? openThroughLink(path) : failed(std::strerror(errno));
+  OpenFile file = FileAccess::adopt(openRetrying(at, name, kEditFlags | O_NOFOLLOW));
+  if (!file.isOpen()) return errno == ELOOP ? openThroughLink(at, name) : failed(std::strerror(errno));
   LockAttempt lock = tryLockExclusive(file);
   struct stat status {};
   if (fstat(descriptorOf(file), &status) != 0) return failed(std::strerror(errno));
   if (!S_ISREG(status.st_mode)) return failed("it is not a regular file");
   return opened(std::move(file), lock, status);
+}
+
+}  // namespace
+
+EditTarget openForEditing(const std::string& path, Missing missing) {
+  return openForEditingAt(AT_FDCWD, path, missing);
 }
 
 LockAttempt tryLockExclusive(const OpenFile& file) {
@@ -185,21 +180,40 @@ OpenFile duplicate(const OpenFile& file) { return FileAccess::adopt(fcntl(descri
 
 bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
-EditTarget checkForEditing(const std::string& path, bool mayBeLink) {
+namespace {
+
+EditTarget checkForEditingAt(int at, const std::string& name, bool mayBeLink) {
   if (mayBeLink) {
-    EditTarget target = openForEditing(path);
+    EditTarget target = openForEditingAt(at, name, Missing::Fail);
     target.file = OpenFile();
     return target;
   }
   // Read and write, as the edit opens it; judged for the effective user.
   for (;;) {
-    if (faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0) {
+    if (faccessat(at, name.c_str(), R_OK | W_OK, AT_EACCESS) == 0) {
       EditTarget target;
       target.outcome = EditOpen::Opened;
       return target;
     }
     if (errno != EINTR) return failed(std::strerror(errno));
   }
+}
+
+}  // namespace
+
+EditTarget checkForEditing(const std::string& path, bool mayBeLink) {
+  return checkForEditingAt(AT_FDCWD, path, mayBeLink);
+}
+
+EditTarget openForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name) {
+  if (!folder.isOpen()) return openForEditingAt(AT_FDCWD, folderPath + name, Missing::Fail);
+  return openForEditingAt(descriptorOf(folder), name, Missing::Fail);
+}
+
+EditTarget checkForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name,
+                             bool mayBeLink) {
+  if (!folder.isOpen()) return checkForEditingAt(AT_FDCWD, folderPath + name, mayBeLink);
+  return checkForEditingAt(descriptorOf(folder), name, mayBeLink);
 }
 
 ScratchCreation createPrivateScratchFile() {

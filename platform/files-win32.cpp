@@ -206,6 +206,16 @@ EditTarget checkForEditing(const std::string& path, bool) {
   return target;
 }
 
+// A search holds no folder open here: files are reached by their full paths.
+EditTarget openForEditingIn(const OpenFile&, const std::string& folderPath, const std::string& name) {
+  return openForEditing(folderPath + name);
+}
+
+EditTarget checkForEditingIn(const OpenFile&, const std::string& folderPath, const std::string& name,
+                             bool mayBeLink) {
+  return checkForEditing(folderPath + name, mayBeLink);
+}
+
 // In the folder GetTempPath names (TMP, TEMP, or the user's own), created only
 // if no file of that name exists, hidden and temporary (the system keeps it in
 // memory where it can), open to nobody else. Deleting it while it is open is

@@ -26,6 +26,9 @@
 
 extern "C" {
 int __real_open(const char* path, int flags, ...);
+int __real_openat(int folder, const char* path, int flags, ...);
+int __real_fstatat(int folder, const char* path, struct stat* status, int flags);
+int __real_faccessat(int folder, const char* path, int mode, int flags);
 ssize_t __real_read(int fd, void* buffer, size_t count);
 ssize_t __real_pread(int fd, void* buffer, size_t count, off_t offset);
 ssize_t __real_pwritev(int fd, const iovec* vectors, int count, off_t offset);
@@ -104,6 +107,28 @@ int __wrap_open(const char* path, int flags, ...) {
   }
   if (failsNow("open")) return -1;
   return __real_open(path, flags, mode);
+}
+
+int __wrap_openat(int folder, const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if (flags & (O_CREAT | O_TMPFILE)) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  if (failsNow("openat")) return -1;
+  return __real_openat(folder, path, flags, mode);
+}
+
+int __wrap_fstatat(int folder, const char* path, struct stat* status, int flags) {
+  if (failsNow("fstatat")) return -1;
+  return __real_fstatat(folder, path, status, flags);
+}
+
+int __wrap_faccessat(int folder, const char* path, int mode, int flags) {
+  if (failsNow("faccessat")) return -1;
+  return __real_faccessat(folder, path, mode, flags);
 }
 
 ssize_t __wrap_read(int fd, void* buffer, size_t count) {
