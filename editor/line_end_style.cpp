@@ -8,8 +8,14 @@ std::optional<LineEndStyle> findLineEndStyle(const platform::OpenFile& file, std
                                              char previousByte) {
   constexpr std::size_t kChunk = 64 * 1024;
   static char chunk[kChunk];
+  return findLineEndStyle(file, offset, previousByte, chunk);
+}
+
+std::optional<LineEndStyle> findLineEndStyle(const platform::OpenFile& file, std::uint64_t offset,
+                                             char previousByte, std::span<char> buffer) {
+  char* chunk = buffer.data();
   for (;;) {
-    std::int64_t got = platform::readAt(file, chunk, kChunk, offset);
+    std::int64_t got = platform::readAt(file, chunk, buffer.size(), offset);
     if (got < 0) return std::nullopt;
     if (got == 0) return LineEndStyle::CarriageReturnLineFeed;
     std::size_t size = static_cast<std::size_t>(got);

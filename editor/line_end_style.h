@@ -3,6 +3,7 @@
 // its first line end, or CR LF for a file without any (and for new files).
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ constexpr std::string_view lineEnd(LineEndStyle style) {
 // just before offset (0 at the start of the file). Empty on a read error.
 std::optional<LineEndStyle> findLineEndStyle(const platform::OpenFile& file, std::uint64_t offset,
                                              char previousByte = 0);
+// The same, reading through the caller's buffer.
+std::optional<LineEndStyle> findLineEndStyle(const platform::OpenFile& file, std::uint64_t offset,
+                                             char previousByte, std::span<char> buffer);
 
 // The text to insert, written as a line in either style: each line feed inside
 // it, and the line end after it, in that style.

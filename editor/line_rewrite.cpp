@@ -63,7 +63,9 @@ class LineRewriter {
   IoOutcome run() {
     if (IoOutcome status = input_.refill(); status != IoOutcome::Done) return status;
     if (input_.unread().starts_with(kByteOrderMark)) {
-      output_.put(input_.unread().substr(0, kByteOrderMark.size()));
+      // The mark's own bytes, not the buffer's: the buffer may be read into
+      // again before the output is written.
+      output_.put(kByteOrderMark);
       input_.begin += kByteOrderMark.size();
     }
     if (request_.rule == RewriteRule::InsertAtBeginning) return insertAtBeginning();
@@ -92,11 +94,19 @@ class LineRewriter {
     if (const void* found = std::memchr(window.data(), '\n', window.size())) {
       noteLineEnd(static_cast<std::size_t>(static_cast<const char*>(found) - input_.bytes));
     } else if (!input_.atEnd) {
+      // No line end in the first buffer: look ahead through the whole buffer,
+      // in few large reads, then read the first buffer again.
       char before = input_.end > 0 ? input_.bytes[input_.end - 1] : 0;
-      std::optional<LineEndStyle> ahead = findLineEndStyle(input_.source, input_.nextOffset, before);
+      const std::uint64_t windowOffset = input_.nextOffset - (input_.end - input_.begin);
+      std::optional<LineEndStyle> ahead =
+          findLineEndStyle(input_.source, input_.nextOffset, before, {input_.bytes, input_.capacity});
       if (!ahead) return IoOutcome::ReadFailed;
       style_ = *ahead;
       styleKnown_ = true;
+      input_.begin = input_.end = 0;
+      input_.nextOffset = windowOffset;
+      if (IoOutcome status = input_.refill(); status != IoOutcome::Done) return status;
+      window = input_.unread();
     }
     putInsertText();
     output_.put(window);
