@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/raw_output.h"
 #include "platform/wait_readable-posix.h"
 
 namespace vask::platform {
@@ -19,15 +20,15 @@ std::size_t inputBegin = 0;
 std::size_t inputEnd = 0;
 bool inputEnded = false;
 
-constexpr std::size_t kOutputCapacity = 64 * 1024;
-char outputBuffer[kOutputCapacity];
-std::size_t outputLength = 0;
-
 int terminalDescriptor = -1;
 termios savedTerminal{};
 bool terminalChanged = false;
 
-void writeRaw(const char* data, std::size_t length) {
+}  // namespace
+
+void writeRawOutput(std::string_view text) {
+  const char* data = text.data();
+  std::size_t length = text.size();
   while (length > 0) {
     ssize_t written = write(STDOUT_FILENO, data, length);
     if (written < 0) {
@@ -38,6 +39,8 @@ void writeRaw(const char* data, std::size_t length) {
     length -= static_cast<std::size_t>(written);
   }
 }
+
+namespace {
 
 // Refills the input buffer; false at the end of input, kInterrupted via flag.
 int refillInput() {
@@ -75,20 +78,6 @@ int readInputByte() {
   return byte;
 }
 
-void writeOutput(std::string_view text) {
-  if (text.size() >= kOutputCapacity) {
-    flushOutput();
-    writeRaw(text.data(), text.size());
-    return;
-  }
-  if (outputLength + text.size() > kOutputCapacity) flushOutput();
-  for (char c : text) outputBuffer[outputLength++] = c;
-}
-
-void flushOutput() {
-  writeRaw(outputBuffer, outputLength);
-  outputLength = 0;
-}
 
 bool inputIsTerminal() {
   static const bool terminal = isatty(STDIN_FILENO) == 1;

@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/process.h"
+#include "platform/raw_output.h"
 #include "platform/text-win32.h"
 #include "platform/wait_readable-win32.h"
 
@@ -17,10 +18,6 @@ char inputBuffer[kInputCapacity];
 std::size_t inputBegin = 0;
 std::size_t inputEnd = 0;
 bool inputEnded = false;
-
-constexpr std::size_t kOutputCapacity = 64 * 1024;
-char outputBuffer[kOutputCapacity];
-std::size_t outputLength = 0;
 
 enum class Kind { Unknown, Console, Other };
 Kind inputKind = Kind::Unknown;
@@ -93,7 +90,9 @@ void writeTextMode(HANDLE out, std::string_view text) {
   writeBytes(out, converted, filled);
 }
 
-void writeRaw(std::string_view text) {
+}  // namespace
+
+void writeRawOutput(std::string_view text) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (outputKind == Kind::Unknown) outputKind = kindOf(out);
   if (outputKind == Kind::Console) {
@@ -102,6 +101,8 @@ void writeRaw(std::string_view text) {
     writeTextMode(out, text);
   }
 }
+
+namespace {
 
 // A console delivers what is typed as UTF-16; it reaches the program as
 // UTF-8. A surrogate pair cut in two by a read waits for its second half.
@@ -183,20 +184,6 @@ int readInputByte() {
   return byte;
 }
 
-void writeOutput(std::string_view text) {
-  if (text.size() >= kOutputCapacity) {
-    flushOutput();
-    writeRaw(text);
-    return;
-  }
-  if (outputLength + text.size() > kOutputCapacity) flushOutput();
-  for (char c : text) outputBuffer[outputLength++] = c;
-}
-
-void flushOutput() {
-  writeRaw(std::string_view(outputBuffer, outputLength));
-  outputLength = 0;
-}
 
 // The silent cut of a typed line at 4,095 characters is a POSIX terminal's;
 // a console's lines are read here in pieces of any length.
