@@ -46,13 +46,15 @@ HANDLE handleOf(const OpenFile& file) { return FileAccess::handle(file); }
 std::string openFailure;
 DWORD openFailureCode = 0;
 
-// Others may go on reading a file while it is edited, but nobody may write it
-// or delete it meanwhile. A file marked read-only, or held open by a program
-// that shares it with nobody, cannot be opened: the caller reports that.
+// Others may go on reading a file while it is edited, and may open it for
+// writing as on POSIX, so that a second vask can open the file and then wait
+// for the lock instead of being refused it; nobody may delete it meanwhile. A
+// file marked read-only, or held open by a program that shares it with
+// nobody, cannot be opened: the caller reports that.
 OpenFile openRegularFile(const std::string& systemPath, DWORD access, DWORD disposition) {
   std::wstring wide = systemPathW(systemPath);
-  HANDLE handle = CreateFileW(wide.c_str(), access, FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
+  HANDLE handle = CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     openFailureCode = error;
@@ -171,7 +173,7 @@ EditTarget openForEditing(const std::string& path, Missing missing) {
 
 // Windows locks are mandatory: a lock on the content would stop others from
 // reading it. So the lock is on one byte far beyond any content, which only
-// other lockers see. (Other writers are kept out by the share mode anyway.)
+// other lockers see: a second vask waits for it, as for a POSIX lock.
 LockAttempt tryLockExclusive(const OpenFile& file) {
   OVERLAPPED farBeyond{};
   farBeyond.Offset = MAXDWORD - 1;

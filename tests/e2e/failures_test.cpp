@@ -211,7 +211,6 @@ TEST(Failures, TwoRunsAtOnceDoNotShareAScratchFile) {
 // The second run waits for each file the first one holds: both edits land,
 // in some order, and no line is torn.
 TEST(Failures, TwoRunsAtOnceOnTheSameFilesBothLand) {
-  VASK_SKIP_UNDER_WINE("advisory locks; on Windows a second run is refused the file, which the first shares for reading only");
   ScratchFolder folder;
   const std::string page = pageOfLines(8 << 20);
   const int kFiles = 4;
