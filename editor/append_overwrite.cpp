@@ -34,11 +34,11 @@ void appendText(platform::OpenFile& file, std::uint64_t oldLength) {
 }
 
 // The new content keeps the line-end style of the content it replaces.
-void overwriteFile(platform::OpenFile& file, std::uint64_t oldLength, std::string_view name) {
+void overwriteFile(platform::OpenFile& file, platform::FileExtent old, std::string_view name) {
   LineEndStyle style = styleOfExistingFile(file);
 
   const std::string_view pieces[] = {preparedInsertText().in(style), kMarker};
-  writeOverOrStop(file, name, oldLength, pieces);
+  writeOverOrStop(file, name, old, pieces);
   closeWrittenOrStop(file, name);
 }
 

@@ -35,15 +35,12 @@ MethodNeeds needsOf(EditMethod method) {
 }
 
 void processFile(platform::EditTarget& target, std::string_view name) {
-  platform::FileExtent extent;
-  if (needsOf(jobSettings.method).editsFoundFiles) {
-    std::optional<platform::FileExtent> locked = extentOnceLocked(target, name);
-    if (!locked) stopOnOpenError();
-    extent = *locked;
-  }
+  std::optional<platform::FileExtent> locked = extentOnceLocked(target, name);
+  if (!locked) stopOnOpenError();
+  const platform::FileExtent extent = *locked;
   platform::OpenFile& file = target.file;
   switch (jobSettings.method) {
-    case EditMethod::None:
+    case EditMethod::None:         // the batch run opens no file for it
     case EditMethod::CreateChain:  // makes its own files; see createChain
       break;
     case EditMethod::InsertAtBeginning:
@@ -60,7 +57,7 @@ void processFile(platform::EditTarget& target, std::string_view name) {
       appendText(file, extent.length);
       break;
     case EditMethod::ReplaceFiles:
-      overwriteFile(file, extent.length, name);
+      overwriteFile(file, extent, name);
       break;
   }
 }

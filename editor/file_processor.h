@@ -25,8 +25,8 @@ struct MethodNeeds {
 };
 MethodNeeds needsOf(EditMethod method);
 
-// Applies jobSettings.method to one found file, open for reading and writing;
-// name is how messages call it. The file is locked while it is edited and
+// Applies jobSettings.method to one found file, open for reading and writing
+// (only for the methods that edit found files); name is how messages call it. The file is locked while it is edited and
 // closed once written. A failure ends the process.
 void processFile(platform::EditTarget& target, std::string_view name);
 
@@ -36,11 +36,11 @@ void processFile(platform::EditTarget& target, std::string_view name);
 // extent: the file's, as seen under its lock.
 void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
                            RewriteRule rule);
-void copyBack(std::string_view name, const platform::OpenFile& target, std::uint64_t oldLength,
+void copyBack(std::string_view name, const platform::OpenFile& target, platform::FileExtent old,
               std::uint64_t length);
 
-void appendText(platform::OpenFile& target, std::uint64_t size);
-void overwriteFile(platform::OpenFile& target, std::uint64_t size, std::string_view name);
+void appendText(platform::OpenFile& target, std::uint64_t oldLength);
+void overwriteFile(platform::OpenFile& target, platform::FileExtent old, std::string_view name);
 
 // Creates the numbered files, building each name in nameBuffer.
 inline constexpr std::int32_t kMaxChainNumber = 99;

@@ -90,10 +90,10 @@ void writeBackOrStop(const platform::OpenFile& target, std::string_view targetNa
   }
 }
 
-void writeOverOrStop(const platform::OpenFile& target, std::string_view targetName, std::uint64_t oldLength,
+void writeOverOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
                      std::span<const std::string_view> pieces) {
   keepInScratch(pieces);
-  writeBackOrStop(target, targetName, {.length = oldLength, .room = 0}, pieces);
+  writeBackOrStop(target, targetName, old, pieces);
 }
 
 void closeWrittenOrStop(platform::OpenFile& target, std::string_view targetName) {

@@ -44,7 +44,7 @@ void writeBackOrStop(const platform::OpenFile& target, std::string_view targetNa
                      std::span<const std::string_view> pieces);
 
 // keepInScratch, then writeBackOrStop.
-void writeOverOrStop(const platform::OpenFile& target, std::string_view targetName, std::uint64_t oldLength,
+void writeOverOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
                      std::span<const std::string_view> pieces);
 
 // Closes a target that was written over; a failed close is a failed write of

@@ -51,17 +51,18 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
       stopForSignal();
   }
   endScratchAt(firstPass.length);
+  const platform::FileExtent old{.length = firstPass.sourceLength, .room = extent.room};
   if (!firstPass.newContent.empty()) {
-    writeBackOrStop(target, name, {.length = firstPass.sourceLength, .room = extent.room}, firstPass.newContent);
+    writeBackOrStop(target, name, old, firstPass.newContent);
   } else {
-    copyBack(name, target, firstPass.sourceLength, firstPass.length);
+    copyBack(name, target, old, firstPass.length);
   }
   closeWrittenOrStop(target, name);
 }
 
-void copyBack(std::string_view name, const platform::OpenFile& target, std::uint64_t oldLength,
+void copyBack(std::string_view name, const platform::OpenFile& target, platform::FileExtent old,
               std::uint64_t length) {
-  switch (writeOverFromFile(target, oldLength, scratchFile(), length)) {
+  switch (writeOverFromFile(target, old, scratchFile(), length)) {
     case WriteOverOutcome::Done:
       return;
     case WriteOverOutcome::FailedUntouched:

@@ -23,9 +23,9 @@ WriteOverOutcome writeOver(const platform::OpenFile& target, platform::FileExten
 
 }  // namespace
 
-WriteOverOutcome writeOverFromFile(const platform::OpenFile& target, std::uint64_t oldLength,
+WriteOverOutcome writeOverFromFile(const platform::OpenFile& target, platform::FileExtent old,
                                    const platform::OpenFile& source, std::uint64_t length) {
-  return writeOver(target, {.length = oldLength, .room = 0}, length, [&](std::uint64_t begin, std::uint64_t end) {
+  return writeOver(target, old, length, [&](std::uint64_t begin, std::uint64_t end) {
     std::uint64_t copied = 0;
     return platform::copyRange(source, begin, target, begin, end - begin, copied) == platform::CopyOutcome::Done;
   });

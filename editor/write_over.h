@@ -17,13 +17,12 @@ namespace vask {
 
 enum class WriteOverOutcome { Done, FailedUntouched, FailedTouched };
 
-// oldLength: the length of the content being replaced.
-WriteOverOutcome writeOverFromFile(const platform::OpenFile& target, std::uint64_t oldLength,
+// old: the content being replaced. When the new content fits in the room the
+// file already has, no part of it needs new room, and it is written in one go.
+WriteOverOutcome writeOverFromFile(const platform::OpenFile& target, platform::FileExtent old,
                                    const platform::OpenFile& source, std::uint64_t length);
 
 // The new content is the pieces, in order, straight from memory.
-// old.room: when the new content fits in the room the file already has, no
-// part of it needs new room, and it is written in one go.
 WriteOverOutcome writeOverFromPieces(const platform::OpenFile& target, platform::FileExtent old,
                                      std::span<const std::string_view> pieces);
 
