@@ -58,8 +58,8 @@ long callsSeen = 0;
 void load() {
   if (plan.loaded) return;
   plan.loaded = true;
-  if (const char* spec = std::getenv("VASK_FAULT")) {
-    std::string text = spec;
+  if (const char* wanted = std::getenv("VASK_FAULT")) {
+    std::string text = wanted;
     std::size_t first = text.find(':');
     std::size_t second = text.find(':', first + 1);
     plan.index = std::atol(text.substr(0, first).c_str());
@@ -93,30 +93,29 @@ bool failsNow(const char* name) {
   return true;
 }
 
+// The mode an open passes only when it may create the file.
+mode_t modeArgument(int flags, va_list arguments) {
+  return flags & (O_CREAT | O_TMPFILE) ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
 }  // namespace
 
 extern "C" {
 
 int __wrap_open(const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, int));
-    va_end(arguments);
-  }
+  va_list arguments;
+  va_start(arguments, flags);
+  mode_t mode = modeArgument(flags, arguments);
+  va_end(arguments);
   if (failsNow("open")) return -1;
   return __real_open(path, flags, mode);
 }
 
 int __wrap_openat(int folder, const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if (flags & (O_CREAT | O_TMPFILE)) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, int));
-    va_end(arguments);
-  }
+  va_list arguments;
+  va_start(arguments, flags);
+  mode_t mode = modeArgument(flags, arguments);
+  va_end(arguments);
   if (failsNow("openat")) return -1;
   return __real_openat(folder, path, flags, mode);
 }
