@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dialogue/byte_order_mark.h"
 #include "editor/gather_writer.h"
 #include "editor/markers.h"
 #include "platform/process.h"

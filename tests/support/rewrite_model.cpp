@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogue/byte_order_mark.h"
 #include "editor/markers.h"
 
 namespace vask::testing {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogue/byte_order_mark.h"
 #include "editor/markers.h"
 #include "tests/support/rewrite_model.h"
 
