@@ -1,5 +1,3 @@
-#include "dialogue/console.h"
-#include "dialogue/job_settings.h"
 #include "editor/file_processor.h"
 #include "editor/markers.h"
 #include "editor/scratch.h"

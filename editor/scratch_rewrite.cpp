@@ -1,10 +1,9 @@
-#include "dialogue/console.h"
 #include "dialogue/job_settings.h"
+#include "dialogue/stops.h"
 #include "editor/file_processor.h"
 #include "editor/line_rewrite.h"
 #include "editor/scratch.h"
 #include "editor/write_over.h"
-#include "platform/process.h"
 
 namespace vask {
 namespace {
