@@ -1,4 +1,5 @@
-#include "editor/file_processor.h"
+#include "editor/append_overwrite.h"
+
 #include "editor/markers.h"
 #include "editor/scratch.h"
 
@@ -16,10 +17,10 @@ LineEndStyle styleOfExistingFile(const platform::OpenFile& file) {
 // The old content is never rewritten: the line end, the text and the marker
 // go after it, and a failed write (a full disk, or an error that shows only
 // when the file is closed) cuts the file back to its old length.
-void appendText(platform::OpenFile& file, std::uint64_t oldLength) {
+void appendText(platform::OpenFile& file, std::uint64_t oldLength, const InsertLines& insertLines) {
   LineEndStyle style = styleOfExistingFile(file);
 
-  const std::string_view pieces[] = {lineEnd(style), preparedInsertText().in(style), kAppendMarker};
+  const std::string_view pieces[] = {lineEnd(style), insertLines.in(style), kAppendMarker};
   if (!platform::writeAllAt(file, pieces, oldLength)) {
     platform::truncateTo(file, oldLength);
     stopOnWriteError();
@@ -32,10 +33,11 @@ void appendText(platform::OpenFile& file, std::uint64_t oldLength) {
 }
 
 // The new content keeps the line-end style of the content it replaces.
-void overwriteFile(platform::OpenFile& file, platform::FileExtent old, std::string_view name) {
+void overwriteFile(platform::OpenFile& file, platform::FileExtent old, std::string_view name,
+                   const InsertLines& insertLines) {
   LineEndStyle style = styleOfExistingFile(file);
 
-  const std::string_view pieces[] = {preparedInsertText().in(style), kMarker};
+  const std::string_view pieces[] = {insertLines.in(style), kMarker};
   writeOverOrStop(file, name, old, pieces);
   closeWrittenOrStop(file, name);
 }

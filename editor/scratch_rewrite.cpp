@@ -1,7 +1,7 @@
+#include "editor/scratch_rewrite.h"
+
 #include "dialogue/job_settings.h"
 #include "dialogue/stops.h"
-#include "editor/file_processor.h"
-#include "editor/line_rewrite.h"
 #include "editor/scratch.h"
 #include "editor/write_over.h"
 
@@ -10,10 +10,10 @@ namespace {
 
 char rewriteBuffer[kRewriteBufferSize];
 
-RewriteRequest requestFor(RewriteRule rule) {
+RewriteRequest requestFor(RewriteRule rule, const InsertLines& insertLines) {
   RewriteRequest request;
   request.rule = rule;
-  request.insertLines = &preparedInsertText();
+  request.insertLines = &insertLines;
   switch (rule) {
     case RewriteRule::InsertAtBeginning:
       break;
@@ -28,16 +28,28 @@ RewriteRequest requestFor(RewriteRule rule) {
   return request;
 }
 
+void copyBack(std::string_view name, const platform::OpenFile& target, platform::FileExtent old,
+              std::uint64_t length) {
+  switch (writeOverFromFile(target, old, scratchFile(), length)) {
+    case WriteOverOutcome::Done:
+      return;
+    case WriteOverOutcome::FailedUntouched:
+      stopOnWriteError();
+    case WriteOverOutcome::FailedTouched:
+      stopKeepingScratch(name);
+  }
+}
+
 }  // namespace
 
 // The new content always goes to the scratch file first. When it is still
 // all in memory (the file fitted in the buffer) it is written over the file
 // from there; otherwise it is copied back from the scratch file.
 void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
-                           RewriteRule rule) {
+                           RewriteRule rule, const InsertLines& insertLines) {
   const platform::OpenFile& scratch = scratchFile();
 
-  RewriteOutcome firstPass = rewriteLines(target, scratch, requestFor(rule), rewriteBuffer,
+  RewriteOutcome firstPass = rewriteLines(target, scratch, requestFor(rule, insertLines), rewriteBuffer,
                                           static_cast<std::int64_t>(extent.length));
   switch (firstPass.outcome) {
     case IoOutcome::Done:
@@ -57,18 +69,6 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
     copyBack(name, target, old, firstPass.length);
   }
   closeWrittenOrStop(target, name);
-}
-
-void copyBack(std::string_view name, const platform::OpenFile& target, platform::FileExtent old,
-              std::uint64_t length) {
-  switch (writeOverFromFile(target, old, scratchFile(), length)) {
-    case WriteOverOutcome::Done:
-      return;
-    case WriteOverOutcome::FailedUntouched:
-      stopOnWriteError();
-    case WriteOverOutcome::FailedTouched:
-      stopKeepingScratch(name);
-  }
 }
 
 }  // namespace vask
