@@ -1,14 +1,15 @@
 #include "editor/append_overwrite.h"
 
+#include "dialogue/stops.h"
 #include "editor/markers.h"
-#include "editor/scratch.h"
+#include "editor/write_back.h"
 
 namespace vask {
 namespace {
 
 LineEndStyle styleOfExistingFile(const platform::OpenFile& file) {
   std::optional<LineEndStyle> style = findLineEndStyle(file, 0);
-  if (!style) stopOnReadError();
+  if (!style) stopProgram(Stop::ReadFailed);
   return *style;
 }
 
@@ -23,12 +24,12 @@ void appendText(platform::OpenFile& file, std::uint64_t oldLength, const InsertL
   const std::string_view pieces[] = {lineEnd(style), insertLines.in(style), kAppendMarker};
   if (!platform::writeAllAt(file, pieces, oldLength)) {
     platform::truncateTo(file, oldLength);
-    stopOnWriteError();
+    stopProgram(Stop::WriteFailed);
   }
   platform::OpenFile stillOpen = platform::duplicate(file);
   if (!platform::closeFile(file)) {
     if (stillOpen.isOpen()) platform::truncateTo(stillOpen, oldLength);
-    stopOnWriteError();
+    stopProgram(Stop::WriteFailed);
   }
 }
 

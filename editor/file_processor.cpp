@@ -1,9 +1,9 @@
 #include "editor/file_processor.h"
 
 #include "dialogue/job_settings.h"
+#include "dialogue/stops.h"
 #include "editor/append_overwrite.h"
 #include "editor/file_lock.h"
-#include "editor/scratch.h"
 #include "editor/scratch_rewrite.h"
 
 namespace vask {
@@ -29,7 +29,7 @@ MethodNeeds needsOf(EditMethod method) {
 
 void processFile(platform::EditTarget& target, std::string_view name, const InsertLines& insertLines) {
   std::optional<platform::FileExtent> locked = extentOnceLocked(target, name);
-  if (!locked) stopOnOpenError();
+  if (!locked) stopProgram(Stop::OpenFailed);
   const platform::FileExtent extent = *locked;
   platform::OpenFile& file = target.file;
   switch (jobSettings.method) {

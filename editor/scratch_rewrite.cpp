@@ -3,7 +3,7 @@
 #include "dialogue/job_settings.h"
 #include "dialogue/stops.h"
 #include "editor/scratch.h"
-#include "editor/write_over.h"
+#include "editor/write_back.h"
 
 namespace vask {
 namespace {
@@ -28,18 +28,6 @@ RewriteRequest requestFor(RewriteRule rule, const InsertLines& insertLines) {
   return request;
 }
 
-void copyBack(std::string_view name, const platform::OpenFile& target, platform::FileExtent old,
-              std::uint64_t length) {
-  switch (writeOverFromFile(target, old, scratchFile(), length)) {
-    case WriteOverOutcome::Done:
-      return;
-    case WriteOverOutcome::FailedUntouched:
-      stopOnWriteError();
-    case WriteOverOutcome::FailedTouched:
-      stopKeepingScratch(name);
-  }
-}
-
 }  // namespace
 
 // The new content always goes to the scratch file first. When it is still
@@ -55,9 +43,9 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
     case IoOutcome::Done:
       break;
     case IoOutcome::ReadFailed:
-      stopOnReadError();
+      stopProgram(Stop::ReadFailed);
     case IoOutcome::WriteFailed:
-      stopOnWriteError();
+      stopProgram(Stop::WriteFailed);
     case IoOutcome::Interrupted:
       stopForSignal();
   }
@@ -66,7 +54,7 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
   if (!firstPass.newContent.empty()) {
     writeBackOrStop(target, name, old, firstPass.newContent);
   } else {
-    copyBack(name, target, old, firstPass.length);
+    copyBackOrStop(target, name, old, firstPass.length);
   }
   closeWrittenOrStop(target, name);
 }
