@@ -2,6 +2,7 @@
 #   cmake -DMODE=format|check_format -DCLANG_FORMAT=... -DGIT=... -DSOURCE_DIR=... -P run_clang_format.cmake
 # The files are those git tracks, so a build folder or a stray copy inside
 # the source tree is never formatted or judged.
+cmake_minimum_required(VERSION 3.20)
 execute_process(COMMAND ${GIT} ls-files -- "*.cpp" "*.h"
                 WORKING_DIRECTORY ${SOURCE_DIR} OUTPUT_VARIABLE tracked RESULT_VARIABLE failed)
 if(failed)
