@@ -119,7 +119,7 @@ std::size_t readConsoleAsUtf8(HANDLE in) {
   DWORD got = 0;
   SetLastError(ERROR_SUCCESS);
   beginInputRead();
-  BOOL read = pendingStopSignal() == 0 &&
+  BOOL read = !stopRequested() &&
               ReadConsoleW(in, wide + offset, static_cast<DWORD>(std::size(wide) - offset), &got, nullptr);
   endInputRead();
   if (!read) return 0;
@@ -144,20 +144,20 @@ int refillInput() {
     if (inputKind == Kind::Console) {
       got = readConsoleAsUtf8(in);
       // Ctrl-C ends a console read early; the stop it brings is taken here.
-      if (got == 0 && pendingStopSignal() != 0) return kInterrupted;
+      if (got == 0 && stopRequested()) return kInterrupted;
       if (got == 0 && GetLastError() == ERROR_OPERATION_ABORTED) {
         Sleep(100);  // the control handler runs on a thread of its own
-        if (pendingStopSignal() != 0) return kInterrupted;
+        if (stopRequested()) return kInterrupted;
         continue;
       }
     } else {
       DWORD read = 0;
       beginInputRead();
-      if (pendingStopSignal() != 0 || !ReadFile(in, inputBuffer, kInputCapacity, &read, nullptr)) read = 0;
+      if (stopRequested() || !ReadFile(in, inputBuffer, kInputCapacity, &read, nullptr)) read = 0;
       endInputRead();
       got = read;
     }
-    if (pendingStopSignal() != 0 && got == 0) return kInterrupted;
+    if (stopRequested() && got == 0) return kInterrupted;
     if (got == 0) {
       inputEnded = true;
       return kEndOfInput;

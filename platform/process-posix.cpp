@@ -89,7 +89,7 @@ void installStopSignalHandlers() {
   sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-int pendingStopSignal() { return stopSignal; }
+bool stopRequested() { return stopSignal != 0; }
 
 int stopExitStatus() { return stopSignal == 0 ? 0 : 128 + stopSignal; }
 

@@ -100,7 +100,7 @@ void installStopSignalHandlers() {
   SetConsoleCtrlHandler(noteConsoleEvent, TRUE);
 }
 
-int pendingStopSignal() { return stopStatus.load() == 0 ? 0 : stopStatus.load() - 128; }
+bool stopRequested() { return stopStatus.load() != 0; }
 
 int stopExitStatus() { return stopStatus.load(); }
 

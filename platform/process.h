@@ -13,8 +13,9 @@ bool reopenClosedStandardDescriptors();
 // checks for them where stopping cannot leave a file half written.
 void installStopSignalHandlers();
 
-// The pending stop signal's number, or 0.
-int pendingStopSignal();
+// Whether a stop (a signal, or a console event on Windows) has arrived and
+// waits to be acted on.
+bool stopRequested();
 
 // The exit status that the pending stop asks for, as this system's shells
 // report such an end (128 plus the signal's number on POSIX); 0 when none.
