@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "platform/console.h"
@@ -78,10 +79,13 @@ int readInputByte() {
   return byte;
 }
 
+// A terminal in line mode keeps at most this many characters of a line.
+constexpr std::size_t kTerminalLineLimit = 4095;
 
-bool inputIsTerminal() {
+std::optional<std::size_t> typedLineLimit() {
   static const bool terminal = isatty(STDIN_FILENO) == 1;
-  return terminal;
+  if (!terminal) return std::nullopt;
+  return kTerminalLineLimit;
 }
 
 namespace {

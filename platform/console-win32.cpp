@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -184,10 +185,9 @@ int readInputByte() {
   return byte;
 }
 
-
 // The silent cut of a typed line at 4,095 characters is a POSIX terminal's;
 // a console's lines are read here in pieces of any length.
-bool inputIsTerminal() { return false; }
+std::optional<std::size_t> typedLineLimit() { return std::nullopt; }
 
 void restoreTerminal() {
   if (keyModeChanged) {

@@ -2,6 +2,8 @@
 // The console as the dialogue sees it: one buffered standard input shared by
 // every kind of read, a buffered standard output, and a single key press read
 // straight from the terminal.
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace vask::platform {
@@ -21,8 +23,11 @@ int peekInputByte();
 void writeOutput(std::string_view text);
 void flushOutput();
 
-// Whether standard input is a terminal (whose lines the kernel may cut).
-bool inputIsTerminal();
+// The most characters of a typed line that reach the program, where the
+// system drops the rest of a longer line without a word: 4,095 when standard
+// input is a POSIX terminal in line mode. None where lines come whole (a pipe,
+// a file, a Windows console, which is read in pieces of any length).
+std::optional<std::size_t> typedLineLimit();
 
 // Waits for one key at the controlling terminal, unechoed and without a line
 // end, leaving standard input alone: all the bytes one key sends. Returns at
