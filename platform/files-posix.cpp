@@ -9,24 +9,17 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/file_access-posix.h"
 #include "platform/files.h"
+#include "platform/raw_files.h"
 #include "platform/system_path.h"
 
 namespace vask::platform {
 
-OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
-  if (this != &other) {
-    FileAccess::close(*this);
-    native_ = other.native_;
-    other.native_ = kClosed;
-  }
-  return *this;
-}
-
-OpenFile::~OpenFile() { FileAccess::close(*this); }
+void OpenFile::closeQuietly(std::intptr_t native) { ::close(static_cast<int>(native)); }
 
 namespace {
 
@@ -243,17 +236,6 @@ std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, st
   }
 }
 
-std::int64_t readFullyAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset) {
-  std::size_t filled = 0;
-  while (filled < capacity) {
-    std::int64_t got = readAt(file, buffer + filled, capacity - filled, offset + filled);
-    if (got < 0) return -1;
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  return static_cast<std::int64_t>(filled);
-}
-
 bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t offset) {
   constexpr std::size_t kBatch = IOV_MAX;
   iovec vectors[kBatch];
@@ -296,29 +278,8 @@ bool truncateTo(const OpenFile& file, std::uint64_t length) {
   }
 }
 
-namespace {
-
-CopyOutcome copyThroughBuffer(const OpenFile& from, std::uint64_t fromOffset, const OpenFile& to,
-                              std::uint64_t toOffset, std::uint64_t length, std::uint64_t& copied) {
-  constexpr std::size_t kChunk = 1 << 20;
-  static char chunk[kChunk];
-  while (copied < length) {
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, length - copied));
-    std::int64_t got = readFullyAt(from, chunk, want, fromOffset + copied);
-    if (got < 0) return CopyOutcome::ReadFailed;
-    if (got == 0) return CopyOutcome::EndOfSource;
-    std::string_view piece(chunk, static_cast<std::size_t>(got));
-    if (!writeAllAt(to, std::span(&piece, 1), toOffset + copied)) return CopyOutcome::WriteFailed;
-    copied += static_cast<std::uint64_t>(got);
-  }
-  return CopyOutcome::Done;
-}
-
-}  // namespace
-
-CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const OpenFile& to, std::uint64_t toOffset,
-                      std::uint64_t length, std::uint64_t& copied) {
-  copied = 0;
+std::optional<CopyOutcome> copyInKernel(const OpenFile& from, std::uint64_t fromOffset, const OpenFile& to,
+                                        std::uint64_t toOffset, std::uint64_t length, std::uint64_t& copied) {
   while (copied < length) {
     loff_t source = static_cast<loff_t>(fromOffset + copied);
     loff_t destination = static_cast<loff_t>(toOffset + copied);
@@ -331,9 +292,7 @@ CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const Open
     if (done == 0) return CopyOutcome::EndOfSource;
     if (errno == EINTR) continue;
     if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO) return CopyOutcome::WriteFailed;
-    // Across file systems, or where the kernel cannot copy in place, copy by
-    // hand; a real read or write failure shows there again.
-    return copyThroughBuffer(from, fromOffset, to, toOffset, length, copied);
+    return std::nullopt;
   }
   return CopyOutcome::Done;
 }

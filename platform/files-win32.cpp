@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/raw_files.h"
 #include "platform/system_path.h"
 #include "platform/text-win32.h"
 
@@ -20,23 +22,10 @@ struct FileAccess {
     if (handle != INVALID_HANDLE_VALUE && handle != nullptr) file.native_ = reinterpret_cast<std::intptr_t>(handle);
     return file;
   }
-  static void close(OpenFile& file) {
-    if (file.isOpen()) CloseHandle(handle(file));
-    forget(file);
-  }
   static void forget(OpenFile& file) { file.native_ = OpenFile::kClosed; }
 };
 
-OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
-  if (this != &other) {
-    FileAccess::close(*this);
-    native_ = other.native_;
-    other.native_ = kClosed;
-  }
-  return *this;
-}
-
-OpenFile::~OpenFile() { FileAccess::close(*this); }
+void OpenFile::closeQuietly(std::intptr_t native) { CloseHandle(reinterpret_cast<HANDLE>(native)); }
 
 namespace {
 
@@ -266,17 +255,6 @@ std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, st
   return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
 }
 
-std::int64_t readFullyAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset) {
-  std::size_t filled = 0;
-  while (filled < capacity) {
-    std::int64_t got = readAt(file, buffer + filled, capacity - filled, offset + filled);
-    if (got < 0) return -1;
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  return static_cast<std::int64_t>(filled);
-}
-
 // The system has no gathered write at an offset for ordinary handles, so
 // small pieces are gathered here and written in large blocks.
 bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t offset) {
@@ -310,21 +288,11 @@ bool truncateTo(const OpenFile& file, std::uint64_t length) {
   return SetFileInformationByHandle(handleOf(file), FileEndOfFileInfo, &end, sizeof end) != 0;
 }
 
-CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const OpenFile& to, std::uint64_t toOffset,
-                      std::uint64_t length, std::uint64_t& copied) {
-  constexpr std::size_t kChunk = 1 << 20;
-  static char chunk[kChunk];
-  copied = 0;
-  while (copied < length) {
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, length - copied));
-    std::int64_t got = readFullyAt(from, chunk, want, fromOffset + copied);
-    if (got < 0) return CopyOutcome::ReadFailed;
-    if (got == 0) return CopyOutcome::EndOfSource;
-    if (!writeWholeAt(handleOf(to), chunk, static_cast<std::size_t>(got), toOffset + copied))
-      return CopyOutcome::WriteFailed;
-    copied += static_cast<std::uint64_t>(got);
-  }
-  return CopyOutcome::Done;
+// No call copies a range between two open handles at given offsets: the
+// copy always goes through the buffer.
+std::optional<CopyOutcome> copyInKernel(const OpenFile&, std::uint64_t, const OpenFile&, std::uint64_t,
+                                        std::uint64_t, std::uint64_t&) {
+  return std::nullopt;
 }
 
 std::int64_t sizeOf(const OpenFile& file) {

@@ -28,6 +28,9 @@ class OpenFile {
  private:
   friend struct FileAccess;
   static constexpr std::intptr_t kClosed = -1;
+  // The system's own close of an open native_; an error it reports goes
+  // unheard here (closeFile is the close that reports).
+  static void closeQuietly(std::intptr_t native);
   std::intptr_t native_ = kClosed;
 };
 
