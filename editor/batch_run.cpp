@@ -8,7 +8,6 @@
 #include "editor/scratch.h"
 #include "platform/directory.h"
 #include "platform/files.h"
-#include "platform/wildcard.h"
 
 namespace vask {
 namespace {
@@ -73,7 +72,7 @@ void editFoundFiles(const std::string& pattern) {
   if (!found.unreadableEntry.empty())
     stopProgram(Stop::OpenFailed, "Cannot find out what " + found.unreadableEntry + " is: " + found.error);
   if (!found.folderOpened) {
-    std::string folder = platform::splitSearchPattern(pattern).folder;
+    const std::string& folder = found.shownFolder;
     stopProgram(Stop::ReadFailed,
                 "Cannot read folder " + (folder.empty() ? std::string(".") : folder) + ": " + found.error);
   }

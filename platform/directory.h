@@ -18,7 +18,7 @@ struct SearchResult {
   bool folderOpened = false;
   std::string error;            // why the folder, or the entry below, could not be read
   std::string unreadableEntry;  // an entry whose kind could not be learned (shown form)
-  std::string shownFolder;      // the folder as typed: what the user is told
+  std::string shownFolder;      // the folder as typed: what the user is told, also when it cannot be read
   std::string systemFolder;     // the folder as the system reads it
   OpenFile folder;              // the folder itself, held open where the system can reach files from it
   std::vector<FoundFile> files;  // sorted by name
