@@ -55,8 +55,7 @@ void announce(std::string_view shownPath) {
 // reading and writing, unchanged, before the first one is edited.
 void checkEveryFileCanBeWritten(const platform::SearchResult& found) {
   for (const platform::FoundFile& file : found.files) {
-    platform::EditTarget target =
-        platform::checkForEditingIn(found.folder, found.systemFolder, file.name, file.mayBeLink);
+    platform::EditTarget target = platform::checkFoundFile(found, file);
     switch (target.outcome) {
       case platform::EditOpen::Opened:
       case platform::EditOpen::ForeignLink:  // skipped at its turn
@@ -90,7 +89,7 @@ void editFoundFiles(const std::string& pattern) {
       announce(shown);
       continue;
     }
-    platform::EditTarget target = platform::openForEditingIn(found.folder, found.systemFolder, file.name);
+    platform::EditTarget target = platform::openFoundFile(found, file);
     switch (target.outcome) {
       case platform::EditOpen::ForeignLink:
         write("\nSkipped " + shown + ": " + target.reason);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/raw_directory.h"
+#include "platform/raw_files.h"
 #include "platform/system_path.h"
 #include "platform/wildcard.h"
 
@@ -20,6 +21,14 @@ SearchResult findMatchingFiles(std::string_view pattern) {
   std::sort(result.files.begin(), result.files.end(),
             [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });
   return result;
+}
+
+EditTarget openFoundFile(const SearchResult& found, const FoundFile& file) {
+  return openForEditingIn(found.folder, found.systemFolder, file.name);
+}
+
+EditTarget checkFoundFile(const SearchResult& found, const FoundFile& file) {
+  return checkForEditingIn(found.folder, found.systemFolder, file.name, file.mayBeLink);
 }
 
 }  // namespace vask::platform

@@ -34,4 +34,13 @@ inline std::string shownPath(const SearchResult& found, const FoundFile& file) {
 // that entry named.
 SearchResult findMatchingFiles(std::string_view pattern);
 
+// openForEditing for a file the search found, and checkForEditing (judging a
+// link only where the listing said it may be one). The file is opened by its
+// name alone from the folder the search holds open, so that no path is looked
+// up again for each file and a folder renamed or replaced while the run goes
+// on cannot lead an edit elsewhere; where the system holds no folder open
+// (Windows), by the folder's path and the name.
+EditTarget openFoundFile(const SearchResult& found, const FoundFile& file);
+EditTarget checkFoundFile(const SearchResult& found, const FoundFile& file);
+
 }  // namespace vask::platform

@@ -87,15 +87,6 @@ EditTarget openForEditing(const std::string& path, Missing missing = Missing::Fa
 // judged as openForEditing judges it.
 EditTarget checkForEditing(const std::string& path, bool mayBeLink);
 
-// The same for a file a search found: opened by its name alone from the
-// folder the search holds open (SearchResult::folder), so that no path is
-// looked up again for each file and a folder renamed or replaced while the run
-// goes on cannot lead an edit elsewhere; by folderPath + name where the
-// system holds no folder open.
-EditTarget openForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name);
-EditTarget checkForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name,
-                             bool mayBeLink);
-
 LockAttempt tryLockExclusive(const OpenFile& file);
 
 // Closes the file. False when the close reports an error: on a network file

@@ -3,10 +3,18 @@
 // beneath the file calls that files.cpp writes once for both.
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "platform/files.h"
 
 namespace vask::platform {
+
+// openForEditing and checkForEditing for a name in a folder: from the open
+// folder where the system can reach files from one, otherwise by
+// folderPath + name.
+EditTarget openForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name);
+EditTarget checkForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name,
+                             bool mayBeLink);
 
 // Copies as copyRange does, from copied on, inside the kernel. Nothing
 // (std::nullopt) when the kernel cannot copy between these two files: the
