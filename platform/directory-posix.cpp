@@ -31,7 +31,7 @@ EntryKind kindOf(DIR* listing, const dirent& entry) {
 }  // namespace
 
 void listMatchingFiles(std::string_view, const SplitPattern& split, SearchResult& result) {
-  const std::string& systemFolder = result.systemFolder;
+  const std::string& systemFolder = result.systemFolder.text();
 
   // Held open for the run: the files are then opened from it by name.
   int folder = open(systemFolder.empty() ? "." : systemFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

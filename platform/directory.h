@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/system_path.h"
 
 namespace vask::platform {
 
@@ -19,7 +20,7 @@ struct SearchResult {
   std::string error;            // why the folder, or the entry below, could not be read
   std::string unreadableEntry;  // an entry whose kind could not be learned (shown form)
   std::string shownFolder;      // the folder as typed: what the user is told, also when it cannot be read
-  std::string systemFolder;     // the folder as the system reads it
+  SystemPath systemFolder;      // the folder as the system reads it
   OpenFile folder;              // the folder itself, held open where the system can reach files from it
   std::vector<FoundFile> files;  // sorted by name
 };

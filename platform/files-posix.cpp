@@ -41,8 +41,8 @@ bool isRegularFile(const OpenFile& file) {
 
 // Non-blocking so that a FIFO cannot hang the open; anything but a regular
 // file is refused. On a regular file the flag changes nothing, so it stays.
-OpenFile openRegularFile(std::string_view typedPath, int flags) {
-  OpenFile file = FileAccess::adopt(openRetrying(AT_FDCWD, toSystemPath(typedPath), flags | O_NONBLOCK));
+OpenFile openRegularFile(const SystemPath& path, int flags) {
+  OpenFile file = FileAccess::adopt(openRetrying(AT_FDCWD, path.text(), flags | O_NONBLOCK));
   if (file.isOpen() && !isRegularFile(file)) return OpenFile();
   return file;
 }
@@ -115,7 +115,7 @@ EditTarget openThroughLink(int at, const std::string& name) {
 
 }  // namespace
 
-OpenFile openForReading(std::string_view typedPath) { return openRegularFile(typedPath, O_RDONLY); }
+OpenFile openForReading(const SystemPath& path) { return openRegularFile(path, O_RDONLY); }
 
 
 namespace {
@@ -149,8 +149,8 @@ EditTarget openForEditingAt(int at, const std::string& name, Missing missing) {
 
 }  // namespace
 
-EditTarget openForEditing(const std::string& path, Missing missing) {
-  return openForEditingAt(AT_FDCWD, path, missing);
+EditTarget openForEditing(const SystemPath& path, Missing missing) {
+  return openForEditingAt(AT_FDCWD, path.text(), missing);
 }
 
 LockAttempt tryLockExclusive(const OpenFile& file) {
@@ -171,7 +171,7 @@ bool closeFile(OpenFile& file) {
 
 OpenFile duplicate(const OpenFile& file) { return FileAccess::adopt(fcntl(descriptorOf(file), F_DUPFD_CLOEXEC, 0)); }
 
-bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool removeFile(const SystemPath& path) { return unlink(path.text().c_str()) == 0; }
 
 namespace {
 
@@ -194,18 +194,18 @@ EditTarget checkForEditingAt(int at, const std::string& name, bool mayBeLink) {
 
 }  // namespace
 
-EditTarget checkForEditing(const std::string& path, bool mayBeLink) {
-  return checkForEditingAt(AT_FDCWD, path, mayBeLink);
+EditTarget checkForEditing(const SystemPath& path, bool mayBeLink) {
+  return checkForEditingAt(AT_FDCWD, path.text(), mayBeLink);
 }
 
-EditTarget openForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name) {
-  if (!folder.isOpen()) return openForEditingAt(AT_FDCWD, folderPath + name, Missing::Fail);
+EditTarget openForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name) {
+  if (!folder.isOpen()) return openForEditing(inFolder(folderPath, name));
   return openForEditingAt(descriptorOf(folder), name, Missing::Fail);
 }
 
-EditTarget checkForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name,
+EditTarget checkForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name,
                              bool mayBeLink) {
-  if (!folder.isOpen()) return checkForEditingAt(AT_FDCWD, folderPath + name, mayBeLink);
+  if (!folder.isOpen()) return checkForEditing(inFolder(folderPath, name), mayBeLink);
   return checkForEditingAt(descriptorOf(folder), name, mayBeLink);
 }
 
@@ -224,7 +224,7 @@ ScratchCreation createPrivateScratchFile() {
     return creation;
   }
   creation.file = FileAccess::adopt(descriptor);
-  creation.path = name;
+  creation.path = givenBySystem(name);
   return creation;
 }
 

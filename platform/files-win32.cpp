@@ -40,8 +40,8 @@ DWORD openFailureCode = 0;
 // for the lock instead of being refused it; nobody may delete it meanwhile. A
 // file marked read-only, or held open by a program that shares it with
 // nobody, cannot be opened: the caller reports that.
-OpenFile openRegularFile(const std::string& systemPath, DWORD access, DWORD disposition) {
-  std::wstring wide = systemPathW(systemPath);
+OpenFile openRegularFile(const SystemPath& path, DWORD access, DWORD disposition) {
+  std::wstring wide = systemPathW(path.text());
   HANDLE handle = CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -110,8 +110,8 @@ std::string randomHex(std::size_t bytes) {
 
 }  // namespace
 
-OpenFile openForReading(std::string_view typedPath) {
-  return openRegularFile(toSystemPath(typedPath), GENERIC_READ, OPEN_EXISTING);
+OpenFile openForReading(const SystemPath& path) {
+  return openRegularFile(path, GENERIC_READ, OPEN_EXISTING);
 }
 
 namespace {
@@ -126,7 +126,7 @@ EditTarget failed(std::string reason) {
 
 // Symbolic links on Windows are made only by administrators (or in developer
 // mode), so a link is followed like the file it leads to.
-EditTarget openForEditing(const std::string& path, Missing missing) {
+EditTarget openForEditing(const SystemPath& path, Missing missing) {
   constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
   if (missing == Missing::Create) {
     // Exclusively, so that the caller knows the file is its own.
@@ -187,24 +187,24 @@ OpenFile duplicate(const OpenFile& file) {
   return FileAccess::adopt(copy);
 }
 
-bool removeFile(const std::string& path) { return DeleteFileW(systemPathW(path).c_str()) != 0; }
+bool removeFile(const SystemPath& path) { return DeleteFileW(systemPathW(path.text()).c_str()) != 0; }
 
 // Opened and closed again: only an open tells a file that another program
 // holds open without sharing it.
-EditTarget checkForEditing(const std::string& path, bool) {
+EditTarget checkForEditing(const SystemPath& path, bool) {
   EditTarget target = openForEditing(path);
   target.file = OpenFile();
   return target;
 }
 
 // A search holds no folder open here: files are reached by their full paths.
-EditTarget openForEditingIn(const OpenFile&, const std::string& folderPath, const std::string& name) {
-  return openForEditing(folderPath + name);
+EditTarget openForEditingIn(const OpenFile&, const SystemPath& folderPath, const std::string& name) {
+  return openForEditing(inFolder(folderPath, name));
 }
 
-EditTarget checkForEditingIn(const OpenFile&, const std::string& folderPath, const std::string& name,
+EditTarget checkForEditingIn(const OpenFile&, const SystemPath& folderPath, const std::string& name,
                              bool mayBeLink) {
-  return checkForEditing(folderPath + name, mayBeLink);
+  return checkForEditing(inFolder(folderPath, name), mayBeLink);
 }
 
 // In the folder GetTempPath names (TMP, TEMP, or the user's own), created only
@@ -234,7 +234,7 @@ ScratchCreation createPrivateScratchFile() {
                                 CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       creation.file = FileAccess::adopt(handle);
-      creation.path = name;
+      creation.path = givenBySystem(name);
       return creation;
     }
     DWORD error = GetLastError();

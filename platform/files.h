@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system_path.h"
+
 namespace vask::platform {
 
 // Owns one open file of the system (a descriptor, or a handle); closes it when
@@ -34,9 +36,8 @@ class OpenFile {
   std::intptr_t native_ = kClosed;
 };
 
-// Paths as the user typed them (see toSystemPath in system_path.h). Only
-// regular files are opened; a FIFO or device cannot make the open hang.
-OpenFile openForReading(std::string_view typedPath);
+// Only regular files are opened; a FIFO or device cannot make the open hang.
+OpenFile openForReading(const SystemPath& path);
 
 // Which file an open file is: two names of one file give the same (device
 // and inode on POSIX, volume serial number and file index on Windows).
@@ -71,21 +72,21 @@ struct EditTarget {
   std::string reason;     // ForeignLink, Failed: why, in words
 };
 
-// Opens an existing regular file found by a listing, by its exact system path
-// (FoundFile::path, or toSystemPath of a typed one). A symbolic link is
+// Opens an existing regular file for reading and writing (a file a search
+// found is opened with openFoundFile, directory.h). A symbolic link is
 // followed only when it belongs to the user running the program or to the
 // owner of the file it leads to, so that a link planted by someone else never redirects a write;
 // the owner judged is that of the file actually opened.
 // With Missing::Create, a name that does not exist is created (mode 0666 less
 // umask), as for a new file of a chain, and created says so.
 enum class Missing { Fail, Create };
-EditTarget openForEditing(const std::string& path, Missing missing = Missing::Fail);
+EditTarget openForEditing(const SystemPath& path, Missing missing = Missing::Fail);
 
 // Whether openForEditing would open the file now (outcome Opened, with no
 // file open), told from its permissions without opening it, so that many
 // files can be checked ahead cheaply. A name that may be a symbolic link is
 // judged as openForEditing judges it.
-EditTarget checkForEditing(const std::string& path, bool mayBeLink);
+EditTarget checkForEditing(const SystemPath& path, bool mayBeLink);
 
 LockAttempt tryLockExclusive(const OpenFile& file);
 
@@ -99,13 +100,13 @@ OpenFile duplicate(const OpenFile& file);
 
 // Removes the name, given exactly as to openForEditing. False when it could
 // not be removed.
-bool removeFile(const std::string& path);
+bool removeFile(const SystemPath& path);
 
 // A fresh file only this user can read, with an unpredictable name starting
 // with '.', in $TMPDIR (or /tmp).
 struct ScratchCreation {
   OpenFile file;
-  std::string path;    // when created
+  SystemPath path;     // when created
   std::string folder;  // where it was tried
   std::string error;   // why it could not be created
 };

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <string>
 
 #include "platform/raw_process.h"
 #include "platform/wait_readable-posix.h"
@@ -143,6 +142,6 @@ bool pauseUnlessStopped(int milliseconds) {
 
 // Only a name starting with '.' hides a file here, and the kept file keeps
 // its name: the message gives it in full.
-void revealKeptFile(const std::string&) {}
+void revealKeptFile(const SystemPath&) {}
 
 }  // namespace vask::platform

@@ -1,7 +1,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <string>
 
 #include "platform/process.h"
 #include "platform/raw_process.h"
@@ -158,8 +157,8 @@ bool waitConsoleEvent(void* consoleInput) {
 }
 
 // Created hidden; kept, it must be found.
-void revealKeptFile(const std::string& path) {
-  SetFileAttributesW(systemPathW(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+void revealKeptFile(const SystemPath& path) {
+  SetFileAttributesW(systemPathW(path.text()).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace vask::platform

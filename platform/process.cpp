@@ -1,7 +1,6 @@
 #include "platform/process.h"
 
 #include <cstdlib>
-#include <string>
 
 #include "platform/console.h"
 #include "platform/files.h"
@@ -10,12 +9,12 @@
 namespace vask::platform {
 namespace {
 
-std::string fileToRemove;
+SystemPath fileToRemove;
 bool fileKept = false;
 
 }  // namespace
 
-void removeAtExit(const std::string& path) {
+void removeAtExit(const SystemPath& path) {
   fileToRemove = path;
   fileKept = false;
 }

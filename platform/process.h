@@ -1,6 +1,6 @@
 #pragma once
 // Stop signals and ending the process.
-#include <string>
+#include "platform/system_path.h"
 
 namespace vask::platform {
 
@@ -25,7 +25,7 @@ int stopExitStatus();
 bool pauseUnlessStopped(int milliseconds);
 
 // A file that is removed when the process ends, unless kept.
-void removeAtExit(const std::string& path);
+void removeAtExit(const SystemPath& path);
 void keepAtExit();
 
 // Flushes output, restores the terminal, removes the registered file and ends

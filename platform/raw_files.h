@@ -6,15 +6,20 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/system_path.h"
 
 namespace vask::platform {
 
 // openForEditing and checkForEditing for a name in a folder: from the open
 // folder where the system can reach files from one, otherwise by
 // folderPath + name.
-EditTarget openForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name);
-EditTarget checkForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name,
+EditTarget openForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name);
+EditTarget checkForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name,
                              bool mayBeLink);
+
+// A path the system itself gave (an environment variable, the temporary
+// folder, a name the system made up), already in its spelling.
+SystemPath givenBySystem(std::string path);
 
 // Copies as copyRange does, from copied on, inside the kernel. Nothing
 // (std::nullopt) when the kernel cannot copy between these two files: the

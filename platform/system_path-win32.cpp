@@ -33,6 +33,6 @@ std::wstring systemPathW(std::string_view typed) {
   return L"\\\\?\\" + full;
 }
 
-std::string toSystemPath(std::string_view typed) { return narrow(systemPathW(typed)); }
+SystemPath toSystemPath(std::string_view typed) { return SystemPath(narrow(systemPathW(typed))); }
 
 }  // namespace vask::platform
