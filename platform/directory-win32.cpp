@@ -2,6 +2,7 @@
 
 #include "platform/directory.h"
 #include "platform/raw_directory.h"
+#include "platform/system_path-win32.h"
 #include "platform/text-win32.h"
 #include "platform/wildcard.h"
 

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/raw_files.h"
 #include "platform/system_path.h"
+#include "platform/system_path-win32.h"
 #include "platform/text-win32.h"
 
 namespace vask::platform {

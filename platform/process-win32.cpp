@@ -4,6 +4,7 @@
 
 #include "platform/process.h"
 #include "platform/raw_process.h"
+#include "platform/system_path-win32.h"
 #include "platform/text-win32.h"
 #include "platform/wait_readable-win32.h"
 
