@@ -28,11 +28,14 @@ struct SearchResult {
 inline std::string shownPath(const SearchResult& found, const FoundFile& file) { return found.shownFolder + file.name; }
 
 // The regular files (symbolic links followed) in the pattern's folder whose
-// names match its name pattern. Hidden entries (names starting with '.'),
-// directories, FIFOs, sockets, devices, dangling links, loops of links and
-// links to anything but a regular file are left out. Any other failure to
-// learn what an entry is (no permission, an I/O error) ends the search with
-// that entry named.
+// names match its name pattern: case counting on POSIX, whatever their case
+// on Windows, where an entry's own name must match (not only its short 8.3
+// name). Hidden entries (on POSIX names starting with '.', on Windows entries
+// marked hidden or system) and folders are left out, and so, on POSIX, are
+// FIFOs, sockets, devices, dangling links, loops of links and links to
+// anything but a regular file; any other failure there to learn what an
+// entry is (no permission, an I/O error) ends the search with that entry
+// named.
 SearchResult findMatchingFiles(std::string_view pattern);
 
 // openForEditing for a file the search found, and checkForEditing (judging a
