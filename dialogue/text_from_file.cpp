@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "dialogue/console.h"
+#include "dialogue/console_conventions.h"
 #include "dialogue/job_settings.h"
 #include "platform/files.h"
 #include "platform/system_path.h"

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "dialogue/console.h"
+#include "dialogue/console_conventions.h"
 #include "dialogue/job_settings.h"
 #include "editor/file_processor.h"
 #include "editor/scratch.h"

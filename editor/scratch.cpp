@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "dialogue/console.h"
+#include "dialogue/console_conventions.h"
 #include "editor/write_over.h"
 #include "platform/process.h"
 

@@ -1,4 +1,4 @@
-#include "dialogue/console.h"
+#include "dialogue/console_conventions.h"
 #include "dialogue/job_settings.h"
 #include "editor/file_processor.h"
 #include "editor/line_rewrite.h"

@@ -1,4 +1,4 @@
-#include "dialogue/console.h"
+#include "dialogue/console_conventions.h"
 
 #include <chrono>
 #include <limits>
