@@ -3,9 +3,10 @@
 #include <string_view>
 
 #include "dialogue/byte_order_mark.h"
-#include "dialogue/console.h"
+#include "dialogue/console_conventions.h"
 #include "dialogue/job_settings.h"
 #include "platform/files.h"
+#include "platform/system_path.h"
 
 namespace vask {
 namespace {
@@ -58,7 +59,7 @@ void readTextFromFile(TextTarget target) {
   std::size_t nameLength = readLineBytes(name, kFileNameCapacity);
   if (nameLength >= kFileNameCapacity) stopProgram(Stop::ReadFailed);
 
-  platform::OpenFile file = platform::openForReading(std::string_view(name, nameLength));
+  platform::OpenFile file = platform::openForReading(platform::toSystemPath(std::string_view(name, nameLength)));
   if (!file.isOpen()) stopProgram(Stop::ReadFailed);
 
   static GatheredText text;

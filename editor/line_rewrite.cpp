@@ -31,7 +31,7 @@ struct InputWindow {
 
   // Keeps the unread bytes, moved to the front, and reads after them.
   IoOutcome refill() {
-    if (platform::pendingStopSignal() != 0) return IoOutcome::Interrupted;
+    if (platform::stopRequested()) return IoOutcome::Interrupted;
     if (begin == end) {
       byteBeforeWindow = end > 0 ? bytes[end - 1] : byteBeforeWindow;
     } else {
@@ -129,7 +129,7 @@ class LineRewriter {
   IoOutcome copyRestOfSource() {
     constexpr std::uint64_t kStep = 64 << 20;  // between two looks for a stop signal
     for (;;) {
-      if (platform::pendingStopSignal() != 0) return IoOutcome::Interrupted;
+      if (platform::stopRequested()) return IoOutcome::Interrupted;
       std::uint64_t copied = 0;
       platform::CopyOutcome status = platform::copyRange(input_.source, input_.nextOffset, output_.destination(),
                                                          output_.written(), kStep, copied);
