@@ -18,10 +18,12 @@ LineEndStyle styleOfExistingFile(const platform::OpenFile& file) {
 // The old content is never rewritten: the line end, the text and the marker
 // go after it, and a failed write (a full disk, or an error that shows only
 // when the file is closed) cuts the file back to its old length.
-void appendText(platform::OpenFile& file, std::uint64_t oldLength, const InsertLines& insertLines) {
+void appendText(platform::OpenFile& file, std::uint64_t oldLength, const FileOnRecord& onRecord,
+                const InsertLines& insertLines) {
   LineEndStyle style = styleOfExistingFile(file);
 
   const std::string_view pieces[] = {lineEnd(style), insertLines.in(style), kAppendMarker};
+  recordAppend(onRecord, oldLength, digestOf(pieces));
   if (!platform::writeAllAt(file, pieces, oldLength)) {
     platform::truncateTo(file, oldLength);
     stopProgram(Stop::WriteFailed);
@@ -35,10 +37,11 @@ void appendText(platform::OpenFile& file, std::uint64_t oldLength, const InsertL
 
 // The new content keeps the line-end style of the content it replaces.
 void overwriteFile(platform::OpenFile& file, platform::FileExtent old, std::string_view name,
-                   const InsertLines& insertLines) {
+                   const FileOnRecord& onRecord, const InsertLines& insertLines) {
   LineEndStyle style = styleOfExistingFile(file);
 
   const std::string_view pieces[] = {insertLines.in(style), kMarker};
+  recordOldContentOf(onRecord, file, old.length, digestOf(pieces));
   writeOverOrStop(file, name, old, pieces);
   closeWrittenOrStop(file, name);
 }

@@ -6,10 +6,12 @@
 #include "dialogue/job_settings.h"
 #include "editor/chain.h"
 #include "editor/file_processor.h"
+#include "editor/run_record.h"
 #include "editor/scratch.h"
 #include "editor/scratch_rewrite.h"
 #include "platform/directory.h"
 #include "platform/files.h"
+#include "platform/state_folder.h"
 
 namespace vask {
 namespace {
@@ -109,7 +111,9 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
       continue;
     }
     showProgress(target.extent.length > kRewriteBufferSize);
-    processFile(target, shown, insertLines);
+    const FileOnRecord onRecord{platform::absolutePath(platform::inFolder(found.systemFolder, file.name)),
+                                target.identity};
+    processFile(target, shown, onRecord, insertLines);
     stopIfInterrupted();
   }
 }
@@ -141,6 +145,7 @@ void runBatch() {
   // Rendered once for the run, for both line-end styles; every file of the
   // run is given these same strings, which lets the scratch file keep one copy.
   const InsertLines insertLines = renderInsertLines(jobSettings.insertText.view());
+  startRecord(jobSettings.directory.view(), jobSettings.fileType.view());
 
   switch (jobSettings.method) {
     case EditMethod::CreateChain:
@@ -156,6 +161,7 @@ void runBatch() {
       editFoundFiles(pattern, insertLines);
       break;
   }
+  endRecord();
   emptyScratch();
   write("\nNow OK\nPress enter to exit");
   waitForKey();

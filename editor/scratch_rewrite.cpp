@@ -34,7 +34,7 @@ RewriteRequest requestFor(RewriteRule rule, const InsertLines& insertLines) {
 // all in memory (the file fitted in the buffer) it is written over the file
 // from there; otherwise it is copied back from the scratch file.
 void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
-                           RewriteRule rule, const InsertLines& insertLines) {
+                           const FileOnRecord& onRecord, RewriteRule rule, const InsertLines& insertLines) {
   const platform::OpenFile& scratch = scratchFile();
 
   RewriteOutcome firstPass = rewriteLines(target, scratch, requestFor(rule, insertLines), rewriteBuffer,
@@ -52,8 +52,14 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
   endScratchAt(firstPass.length);
   const platform::FileExtent old{.length = firstPass.sourceLength, .room = extent.room};
   if (!firstPass.newContent.empty()) {
+    // The file was read whole into the buffer, which still holds it as it was.
+    recordOldContent(onRecord, std::string_view(rewriteBuffer, static_cast<std::size_t>(firstPass.sourceLength)),
+                     digestOf(firstPass.newContent));
     writeBackOrStop(target, name, old, firstPass.newContent);
   } else {
+    std::optional<Digest> newContent = digestOfFile(scratch, 0, firstPass.length);
+    if (!newContent) stopProgram(Stop::ReadFailed);
+    recordOldContentOf(onRecord, target, firstPass.sourceLength, *newContent);
     copyBackOrStop(target, name, old, firstPass.length);
   }
   closeWrittenOrStop(target, name);

@@ -129,6 +129,12 @@ EditTarget openForEditingAt(int at, const std::string& name, Missing missing) {
       EditTarget target;
       target.outcome = EditOpen::Opened;
       target.lock = tryLockExclusive(file);
+      struct stat status {};
+      if (fstat(descriptorOf(file), &status) != 0) {
+        unlinkat(at, name.c_str(), 0);
+        return failed(std::strerror(errno));
+      }
+      target.identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
       target.file = std::move(file);
       target.created = true;
       return target;
