@@ -14,14 +14,20 @@ constexpr std::string_view kHelp =
     "line, overwrites the files with the text, or creates a numbered series of new\n"
     "files; every file it writes ends with a marker line.\n"
     "\n"
-    "It takes no other arguments: start it without any and it is driven by its\n"
+    "Started without arguments, it is driven by its\n"
     "numbered menus (a digit and Enter for each choice, ~ to quit).\n"
     "\n"
-    "Usage: vask | vask --help | vask --version\n"
+    "Each run that edits files keeps a record of their old content in\n"
+    "$XDG_STATE_HOME/vask (%LOCALAPPDATA%\\vask on Windows). `vask --undo` says\n"
+    "what the last run did, asks (y/n) and puts back every file that still holds\n"
+    "what that run wrote. Its exit status: 0 all put back (or nothing to undo, or\n"
+    "no), 1 some files left because they changed since that run, 2 an error.\n"
+    "\n"
+    "Usage: vask | vask --undo | vask --help | vask --version\n"
     "\n"
     "The manual: `man vask`, or README.md beside vask.exe in the Windows zip.\n";
 
-constexpr std::string_view kUsage = "usage: vask [--help | --version]\n";
+constexpr std::string_view kUsage = "usage: vask [--undo | --help | --version]\n";
 
 int print(std::FILE* stream, std::string_view text, int status) {
   std::fwrite(text.data(), 1, text.size(), stream);
@@ -30,8 +36,12 @@ int print(std::FILE* stream, std::string_view text, int status) {
 
 }  // namespace
 
+bool asksForUndo(int argumentCount, const char* const* arguments) {
+  return argumentCount == 2 && std::string_view(arguments[1]) == "--undo";
+}
+
 std::optional<int> answerArguments(int argumentCount, const char* const* arguments) {
-  if (argumentCount <= 1) return std::nullopt;
+  if (argumentCount <= 1 || asksForUndo(argumentCount, arguments)) return std::nullopt;
   std::string_view argument = arguments[1];
   if (argumentCount == 2 && argument == "--version") return print(stdout, "vask " VASK_VERSION "\n", 0);
   if (argumentCount == 2 && argument == "--help") return print(stdout, kHelp, 0);

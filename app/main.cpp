@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/main_menu.h"
 #include "dialogue/stops.h"
+#include "editor/undo.h"
 #include "platform/process.h"
 
 int main(int argumentCount, char** arguments) {
@@ -12,5 +13,6 @@ int main(int argumentCount, char** arguments) {
     vask::stopProgram(vask::Stop::OpenFailed, "Cannot open /dev/null for a closed standard input or output.");
   if (std::optional<int> status = vask::answerArguments(argumentCount, arguments)) return *status;
   vask::platform::installStopSignalHandlers();
+  if (vask::asksForUndo(argumentCount, arguments)) vask::undoLastRun();
   vask::mainMenuLoop();
 }

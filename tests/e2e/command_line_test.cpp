@@ -29,7 +29,7 @@ TEST(CommandLine, HelpSaysWhatItDoesHowItIsDrivenAndWhereTheManualIs) {
   VaskRun run = runWith({"--help"});
   EXPECT_EQ(run.status, 0);
   for (const char* part : {"edits every file of one type in one folder", "driven by its\nnumbered menus", "man vask",
-                           "README.md"})
+                           "README.md", "vask --undo"})
     EXPECT_NE(run.output.find(part), std::string::npos) << part << " in:\n" << run.output;
   EXPECT_EQ(run.errors, "");
 }
@@ -42,7 +42,7 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithAUsageLine) {
     VaskRun run = runWith(arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors, "usage: vask [--help | --version]\n");
+    EXPECT_EQ(run.errors, "usage: vask [--undo | --help | --version]\n");
   }
 }
 
