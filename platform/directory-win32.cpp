@@ -56,7 +56,7 @@ SearchResult findMatchingFiles(std::string_view pattern) {
   // files in the same order everywhere.
   std::sort(names.begin(), names.end(), [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });
   result.shownFolder = split.folder;
-  result.systemFolder = toSystemPath(split.folder);
+  result.systemFolder = narrow(foundFolderPathW(split.folder));
   return result;
 }
 

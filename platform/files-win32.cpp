@@ -52,7 +52,7 @@ DWORD openFailureCode = 0;
 // file marked read-only, or held open by a program that shares it with
 // nobody, cannot be opened: the caller reports that.
 OpenFile openRegularFile(const std::string& systemPath, DWORD access, DWORD disposition) {
-  std::wstring wide = systemPathW(systemPath);
+  std::wstring wide = openingPathW(systemPath);
   HANDLE handle = CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -198,7 +198,7 @@ OpenFile duplicate(const OpenFile& file) {
   return FileAccess::adopt(copy);
 }
 
-bool removeFile(const std::string& path) { return DeleteFileW(systemPathW(path).c_str()) != 0; }
+bool removeFile(const std::string& path) { return DeleteFileW(openingPathW(path).c_str()) != 0; }
 
 // Opened and closed again: only an open tells a file that another program
 // holds open without sharing it.
@@ -208,7 +208,9 @@ EditTarget checkForEditing(const std::string& path, bool) {
   return target;
 }
 
-// A search holds no folder open here: files are reached by their full paths.
+// A search holds no folder open here: files are reached by their full paths,
+// the folder's as the search made it (under the \\?\ prefix) and the name
+// exactly as listed.
 EditTarget openForEditingIn(const OpenFile&, const std::string& folderPath, const std::string& name) {
   return openForEditing(folderPath + name);
 }
@@ -241,7 +243,7 @@ ScratchCreation createPrivateScratchFile() {
       return creation;
     }
     std::string name = base + ".vask-" + random;
-    HANDLE handle = CreateFileW(systemPathW(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+    HANDLE handle = CreateFileW(openingPathW(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
                                 CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       creation.file = FileAccess::adopt(handle);

@@ -169,13 +169,13 @@ void removeAtExit(const std::string& path) {
 // so that the user finds it where the message says.
 void keepAtExit() {
   fileKept = true;
-  if (!fileToRemove.empty()) SetFileAttributesW(systemPathW(fileToRemove).c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!fileToRemove.empty()) SetFileAttributesW(openingPathW(fileToRemove).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 void exitProcess(int status) {
   flushOutput();
   restoreTerminal();
-  if (!fileToRemove.empty() && !fileKept) DeleteFileW(systemPathW(fileToRemove).c_str());
+  if (!fileToRemove.empty() && !fileKept) DeleteFileW(openingPathW(fileToRemove).c_str());
   std::_Exit(status);
 }
 

@@ -12,8 +12,10 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/scripts.h"
 #include "tests/support/vask_process.h"
@@ -98,6 +100,49 @@ TEST(WindowsNames, PathsLongerThan260CharactersAndDriveLetters) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("\nWorking on " + absolute + "f.txt\nNow OK"), std::string::npos) << run.output;
   EXPECT_EQ(readFile(unixDeep / "f.txt"), "D\n" + kMarker);
+}
+
+// Names that WSL, git, archives or a Linux share can make, made here from the
+// Linux side: a plain Win32 path to them reaches another file (c0 for "c0.")
+// or a device (AUX, COM1). Each is edited as the file it is, and its
+// neighbours are left alone.
+TEST(WindowsNames, NamesThatWin32WouldRewriteAreEditedAsListed) {
+  struct Case {
+    const char* name;
+    std::string fileType;
+    std::vector<std::string> names;
+    std::vector<std::string> neighbours;
+  };
+  const Case cases[] = {
+      {"a final dot or space", "", {"c0.", "c1 ."}, {"c0", "c1"}},
+      {"device names", "html", {"aux.html", "con.html", "nul.html", "com1.html", "lpt1.html"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    for (const std::string& name : c.names) writeFile(folder.path() / "d" / name, "x\n");
+    for (const std::string& name : c.neighbours) writeFile(folder.path() / "d" / name, "n\n");
+    VaskRun run = runVask(folder.path(), typeFileType(c.fileType) + typeDirectory("d\\") + chooseMethod(1) +
+                                             typeText("T") + kRunAndQuit);
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const std::string& name : c.names) {
+      EXPECT_NE(run.output.find("\nWorking on d\\" + name + "\n"), std::string::npos) << run.output;
+      EXPECT_EQ(readFile(folder.path() / "d" / name), "T\nx\n\n" + kMarker) << name;
+    }
+    for (const std::string& name : c.neighbours) EXPECT_EQ(readFile(folder.path() / "d" / name), "n\n") << name;
+  }
+}
+
+// Typed names that meet device names: the text file aux.txt, and the chain
+// "com", whose second file is com1.txt.
+TEST(WindowsNames, TypedNamesThatMeetDeviceNamesAreFiles) {
+  ScratchFolder folder;
+  writeFile(folder.path() / "aux.txt", "A");
+  VaskRun run = runVask(folder.path(), textFromFile("aux.txt") + chooseChain("com", "2") + kRunAndQuit);
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::map<std::string, std::string> expected = {{"aux.txt", "A"}};
+  for (const char* name : {"com0.txt", "com1.txt", "com2.txt"}) expected[name] = "A\r\n" + kMarker;
+  EXPECT_EQ(readTree(folder.path()), expected);
 }
 
 TEST(WindowsFiles, AReadOnlyFileStopsTheRunBeforeAnyEdit) {
