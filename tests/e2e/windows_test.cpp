@@ -399,6 +399,39 @@ TEST(WindowsStops, CtrlCInMidBatchLeavesEveryFileWhole) {
   EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
 }
 
+TEST(WindowsStops, CtrlCDuringTheCheckBeforeTheFirstEditEditsNothing) {
+  // Each open costs Wine about 2 ms, so the check of this many files lasts
+  // seconds, and the Ctrl-C sent half a second into it comes before any edit.
+  ScratchFolder folder;
+  const int kFiles = 4000;
+  fs::create_directory(folder.path() / "tmp");
+  for (int n = 0; n < kFiles; ++n) writeFile(folder.path() / ("f" + std::to_string(n) + ".txt"), "x\n");
+  RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
+  const std::string input = chooseMethod(2) + typeText("T") + "5\n";
+  ASSERT_EQ(write(running.inputFd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  std::string seen;
+  char chunk[4096];
+  while (seen.find("(y/n)? ") == std::string::npos) {
+    ssize_t got = read(running.outputFd, chunk, sizeof chunk);
+    ASSERT_GT(got, 0) << seen;
+    seen.append(chunk, static_cast<std::size_t>(got));
+  }
+  pid_t vask = vaskProcessIn(folder.path());
+  ASSERT_GT(vask, 0);
+  ASSERT_EQ(write(running.inputFd, "y\n", 2), 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  kill(vask, SIGINT);
+  VaskRun run = finishVask(running);
+  run.output = seen + run.output;
+
+  EXPECT_EQ(run.status, 130);
+  EXPECT_TRUE(run.output.ends_with("(y/n)? \nInterrupted. Program terminated.")) << run.output;
+  int edited = 0;
+  for (int n = 0; n < kFiles; ++n) edited += readFile(folder.path() / ("f" + std::to_string(n) + ".txt")) != "x\n";
+  EXPECT_EQ(edited, 0);
+  EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
+}
+
 TEST(WindowsKeyPause, DoesNotWaitWithoutAConsole) {
   // runVask gives vask no terminal at all, so Wine gives it no console.
   ScratchFolder folder;
