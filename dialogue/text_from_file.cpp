@@ -6,6 +6,7 @@
 
 #include "dialogue/console.h"
 #include "dialogue/job_settings.h"
+#include "dialogue/typed_name.h"
 #include "dialogue/utf16.h"
 #include "platform/files.h"
 
@@ -78,13 +79,14 @@ void readTextFromFile(TextTarget target) {
   std::size_t nameLength = readLineBytes(name, kFileNameCapacity);
   if (nameLength >= kFileNameCapacity) stopProgram(Stop::ReadFailed);
 
-  platform::OpenFile file = platform::openForReading(std::string_view(name, nameLength));
+  const std::string_view typedName = withoutSurroundingQuotes(std::string_view(name, nameLength));
+  platform::OpenFile file = platform::openForReading(typedName);
   if (!file.isOpen()) stopProgram(Stop::ReadFailed);
 
   static GatheredText text;
   text.length = 0;
   if (gather(file, text) == Gathered::InvalidUtf16) {
-    write("\nCannot read " + std::string(name, nameLength) + ": it is not valid UTF-16. The old value is kept.\n");
+    write("\nCannot read " + std::string(typedName) + ": it is not valid UTF-16. The old value is kept.\n");
     waitForKey();
     return;
   }
