@@ -221,8 +221,10 @@ EditTarget checkForEditingIn(const OpenFile&, const std::string& folderPath, con
 }
 
 // In the folder GetTempPath names (TMP, TEMP, or the user's own), created only
-// if no file of that name exists, hidden and temporary (the system keeps it in
-// memory where it can), open to nobody else. Deleting it while it is open is
+// if no file of that name exists, open to nobody else. Neither hidden nor
+// temporary: after a kill it may hold the only complete copy of a file's new
+// content, which must then be on the disk and easy to find (the search skips
+// it by its name). Deleting it while it is open is
 // allowed, so the process can remove it at its end without closing it first.
 ScratchCreation createPrivateScratchFile() {
   ScratchCreation creation;
@@ -244,7 +246,7 @@ ScratchCreation createPrivateScratchFile() {
     }
     std::string name = base + ".vask-" + random;
     HANDLE handle = CreateFileW(openingPathW(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       creation.file = FileAccess::adopt(handle);
       creation.path = name;

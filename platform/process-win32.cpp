@@ -165,12 +165,7 @@ void removeAtExit(const std::string& path) {
   fileKept = false;
 }
 
-// The kept file holds a file's only complete new content: no longer hidden,
-// so that the user finds it where the message says.
-void keepAtExit() {
-  fileKept = true;
-  if (!fileToRemove.empty()) SetFileAttributesW(openingPathW(fileToRemove).c_str(), FILE_ATTRIBUTE_NORMAL);
-}
+void keepAtExit() { fileKept = true; }
 
 void exitProcess(int status) {
   flushOutput();

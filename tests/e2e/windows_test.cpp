@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -430,6 +431,39 @@ TEST(WindowsStops, CtrlCDuringTheCheckBeforeTheFirstEditEditsNothing) {
   for (int n = 0; n < kFiles; ++n) edited += readFile(folder.path() / ("f" + std::to_string(n) + ".txt")) != "x\n";
   EXPECT_EQ(edited, 0);
   EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
+}
+
+// The scratch file may be the only complete copy of a file's new content
+// after a kill: it must be neither hidden nor left to stay in memory only.
+TEST(WindowsScratch, IsNeitherHiddenNorTemporary) {
+  ScratchFolder folder;
+  fs::create_directory(folder.path() / "tmp");
+  writeFile(folder.path() / "f.txt", "x\n");
+  RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
+  const std::string input = chooseMethod(1) + typeText("T") + "5\ny\n";
+  ASSERT_EQ(write(running.inputFd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  std::string seen;
+  char chunk[4096];
+  while (seen.find("Press enter to exit") == std::string::npos) {
+    ssize_t got = read(running.outputFd, chunk, sizeof chunk);
+    ASSERT_GT(got, 0) << seen;
+    seen.append(chunk, static_cast<std::size_t>(got));
+  }
+  // Removed only when vask ends: here, back at the menu, it is still there.
+  std::vector<fs::path> scratch;
+  for (const auto& entry : fs::directory_iterator(folder.path() / "tmp")) scratch.push_back(entry.path());
+  ASSERT_EQ(scratch.size(), 1u);
+  EXPECT_TRUE(scratch[0].filename().string().starts_with(".vask-")) << scratch[0];
+  char value[64] = {};
+  ssize_t length = getxattr(scratch[0].c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+  if (length >= 0) {
+    unsigned long attributes = std::strtoul(value, nullptr, 16);
+    EXPECT_EQ(attributes & 0x2, 0u) << "hidden: " << value;
+    EXPECT_EQ(attributes & 0x100, 0u) << "temporary: " << value;
+  }
+  VaskRun run = finishVask(running);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(fs::is_empty(folder.path() / "tmp"));
 }
 
 TEST(WindowsKeyPause, DoesNotWaitWithoutAConsole) {
