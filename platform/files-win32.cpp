@@ -135,6 +135,25 @@ EditTarget failed(std::string reason) {
 
 }  // namespace
 
+namespace {
+
+// The 128-bit file id: ReFS (and so a Dev Drive) does not keep the 64-bit
+// file index unique. The index only where the file system refuses the call.
+FileIdentity identityOf(const OpenFile& file, const BY_HANDLE_FILE_INFORMATION& information) {
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(handleOf(file), FileIdInfo, &id, sizeof id)) {
+    std::uint64_t low = 0, high = 0;
+    static_assert(sizeof id.FileId.Identifier == sizeof low + sizeof high);
+    std::memcpy(&low, id.FileId.Identifier, sizeof low);
+    std::memcpy(&high, id.FileId.Identifier + sizeof low, sizeof high);
+    return {id.VolumeSerialNumber, low, high};
+  }
+  return {information.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow, 0};
+}
+
+}  // namespace
+
 // Symbolic links on Windows are made only by administrators (or in developer
 // mode), so a link is followed like the file it leads to.
 EditTarget openForEditing(const std::string& path, Missing missing) {
@@ -166,8 +185,7 @@ EditTarget openForEditing(const std::string& path, Missing missing) {
   target.extent.length = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
   target.extent.room = static_cast<std::uint64_t>(standard.AllocationSize.QuadPart);
   target.file = std::move(file);
-  target.identity = {information.dwVolumeSerialNumber,
-                     (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+  target.identity = identityOf(target.file, information);
   return target;
 }
 
