@@ -4,6 +4,7 @@
 // size and turned into UTF-8, the program's own encoding.
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vask {
@@ -84,5 +85,13 @@ void readUtf16(Utf16Reader& reader, std::string_view bytes, Put put) {
 inline bool endsWhole(const Utf16Reader& reader) {
   return !reader.invalid && reader.heldByte < 0 && reader.highSurrogate == 0;
 }
+
+// The other way: UTF-8 as UTF-16 bytes in the given order, for text written
+// into a file in UTF-16. The three-byte forms of surrogates (as the Windows
+// build carries unpaired ones in names) give those code units. A byte that is
+// no UTF-8 gives U+FFFD, or, when Invalid::NoResult, no result at all: a
+// fragment that no UTF-16 text can hold then matches nothing.
+enum class Invalid { Replaced, NoResult };
+std::optional<std::string> utf16Of(std::string_view utf8, Utf16Order order, Invalid invalid);
 
 }  // namespace vask

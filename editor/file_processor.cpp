@@ -8,12 +8,22 @@ namespace vask {
 namespace {
 
 InsertLines insertLines;
+Utf16Fragments utf16Fragments[2];
 
 }  // namespace
 
-void prepareInsertText() { insertLines = renderInsertLines(jobSettings.insertText.view()); }
+// The fragments too: a file in UTF-16 compares its lines with them in UTF-16.
+void prepareInsertText() {
+  insertLines = renderInsertLines(jobSettings.insertText.view());
+  for (Utf16Order order : {Utf16Order::LittleEndian, Utf16Order::BigEndian})
+    utf16Fragments[order == Utf16Order::BigEndian] =
+        utf16FragmentsOf(jobSettings.replaceFragment.view(), jobSettings.fromFragment.view(),
+                         jobSettings.toFragment.view(), order);
+}
 
 const InsertLines& preparedInsertText() { return insertLines; }
+
+const Utf16Fragments* preparedUtf16Fragments() { return utf16Fragments; }
 
 MethodNeeds needsOf(EditMethod method) {
   switch (method) {

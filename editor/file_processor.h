@@ -11,9 +11,11 @@
 
 namespace vask {
 
-// The text to insert, rendered once per run for both line-end styles.
+// The text to insert, rendered once per run for both line-end styles (and
+// for files in UTF-16), and the fragments as files in UTF-16 hold them.
 void prepareInsertText();
 const InsertLines& preparedInsertText();
+const Utf16Fragments* preparedUtf16Fragments();  // [little-endian, big-endian]
 
 // A file up to this length is read whole and edited in one pass; a longer one
 // streams through the buffer and is copied back from the scratch file.

@@ -15,6 +15,7 @@ RewriteRequest requestFor(RewriteRule rule) {
   RewriteRequest request;
   request.rule = rule;
   request.insertLines = &preparedInsertText();
+  request.utf16Fragments = preparedUtf16Fragments();
   switch (rule) {
     case RewriteRule::InsertAtBeginning:
       break;

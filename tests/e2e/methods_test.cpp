@@ -135,6 +135,32 @@ TEST(ReplaceFiles, OverwritesWithTheTextAndTheMarker) {
   EXPECT_EQ(readFile(folder.path() / "f.txt"), "T\n" + M);
 }
 
+// Pages and text files saved as UTF-16 (Notepad's "Unicode", Windows
+// PowerShell's Out-File) are edited in their own encoding: lines compared as
+// text, the text, line ends and markers written in the file's byte order, and
+// every code unit a method does not change left as it was. "Replace files"
+// replaces the file whole, in UTF-8.
+TEST(Utf16Files, AreEditedInTheirOwnEncoding) {
+  const std::u16string m16(M.begin(), M.end()), a16(A.begin(), A.end());
+  const std::string typed = typeText("T\xC3\xBC");  // Tü
+  expectEdits({
+      {"insert at the beginning, CR LF", chooseMethod(1) + typed, utf16(u"a\r\nb\r\n"),
+       utf16(u"T\u00fc\r\na\r\nb\r\n\r\n" + m16)},
+      {"insert at the beginning, big-endian, no line end", chooseMethod(1) + typed, utf16(u"a", Order::Big),
+       utf16(u"T\u00fc\r\na\r\n" + m16, Order::Big)},
+      {"insert at the end", chooseMethod(2) + typed, utf16(u"a\n"), utf16(u"a\n\nT\u00fc\n" + a16)},
+      {"replace equal lines, big-endian", chooseReplace("q\xE2\x82\xAC") + typed,
+       utf16(u"p\nq\u20ac\nq\u20acx\nq\u20ac", Order::Big), utf16(u"p\nT\u00fc\nq\u20acx\nT\u00fc\n" + m16, Order::Big)},
+      {"a line holding U+0A0D is one line", chooseReplace("p") + typed, utf16(u"\u0a0d\r\np\r\n"),
+       utf16(u"\u0a0d\r\nT\u00fc\r\n\r\n" + m16)},
+      {"from/to region", chooseFromTo("X", "Y") + typed, utf16(u"a\r\nX\r\nb\r\nY\r\nc"),
+       utf16(u"a\r\nT\u00fc\r\nY\r\nc\r\n" + m16)},
+      {"an unpaired surrogate stays as it was", chooseMethod(1) + typed, utf16(u"\xD83D\nz"),
+       utf16(u"T\u00fc\n\xD83D\nz\n" + m16)},
+      {"replace files writes UTF-8", chooseMethod(6) + typed, utf16(u"old\r\nlonger\r\n"), "T\xC3\xBC\r\n" + M},
+  });
+}
+
 TEST(TextFromFile, GivesTheTextToInsert) {
   struct Case {
     const char* name;
