@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialogue/byte_order_mark.h"
 #include "dialogue/console.h"
 #include "dialogue/job_settings.h"
 #include "dialogue/typed_name.h"
@@ -13,7 +14,6 @@
 namespace vask {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kFileNameCapacity = 1024;
 
 // The file's text with every CR LF turned into LF and a leading byte-order

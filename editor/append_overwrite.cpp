@@ -1,8 +1,8 @@
-#include "dialogue/console.h"
-#include "dialogue/job_settings.h"
-#include "editor/file_processor.h"
+#include "editor/append_overwrite.h"
+
+#include "dialogue/stops.h"
 #include "editor/markers.h"
-#include "editor/scratch.h"
+#include "editor/write_back.h"
 
 namespace vask {
 namespace {
@@ -16,9 +16,9 @@ Shape shapeOfExistingFile(const platform::OpenFile& file) {
   constexpr std::size_t kChunk = 64 * 1024;
   static char chunk[kChunk];
   std::optional<FileEncoding> encoding = encodingOfFile(file);
-  if (!encoding) stopOnReadError();
+  if (!encoding) stopProgram(Stop::ReadFailed);
   std::optional<LineEndStyle> style = findLineEndStyle(file, firstLineOffset(*encoding), 0, chunk, *encoding);
-  if (!style) stopOnReadError();
+  if (!style) stopProgram(Stop::ReadFailed);
   return {*encoding, *style};
 }
 
@@ -28,28 +28,29 @@ Shape shapeOfExistingFile(const platform::OpenFile& file) {
 // go after it (in UTF-16 for a file in UTF-16), and a failed write (a full
 // disk, or an error that shows only when the file is closed) cuts the file
 // back to its old length.
-void appendText(platform::OpenFile& file, std::uint64_t oldLength) {
+void appendText(platform::OpenFile& file, std::uint64_t oldLength, const InsertLines& insertLines) {
   const auto [encoding, style] = shapeOfExistingFile(file);
 
-  const std::string_view pieces[] = {lineEnd(style, encoding), preparedInsertText().in(style, encoding),
+  const std::string_view pieces[] = {lineEnd(style, encoding), insertLines.in(style, encoding),
                                      appendMarkerIn(encoding)};
   if (!platform::writeAllAt(file, pieces, oldLength)) {
     platform::truncateTo(file, oldLength);
-    stopOnWriteError();
+    stopProgram(Stop::WriteFailed);
   }
   platform::OpenFile stillOpen = platform::duplicate(file);
   if (!platform::closeFile(file)) {
     if (stillOpen.isOpen()) platform::truncateTo(stillOpen, oldLength);
-    stopOnWriteError();
+    stopProgram(Stop::WriteFailed);
   }
 }
 
 // The new content keeps the line-end style of the content it replaces, and
 // is UTF-8 whatever that was: the file is replaced whole.
-void overwriteFile(platform::OpenFile& file, platform::FileExtent old, std::string_view name) {
+void overwriteFile(platform::OpenFile& file, platform::FileExtent old, std::string_view name,
+                   const InsertLines& insertLines) {
   const LineEndStyle style = shapeOfExistingFile(file).style;
 
-  const std::string_view pieces[] = {preparedInsertText().in(style), kMarker};
+  const std::string_view pieces[] = {insertLines.in(style), kMarker};
   writeOverOrStop(file, name, old, pieces);
   closeWrittenOrStop(file, name);
 }

@@ -4,8 +4,10 @@
 
 #include "dialogue/console.h"
 #include "dialogue/job_settings.h"
+#include "editor/chain.h"
 #include "editor/file_processor.h"
 #include "editor/scratch.h"
+#include "editor/scratch_rewrite.h"
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/wildcard.h"
@@ -71,7 +73,7 @@ void checkEveryFileCanBeWritten(const platform::SearchResult& found) {
   }
 }
 
-void editFoundFiles(const std::string& pattern) {
+void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) {
   platform::SearchResult found = platform::findMatchingFiles(pattern);
   if (!found.unreadableEntry.empty())
     stopProgram(Stop::OpenFailed, "Cannot find out what " + found.unreadableEntry + " is: " + found.error);
@@ -115,7 +117,7 @@ void editFoundFiles(const std::string& pattern) {
       continue;
     }
     showProgress(target.extent.length > kRewriteBufferSize);
-    processFile(target, shown);
+    processFile(target, shown, insertLines);
     stopIfInterrupted();
   }
 }
@@ -144,11 +146,13 @@ std::string buildSearchPattern() {
 void runBatch() {
   confirmSettings();
   std::string pattern = buildSearchPattern();
-  prepareInsertText();
+  // Rendered once for the run, for both line-end styles; every file of the
+  // run is given these same strings, which lets the scratch file keep one copy.
+  const InsertLines insertLines = renderInsertLines(jobSettings.insertText.view());
 
   switch (jobSettings.method) {
     case EditMethod::CreateChain:
-      createChain(pattern);
+      createChain(pattern, insertLines);
       break;
     case EditMethod::None:
     case EditMethod::InsertAtBeginning:
@@ -157,7 +161,7 @@ void runBatch() {
     case EditMethod::InsertIntoPlaceFromFile:
     case EditMethod::InsertFromTo:
     case EditMethod::ReplaceFiles:
-      editFoundFiles(pattern);
+      editFoundFiles(pattern, insertLines);
       break;
   }
   emptyScratch();

@@ -55,8 +55,7 @@ inline std::size_t findLineFeed(std::string_view bytes, std::size_t from, FileEn
     if (found == nullptr) return std::string_view::npos;
     std::size_t byte = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
     std::size_t unit = byte - lineFeedByte;
-    if ((unit - from) % 2 == 0 && unit + 2 <= bytes.size() && isUnit(bytes.data() + unit, '\n', encoding))
-      return unit;
+    if ((unit - from) % 2 == 0 && unit + 2 <= bytes.size() && isUnit(bytes.data() + unit, '\n', encoding)) return unit;
     at = byte + 1;
   }
   return std::string_view::npos;

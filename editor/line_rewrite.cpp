@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dialogue/byte_order_mark.h"
 #include "editor/gather_writer.h"
 #include "editor/markers.h"
 #include "platform/process.h"
@@ -71,10 +72,15 @@ Fragment asFragment(const std::optional<std::string>& text) {
 }
 
 std::size_t longestFragment(const RewriteRequest& request) {
-  if (request.rule == RewriteRule::ReplaceEqualLines) return request.replaceFragment.size();
-  if (request.rule == RewriteRule::ReplaceRegion)
-    return std::max(request.fromFragment.size(), request.toFragment.size());
-  return 0;
+  switch (request.rule) {
+    case RewriteRule::InsertAtBeginning:
+      return 0;
+    case RewriteRule::ReplaceEqualLines:
+      return request.replaceFragment.size();
+    case RewriteRule::ReplaceRegion:
+      return std::max(request.fromFragment.size(), request.toFragment.size());
+  }
+  return 0;  // not reached: every rule is listed above
 }
 
 constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
@@ -106,8 +112,14 @@ class LineRewriter {
       from_ = asFragment(fragments.from);
       to_ = asFragment(fragments.to);
     }
-    if (request_.rule == RewriteRule::InsertAtBeginning) return insertAtBeginning();
-    return rewriteEachLine();
+    switch (request_.rule) {
+      case RewriteRule::InsertAtBeginning:
+        return insertAtBeginning();
+      case RewriteRule::ReplaceEqualLines:
+      case RewriteRule::ReplaceRegion:
+        return rewriteEachLine();
+    }
+    return IoOutcome::Done;  // not reached: every rule is listed above
   }
 
  private:
@@ -204,27 +216,39 @@ class LineRewriter {
         output_.put(whole);
       }
     };
-    if (request_.rule == RewriteRule::ReplaceEqualLines) {
-      if (equals(content, replace_)) {
-        putInsertText();
-      } else {
-        writeAsLine();
-      }
-      return;
-    }
-    if (equals(content, from_)) region_ = RegionState::Entered;
-    if (equals(content, to_)) region_ = RegionState::Outside;
-    if (region_ == RegionState::Outside) writeAsLine();
-    if (region_ == RegionState::Entered) {
-      putInsertText();
-      region_ = RegionState::Skipping;
+    switch (request_.rule) {
+      case RewriteRule::InsertAtBeginning:  // never line by line: see insertAtBeginning
+        return;
+      case RewriteRule::ReplaceEqualLines:
+        if (equals(content, replace_)) {
+          putInsertText();
+        } else {
+          writeAsLine();
+        }
+        return;
+      case RewriteRule::ReplaceRegion:
+        if (equals(content, from_)) region_ = RegionState::Entered;
+        if (equals(content, to_)) region_ = RegionState::Outside;
+        if (region_ == RegionState::Outside) writeAsLine();
+        if (region_ == RegionState::Entered) {
+          putInsertText();
+          region_ = RegionState::Skipping;
+        }
+        return;
     }
   }
 
   // A line too long to equal any fragment is passed through, or dropped inside
   // a region, piece by piece as it streams past.
   bool keepsUnmatchedLine() const {
-    return request_.rule == RewriteRule::ReplaceEqualLines || region_ == RegionState::Outside;
+    switch (request_.rule) {
+      case RewriteRule::InsertAtBeginning:  // never line by line: see insertAtBeginning
+      case RewriteRule::ReplaceEqualLines:
+        return true;
+      case RewriteRule::ReplaceRegion:
+        return region_ == RegionState::Outside;
+    }
+    return true;  // not reached: every rule is listed above
   }
 
   // The longest line that may still equal a fragment, without its line end,
@@ -233,8 +257,15 @@ class LineRewriter {
   std::size_t longestCandidate() const {
     if (encoding_ == FileEncoding::Utf8) return std::max(longestFragment(request_) + 2, kByteOrderMark.size()) - 2;
     auto size = [](const Fragment& fragment) { return fragment ? fragment->size() : 0; };
-    if (request_.rule == RewriteRule::ReplaceEqualLines) return size(replace_);
-    return std::max(size(from_), size(to_));
+    switch (request_.rule) {
+      case RewriteRule::InsertAtBeginning:
+        return 0;
+      case RewriteRule::ReplaceEqualLines:
+        return size(replace_);
+      case RewriteRule::ReplaceRegion:
+        return std::max(size(from_), size(to_));
+    }
+    return 0;  // not reached: every rule is listed above
   }
 
   IoOutcome rewriteEachLine() {

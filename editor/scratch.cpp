@@ -3,8 +3,7 @@
 #include <array>
 #include <string>
 
-#include "dialogue/console.h"
-#include "editor/write_over.h"
+#include "dialogue/stops.h"
 #include "platform/process.h"
 
 namespace vask {
@@ -48,7 +47,7 @@ const platform::OpenFile& scratchFile() {
 
 void endScratchAt(std::uint64_t length) {
   heldCount = 0;
-  if (length < scratchLength && !platform::truncateTo(scratchFile(), length)) stopOnWriteError();
+  if (length < scratchLength && !platform::truncateTo(scratchFile(), length)) stopProgram(Stop::WriteFailed);
   scratchLength = length;
 }
 
@@ -56,7 +55,7 @@ void keepInScratch(std::span<const std::string_view> pieces) {
   if (holdsAlready(pieces)) return;
   std::uint64_t length = 0;
   for (std::string_view piece : pieces) length += piece.size();
-  if (!platform::writeAllAt(scratchFile(), pieces, 0)) stopOnWriteError();
+  if (!platform::writeAllAt(scratchFile(), pieces, 0)) stopProgram(Stop::WriteFailed);
   endScratchAt(length);
   if (pieces.size() <= kRememberedPieces) {
     heldCount = pieces.size();
@@ -68,42 +67,9 @@ void emptyScratch() {
   if (openScratch.isOpen()) endScratchAt(0);
 }
 
-void stopKeepingScratch(std::string_view targetName) {
+std::string_view keepScratchFile() {
   platform::keepAtExit();
-  std::string message = "\nThe complete new content of ";
-  message += targetName;
-  message += " is kept in:\n";
-  message += scratchPath;
-  message += "\n";
-  stopProgramThenSay(Stop::WriteFailed, message);
+  return scratchPath;
 }
-
-void writeBackOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
-                     std::span<const std::string_view> pieces) {
-  switch (writeOverFromPieces(target, old, pieces)) {
-    case WriteOverOutcome::Done:
-      return;
-    case WriteOverOutcome::FailedUntouched:
-      stopOnWriteError();
-    case WriteOverOutcome::FailedTouched:
-      stopKeepingScratch(targetName);
-  }
-}
-
-void writeOverOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
-                     std::span<const std::string_view> pieces) {
-  keepInScratch(pieces);
-  writeBackOrStop(target, targetName, old, pieces);
-}
-
-void closeWrittenOrStop(platform::OpenFile& target, std::string_view targetName) {
-  if (!platform::closeFile(target)) stopKeepingScratch(targetName);
-}
-
-void stopOnWriteError() { stopProgram(Stop::WriteFailed); }
-
-void stopOnReadError() { stopProgram(Stop::ReadFailed); }
-
-void stopOnOpenError() { stopProgram(Stop::OpenFailed); }
 
 }  // namespace vask

@@ -33,27 +33,8 @@ void keepInScratch(std::span<const std::string_view> pieces);
 // menu waits.
 void emptyScratch();
 
-// Ends the process after a target was partly written: the scratch file holds
-// the target's complete new content, so it is kept and named.
-[[noreturn]] void stopKeepingScratch(std::string_view targetName);
-
-// Writes pieces over the target (see write_over.h), the scratch file already
-// holding them; on a failure, stops the process, naming the scratch file
-// where the target was already touched.
-void writeBackOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
-                     std::span<const std::string_view> pieces);
-
-// keepInScratch, then writeBackOrStop.
-void writeOverOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
-                     std::span<const std::string_view> pieces);
-
-// Closes a target that was written over; a failed close is a failed write of
-// a touched file.
-void closeWrittenOrStop(platform::OpenFile& target, std::string_view targetName);
-
-// The stop for a write that failed before the target changed.
-[[noreturn]] void stopOnWriteError();
-[[noreturn]] void stopOnReadError();
-[[noreturn]] void stopOnOpenError();
+// Keeps the scratch file when the process ends, for it holds the only
+// complete copy of a file's new content; returns its path.
+std::string_view keepScratchFile();
 
 }  // namespace vask

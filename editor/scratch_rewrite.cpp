@@ -1,21 +1,39 @@
-#include "dialogue/console.h"
+#include "editor/scratch_rewrite.h"
+
+#include <string>
+
 #include "dialogue/job_settings.h"
-#include "editor/file_processor.h"
-#include "editor/line_rewrite.h"
+#include "dialogue/stops.h"
 #include "editor/scratch.h"
-#include "editor/write_over.h"
-#include "platform/process.h"
+#include "editor/write_back.h"
 
 namespace vask {
 namespace {
 
 char rewriteBuffer[kRewriteBufferSize];
 
-RewriteRequest requestFor(RewriteRule rule) {
+// The fragments as files in UTF-16 hold them, for both byte orders: worked
+// out again only when the fragments differ from the last ones (once a run),
+// not for each file.
+const Utf16Fragments* utf16FragmentsFor(const RewriteRequest& request) {
+  static std::string replace, from, to;
+  static Utf16Fragments fragments[2];
+  static bool ready = false;
+  if (!ready || replace != request.replaceFragment || from != request.fromFragment || to != request.toFragment) {
+    replace = request.replaceFragment;
+    from = request.fromFragment;
+    to = request.toFragment;
+    for (Utf16Order order : {Utf16Order::LittleEndian, Utf16Order::BigEndian})
+      fragments[order == Utf16Order::BigEndian] = utf16FragmentsOf(replace, from, to, order);
+    ready = true;
+  }
+  return fragments;
+}
+
+RewriteRequest requestFor(RewriteRule rule, const InsertLines& insertLines) {
   RewriteRequest request;
   request.rule = rule;
-  request.insertLines = &preparedInsertText();
-  request.utf16Fragments = preparedUtf16Fragments();
+  request.insertLines = &insertLines;
   switch (rule) {
     case RewriteRule::InsertAtBeginning:
       break;
@@ -27,6 +45,7 @@ RewriteRequest requestFor(RewriteRule rule) {
       request.toFragment = jobSettings.toFragment.view();
       break;
   }
+  request.utf16Fragments = utf16FragmentsFor(request);
   return request;
 }
 
@@ -36,18 +55,18 @@ RewriteRequest requestFor(RewriteRule rule) {
 // all in memory (the file fitted in the buffer) it is written over the file
 // from there; otherwise it is copied back from the scratch file.
 void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
-                           RewriteRule rule) {
+                           RewriteRule rule, const InsertLines& insertLines) {
   const platform::OpenFile& scratch = scratchFile();
 
-  RewriteOutcome firstPass = rewriteLines(target, scratch, requestFor(rule), rewriteBuffer,
+  RewriteOutcome firstPass = rewriteLines(target, scratch, requestFor(rule, insertLines), rewriteBuffer,
                                           static_cast<std::int64_t>(extent.length));
   switch (firstPass.outcome) {
     case IoOutcome::Done:
       break;
     case IoOutcome::ReadFailed:
-      stopOnReadError();
+      stopProgram(Stop::ReadFailed);
     case IoOutcome::WriteFailed:
-      stopOnWriteError();
+      stopProgram(Stop::WriteFailed);
     case IoOutcome::Interrupted:
       stopForSignal();
   }
@@ -56,21 +75,9 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
   if (!firstPass.newContent.empty()) {
     writeBackOrStop(target, name, old, firstPass.newContent);
   } else {
-    copyBack(name, target, old, firstPass.length);
+    copyBackOrStop(target, name, old, firstPass.length);
   }
   closeWrittenOrStop(target, name);
-}
-
-void copyBack(std::string_view name, const platform::OpenFile& target, platform::FileExtent old,
-              std::uint64_t length) {
-  switch (writeOverFromFile(target, old, scratchFile(), length)) {
-    case WriteOverOutcome::Done:
-      return;
-    case WriteOverOutcome::FailedUntouched:
-      stopOnWriteError();
-    case WriteOverOutcome::FailedTouched:
-      stopKeepingScratch(name);
-  }
 }
 
 }  // namespace vask

@@ -4,6 +4,8 @@ namespace vask::platform {
 
 bool asksForHelp(std::string_view argument) { return argument == "--help"; }
 
-std::string_view whereTheManualIs() { return "The manual: `man vask`, or README.md beside vask.exe in the Windows zip.\n"; }
+std::string_view whereTheManualIs() {
+  return "The manual: `man vask`, or README.md beside vask.exe in the Windows zip.\n";
+}
 
 }  // namespace vask::platform

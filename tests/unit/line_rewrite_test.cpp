@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogue/byte_order_mark.h"
 #include "dialogue/utf16.h"
 #include "editor/markers.h"
 #include "tests/support/rewrite_model.h"
@@ -55,7 +56,8 @@ TEST(LineRewrite, MatchesTheWholeBufferModelOnRandomInput) {
   for (int round = 0; round < 4000; ++round) {
     std::string input = randomBytes(random, random() % 400);
     if (random() % 4 == 0) input = kBom + input;
-    ModelRequest model{static_cast<RewriteRule>(random() % 3), randomBytes(random, random() % 12), "", "", ""};
+    ModelRequest model{kEveryRewriteRule[random() % std::size(kEveryRewriteRule)], randomBytes(random, random() % 12),
+                       "", "", ""};
     model.fragment = pickLine(random, input);
     model.from = pickLine(random, input);
     model.to = pickLine(random, input);
@@ -125,7 +127,7 @@ TEST(LineRewrite, Utf16FilesMatchTheWholeBufferModel) {
   for (int round = 0; round < 4000; ++round) {
     Utf16Order order = random() % 2 ? Utf16Order::LittleEndian : Utf16Order::BigEndian;
     Utf16File file = randomUtf16File(random, random() % 200, order);
-    ModelRequest model{static_cast<RewriteRule>(random() % 3), "", "", "", ""};
+    ModelRequest model{kEveryRewriteRule[random() % std::size(kEveryRewriteRule)], "", "", "", ""};
     model.text = random() % 4 == 0 ? "\xC3\xBC\nT" : randomBytes(random, random() % 12);
     model.fragment = pickUtf16Line(random, file);
     model.from = pickUtf16Line(random, file);
