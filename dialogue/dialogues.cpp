@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "dialogue/console.h"
+#include "dialogue/console_conventions.h"
 #include "dialogue/job_settings.h"
 #include "dialogue/text_from_file.h"
 #include "dialogue/typed_name.h"
@@ -43,10 +43,7 @@ void promptDirectory() {
     reportTooLong(kMaxLength);
     return;
   }
-  if (mayHaveBeenCutByTerminal(length)) {
-    reportCutByTerminal();
-    return;
-  }
+  if (refusedAsCut(length)) return;
   jobSettings.directory.assign(folder);
 }
 

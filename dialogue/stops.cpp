@@ -29,7 +29,7 @@ void stopForSignal() {
 }
 
 void stopIfInterrupted() {
-  if (platform::pendingStopSignal() != 0) stopForSignal();
+  if (platform::stopRequested()) stopForSignal();
 }
 
 }  // namespace vask

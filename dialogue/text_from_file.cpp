@@ -5,11 +5,12 @@
 #include <string_view>
 
 #include "dialogue/byte_order_mark.h"
-#include "dialogue/console.h"
+#include "dialogue/console_conventions.h"
 #include "dialogue/job_settings.h"
 #include "dialogue/typed_name.h"
 #include "dialogue/utf16.h"
 #include "platform/files.h"
+#include "platform/system_path.h"
 
 namespace vask {
 namespace {
@@ -80,7 +81,7 @@ void readTextFromFile(TextTarget target) {
   if (nameLength >= kFileNameCapacity) stopProgram(Stop::ReadFailed);
 
   const std::string_view typedName = withoutSurroundingQuotes(std::string_view(name, nameLength));
-  platform::OpenFile file = platform::openForReading(typedName);
+  platform::OpenFile file = platform::openForReading(platform::toSystemPath(typedName));
   if (!file.isOpen()) stopProgram(Stop::ReadFailed);
 
   static GatheredText text;

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "dialogue/console.h"
+#include "dialogue/console_conventions.h"
 #include "dialogue/job_settings.h"
 #include "editor/chain.h"
 #include "editor/file_processor.h"
@@ -10,7 +10,6 @@
 #include "editor/scratch_rewrite.h"
 #include "platform/directory.h"
 #include "platform/files.h"
-#include "platform/wildcard.h"
 
 namespace vask {
 namespace {
@@ -61,8 +60,7 @@ void announce(std::string_view shownPath) {
 void checkEveryFileCanBeWritten(const platform::SearchResult& found) {
   for (const platform::FoundFile& file : found.files) {
     stopIfInterrupted();
-    platform::EditTarget target =
-        platform::checkForEditingIn(found.folder, found.systemFolder, file.name, file.mayBeLink);
+    platform::EditTarget target = platform::checkFoundFile(found, file);
     switch (target.outcome) {
       case platform::EditOpen::Opened:
       case platform::EditOpen::ForeignLink:  // skipped at its turn
@@ -78,7 +76,7 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
   if (!found.unreadableEntry.empty())
     stopProgram(Stop::OpenFailed, "Cannot find out what " + found.unreadableEntry + " is: " + found.error);
   if (!found.folderOpened) {
-    std::string folder = platform::splitSearchPattern(pattern).folder;
+    const std::string& folder = found.shownFolder;
     stopProgram(Stop::ReadFailed,
                 "Cannot read folder " + (folder.empty() ? std::string(".") : folder) + ": " + found.error);
   }
@@ -99,7 +97,7 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
       announce(shown);
       continue;
     }
-    platform::EditTarget target = platform::openForEditingIn(found.folder, found.systemFolder, file.name);
+    platform::EditTarget target = platform::openFoundFile(found, file);
     switch (target.outcome) {
       case platform::EditOpen::ForeignLink:
         write("\nSkipped " + shown + ": " + target.reason);

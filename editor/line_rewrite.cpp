@@ -32,7 +32,7 @@ struct InputWindow {
 
   // Keeps the unread bytes, moved to the front, and reads after them.
   IoOutcome refill() {
-    if (platform::pendingStopSignal() != 0) return IoOutcome::Interrupted;
+    if (platform::stopRequested()) return IoOutcome::Interrupted;
     if (begin >= 2) {
       beforeWindow[0] = bytes[begin - 2];
       beforeWindow[1] = bytes[begin - 1];
@@ -186,7 +186,7 @@ class LineRewriter {
   IoOutcome copyRestOfSource() {
     constexpr std::uint64_t kStep = 64 << 20;  // between two looks for a stop signal
     for (;;) {
-      if (platform::pendingStopSignal() != 0) return IoOutcome::Interrupted;
+      if (platform::stopRequested()) return IoOutcome::Interrupted;
       std::uint64_t copied = 0;
       platform::CopyOutcome status = platform::copyRange(input_.source, input_.nextOffset, output_.destination(),
                                                          output_.written(), kStep, copied);

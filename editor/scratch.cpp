@@ -36,8 +36,8 @@ void prepareScratch() {
   if (!creation.file.isOpen())
     stopProgram(Stop::OpenFailed, "Cannot create the scratch file in " + creation.folder + ": " + creation.error);
   openScratch = std::move(creation.file);
-  scratchPath = creation.path;
-  platform::removeAtExit(scratchPath);
+  scratchPath = creation.path.text();
+  platform::removeAtExit(creation.path);
 }
 
 const platform::OpenFile& scratchFile() {

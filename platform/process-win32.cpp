@@ -1,10 +1,10 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstdlib>
 
-#include "platform/console.h"
 #include "platform/process.h"
+#include "platform/raw_process.h"
+#include "platform/system_path-win32.h"
 #include "platform/text-win32.h"
 #include "platform/wait_readable-win32.h"
 
@@ -22,9 +22,6 @@ constexpr int kStatusHangUp = 129;
 std::atomic<int> stopStatus{0};
 // Set by the handler, so that a wait wakes up at once.
 HANDLE wakeEvent = nullptr;
-
-std::string fileToRemove;
-bool fileKept = false;
 
 // The main thread, and whether it is inside a read of typed input; the guard
 // keeps the handler from cancelling anything once that read is over.
@@ -100,7 +97,7 @@ void installStopSignalHandlers() {
   SetConsoleCtrlHandler(noteConsoleEvent, TRUE);
 }
 
-int pendingStopSignal() { return stopStatus.load() == 0 ? 0 : stopStatus.load() - 128; }
+bool stopRequested() { return stopStatus.load() != 0; }
 
 int stopExitStatus() { return stopStatus.load(); }
 
@@ -160,18 +157,10 @@ bool waitConsoleEvent(void* consoleInput) {
   return true;
 }
 
-void removeAtExit(const std::string& path) {
-  fileToRemove = path;
-  fileKept = false;
-}
-
-void keepAtExit() { fileKept = true; }
-
-void exitProcess(int status) {
-  flushOutput();
-  restoreTerminal();
-  if (!fileToRemove.empty() && !fileKept) DeleteFileW(openingPathW(fileToRemove).c_str());
-  std::_Exit(status);
+// Kept, it must be found: nothing may hide it (it is created with no
+// attribute, but another program may have set one meanwhile).
+void revealKeptFile(const SystemPath& path) {
+  SetFileAttributesW(openingPathW(path.text()).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace vask::platform

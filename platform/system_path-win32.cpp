@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/system_path.h"
+#include "platform/system_path-win32.h"
 #include "platform/text-win32.h"
 
 namespace vask::platform {
@@ -85,6 +86,6 @@ std::wstring foundFolderPathW(std::string_view typedFolder) {
   return prefixed(full);
 }
 
-std::string toSystemPath(std::string_view typed) { return narrow(systemPathW(typed)); }
+SystemPath toSystemPath(std::string_view typed) { return SystemPath(narrow(systemPathW(typed))); }
 
 }  // namespace vask::platform

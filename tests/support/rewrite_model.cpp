@@ -132,7 +132,7 @@ class TemporaryFile {
   explicit TemporaryFile(const std::string& content) {
     platform::ScratchCreation creation = platform::createPrivateScratchFile();
     file_ = std::move(creation.file);
-    path_ = creation.path;
+    path_ = creation.path.text();
     std::string_view piece = content;
     if (!file_.isOpen() || !platform::writeAllAt(file_, std::span(&piece, 1), 0)) std::abort();
   }
