@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/main_menu.h"
 #include "dialogue/stops.h"
+#include "editor/repair.h"
 #include "editor/undo.h"
 #include "platform/process.h"
 
@@ -13,6 +14,7 @@ int main(int argumentCount, char** arguments) {
     vask::stopProgram(vask::Stop::OpenFailed, "Cannot open /dev/null for a closed standard input or output.");
   if (std::optional<int> status = vask::answerArguments(argumentCount, arguments)) return *status;
   vask::platform::installStopSignalHandlers();
+  vask::repairCutOffRuns();
   if (vask::asksForUndo(argumentCount, arguments)) vask::undoLastRun();
   vask::mainMenuLoop();
 }

@@ -43,6 +43,13 @@ bool RecordReader::counted(std::string& text) {
   return true;
 }
 
+bool RecordReader::nextUndoNote(std::uint64_t& index) {
+  const std::uint64_t start = at_;
+  if (expect(kUndoNote) && number(index)) return true;
+  at_ = start;
+  return false;
+}
+
 bool RecordReader::readHead(RecordHead& head) {
   at_ = 0;
   return expect(kRecordHead) && expect("time ") && number(head.time) && expect("folder ") &&
@@ -55,12 +62,12 @@ bool RecordReader::next(RecordEntry& entry) {
   if (kind == 'e') {
     at_ = start;
     ended_ = expect(kRecordEnd);
-    at_ = start;
+    at_ = ended_ ? start + kRecordEnd.size() : start;
     return false;
   }
   std::string path;
   std::uint64_t newLength = 0;
-  bool whole = (kind == 'E' || kind == 'A' || kind == 'C') && expect(" ") && counted(path) && expect(" ") &&
+  bool whole = (kind == 'E' || kind == 'A' || kind == 'C' || kind == 'P') && expect(" ") && counted(path) && expect(" ") &&
                number(entry.identity.device) && number(entry.identity.inode) && number(entry.oldLength) &&
                number(newLength) && number(entry.newContent.value, 16);
   if (whole && kind == 'E') {

@@ -41,6 +41,10 @@ class RecordReader {
   bool ended() const { return ended_; }
   // Where the entries end: a later note (of an undo) goes after it.
   std::uint64_t entriesEnd() const { return at_; }
+  // After the end: the next note of an undo, the index of the entry it was
+  // about to put back; false when there is none.
+  bool nextUndoNote(std::uint64_t& index);
+  std::uint64_t at() const { return at_; }
 
  private:
   int get();

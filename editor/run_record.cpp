@@ -12,7 +12,7 @@ namespace vask {
 namespace {
 
 struct ThisRunsRecord {
-  platform::StateFolder state;
+  const platform::StateFolder* state = nullptr;
   platform::OpenFile file;
   std::string name;
   std::string head;  // written with the first entry
@@ -24,7 +24,7 @@ ThisRunsRecord record;
 std::string counted(std::string_view text) { return std::to_string(text.size()) + ":" + std::string(text); }
 
 [[noreturn]] void stopUnwritable(std::string_view reason) {
-  stopProgram(Stop::WriteFailed, "Cannot write the record of this run in " + record.state.shown + ": " +
+  stopProgram(Stop::WriteFailed, "Cannot write the record of this run in " + record.state->shown + ": " +
                                      std::string(reason));
 }
 
@@ -36,7 +36,7 @@ std::string createRecordFile() {
   std::snprintf(number, sizeof number, "%020" PRIu64 "-%" PRIu64, platform::nanosecondsNow(),
                 platform::processNumber());
   record.name = std::string(kRecordPrefix) + number + std::string(kRecordSuffix);
-  platform::RecordCreation creation = platform::createRecordFile(record.state.folder, record.name);
+  platform::RecordCreation creation = platform::createRecordFile(record.state->folder, record.name);
   if (!creation.file.isOpen()) return creation.error;
   record.file = std::move(creation.file);
   record.length = 0;
@@ -59,8 +59,8 @@ std::string entryLine(EntryKind kind, const FileOnRecord& file, std::uint64_t ol
 void appendOrStop(std::string line, std::span<const std::string_view> payload,
                   const platform::SystemPath* removeOnFailure = nullptr) {
   if (!record.file.isOpen()) {
-    record.state = platform::openStateFolder();
-    std::string error = record.state.folder.isOpen() ? createRecordFile() : record.state.error;
+    record.state = &platform::stateFolder();
+    std::string error = record.state->folder.isOpen() ? createRecordFile() : record.state->error;
     if (!error.empty()) {
       if (removeOnFailure != nullptr) platform::removeFile(*removeOnFailure);
       stopUnwritable(error);
@@ -114,6 +114,10 @@ void recordAppend(const FileOnRecord& file, std::uint64_t oldLength, const Diges
   appendOrStop(entryLine(EntryKind::Appended, file, oldLength, appended), {});
 }
 
+void recordCreating(const platform::SystemPath& path) {
+  appendOrStop(entryLine(EntryKind::Creating, FileOnRecord{path, {}}, 0, Digest{}), {});
+}
+
 void recordCreated(const FileOnRecord& file, const Digest& newContent) {
   appendOrStop(entryLine(EntryKind::Created, file, 0, newContent), {}, &file.path);
 }
@@ -124,12 +128,12 @@ void endRecord() {
   // A record that cannot be marked whole is still a whole record of files
   // that were all edited: the next start finds them holding their new content.
   if (platform::writeAllAt(record.file, end, record.length)) record.length += kRecordEnd.size();
-  for (const std::string& name : platform::namesInStateFolder(record.state.folder)) {
+  for (const std::string& name : platform::namesInStateFolder(record.state->folder)) {
     if (!name.starts_with(kRecordPrefix) || !name.ends_with(kRecordSuffix) || name >= record.name) continue;
-    platform::RecordOpening other = platform::openRecordFile(record.state.folder, name);
+    platform::RecordOpening other = platform::openRecordFile(record.state->folder, name);
     // A run still going holds its lock: its record stays.
     if (other.file.isOpen() && other.lock == platform::LockAttempt::Locked)
-      platform::removeRecordFile(record.state.folder, name);
+      platform::removeRecordFile(record.state->folder, name);
   }
   platform::closeFile(record.file);
   record = ThisRunsRecord{};

@@ -40,6 +40,9 @@ void recordOldContentOf(const FileOnRecord& file, const platform::OpenFile& sour
 // A file about to grow by appended bytes: its old length is the whole record.
 void recordAppend(const FileOnRecord& file, std::uint64_t oldLength, const Digest& appended);
 
+// A chain file about to be created (its identity not known yet).
+void recordCreating(const platform::SystemPath& path);
+
 // A chain file just created, before anything is written to it; when the entry
 // cannot be written, the empty file goes before the run stops.
 void recordCreated(const FileOnRecord& file, const Digest& newContent);

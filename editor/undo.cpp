@@ -6,8 +6,8 @@
 #include "dialogue/console_conventions.h"
 #include "dialogue/stops.h"
 #include "editor/file_lock.h"
+#include "editor/put_back.h"
 #include "editor/record_reader.h"
-#include "editor/write_over.h"
 #include "platform/process.h"
 #include "platform/state_folder.h"
 
@@ -15,7 +15,7 @@ namespace vask {
 namespace {
 
 struct LastRecord {
-  platform::StateFolder state;
+  const platform::StateFolder* state = nullptr;
   std::string name;
   platform::OpenFile file;  // locked: a second undo waits for none, it finds it held
 };
@@ -23,12 +23,12 @@ struct LastRecord {
 // The newest record of a run that is not going on, and that names a file.
 std::optional<LastRecord> findLastRecord() {
   LastRecord last;
-  last.state = platform::openStateFolder();
-  if (!last.state.folder.isOpen()) return std::nullopt;
+  last.state = &platform::stateFolder();
+  if (!last.state->folder.isOpen()) return std::nullopt;
   std::string newest;
-  for (const std::string& name : platform::namesInStateFolder(last.state.folder)) {
+  for (const std::string& name : platform::namesInStateFolder(last.state->folder)) {
     if (!name.starts_with(kRecordPrefix) || !name.ends_with(kRecordSuffix) || name <= newest) continue;
-    platform::RecordOpening opening = platform::openRecordFile(last.state.folder, name);
+    platform::RecordOpening opening = platform::openRecordFile(last.state->folder, name);
     if (!opening.file.isOpen() || opening.lock != platform::LockAttempt::Locked) continue;
     RecordReader reader(opening.file);
     RecordHead head;
@@ -53,7 +53,10 @@ Counts countEntries(const platform::OpenFile& record) {
   RecordHead head;
   RecordEntry entry;
   if (!reader.readHead(head)) return counts;
-  while (reader.next(entry)) ++(entry.kind == EntryKind::Created ? counts.created : counts.changed);
+  while (reader.next(entry)) {
+    if (entry.kind == EntryKind::Creating) continue;
+    ++(entry.kind == EntryKind::Created ? counts.created : counts.changed);
+  }
   return counts;
 }
 
@@ -80,7 +83,7 @@ void checkEveryFileCanBeWritten(const platform::OpenFile& record) {
   RecordEntry entry;
   reader.readHead(head);
   while (reader.next(entry)) {
-    if (entry.kind == EntryKind::Created) continue;
+    if (entry.kind == EntryKind::Created || entry.kind == EntryKind::Creating) continue;
     platform::EditTarget target = platform::checkForEditing(entry.path, true);
     if (target.outcome == platform::EditOpen::Opened) continue;
     // A file gone, or no longer one vask may follow a link to, is left at its turn.
@@ -89,43 +92,32 @@ void checkEveryFileCanBeWritten(const platform::OpenFile& record) {
   }
 }
 
-enum class PutBack { Done, Changed };
-
-// Whether the open file still holds exactly what the run wrote.
-bool holdsWhatTheRunWrote(const platform::OpenFile& file, const RecordEntry& entry, std::uint64_t length) {
-  std::uint64_t from = entry.kind == EntryKind::Appended ? entry.oldLength : 0;
-  if (length != from + entry.newContent.length) return false;
-  std::optional<Digest> now = digestOfFile(file, from, entry.newContent.length);
-  if (!now) stopProgram(Stop::ReadFailed);
-  return *now == entry.newContent;
+// Before a file is put back, the record says so: an undo cut off is then
+// finished by the next start, which knows which file it was writing.
+void noteUndoOf(const platform::OpenFile& record, std::uint64_t& noteAt, std::uint64_t index) {
+  const std::string note = std::string(kUndoNote) + std::to_string(index) + "\n";
+  const std::string_view pieces[] = {note};
+  if (!platform::writeAllAt(record, pieces, noteAt)) stopProgram(Stop::WriteFailed);
+  noteAt += note.size();
 }
 
-PutBack putBack(const platform::OpenFile& record, const RecordEntry& entry) {
-  const std::string& name = entry.path.text();
-  platform::EditTarget target = platform::openForEditing(entry.path);
-  if (target.outcome != platform::EditOpen::Opened) return PutBack::Changed;
-  if (target.identity != entry.identity) return PutBack::Changed;
-  std::optional<platform::FileExtent> extent = extentOnceLocked(target, name);
-  if (!extent) stopProgram(Stop::OpenFailed);
-  if (!holdsWhatTheRunWrote(target.file, entry, extent->length)) return PutBack::Changed;
-  switch (entry.kind) {
-    case EntryKind::Created:
-      if (!platform::removeFile(entry.path)) stopProgram(Stop::WriteFailed);
+enum class PutBack { Done, Changed };
+
+PutBack putBack(const platform::OpenFile& record, const RecordEntry& entry, std::uint64_t& noteAt,
+                std::uint64_t index) {
+  FileOfEntry file = lookAtFileOf(record, entry);
+  switch (file.now) {
+    case FileNow::New:
+      noteUndoOf(record, noteAt, index);
+      if (!putBackOld(record, entry, file)) stopProgram(Stop::WriteFailed);
       return PutBack::Done;
-    case EntryKind::Appended:
+    case FileNow::Old:
+      return PutBack::Done;
+    case FileNow::Neither:
+    case FileNow::Elsewhere:
       break;
-    case EntryKind::WrittenOver: {
-      std::uint64_t copied = 0;
-      if (platform::copyRange(record, entry.oldContentAt, target.file, 0, entry.oldLength, copied) !=
-          platform::CopyOutcome::Done)
-        stopProgram(Stop::WriteFailed);
-      break;
-    }
   }
-  if (extent->length > entry.oldLength && !platform::truncateTo(target.file, entry.oldLength))
-    stopProgram(Stop::WriteFailed);
-  if (!platform::closeFile(target.file)) stopProgram(Stop::WriteFailed);
-  return PutBack::Done;
+  return PutBack::Changed;
 }
 
 }  // namespace
@@ -144,8 +136,15 @@ void undoLastRun() {
 
   int status = kStatusOk;
   RecordEntry entry;
-  while (reader.next(entry)) {
-    switch (putBack(last->file, entry)) {
+  RecordReader notes(last->file);
+  RecordHead ignored;
+  notes.readHead(ignored);
+  while (notes.next(entry)) {
+  }
+  std::uint64_t noteAt = notes.at();
+  for (std::uint64_t index = 0; reader.next(entry); ++index) {
+    if (entry.kind == EntryKind::Creating) continue;  // its C entry follows when it was made
+    switch (putBack(last->file, entry, noteAt, index)) {
       case PutBack::Done:
         write("\nPut back " + entry.path.text());
         break;
@@ -156,7 +155,7 @@ void undoLastRun() {
     }
     stopIfInterrupted();
   }
-  platform::removeRecordFile(last->state.folder, last->name);
+  platform::removeRecordFile(last->state->folder, last->name);
   write("\n");
   platform::exitProcess(status);
 }

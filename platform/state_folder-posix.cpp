@@ -41,6 +41,8 @@ bool isPrivateFolder(int folder, std::string& error) {
 
 }  // namespace
 
+namespace {
+
 StateFolder openStateFolder() {
   StateFolder state;
   std::string base;
@@ -78,6 +80,14 @@ StateFolder openStateFolder() {
   OpenFile folder = FileAccess::adopt(at);
   if (!isPrivateFolder(at, state.error)) return state;
   state.folder = std::move(folder);
+  return state;
+}
+
+}  // namespace
+
+const StateFolder& stateFolder() {
+  static StateFolder state;
+  if (!state.folder.isOpen()) state = openStateFolder();
   return state;
 }
 

@@ -28,6 +28,8 @@ bool isLinkOrNotFolder(DWORD attributes) {
 
 // %LOCALAPPDATA% is the user's own: its permissions already keep other users
 // out, so only a planted link (a reparse point) is looked for.
+namespace {
+
 StateFolder openStateFolder() {
   StateFolder state;
   wchar_t base[32768];
@@ -57,6 +59,14 @@ StateFolder openStateFolder() {
   }
   state.folder = FileAccess::adopt(folder);
   folderPath = path;
+  return state;
+}
+
+}  // namespace
+
+const StateFolder& stateFolder() {
+  static StateFolder state;
+  if (!state.folder.isOpen()) state = openStateFolder();
   return state;
 }
 

@@ -20,9 +20,10 @@ struct StateFolder {
   std::string error;   // why it cannot be used (folder not open)
 };
 
-// Opens the folder, creating it (and the folders above it) readable only by
-// the user when it is missing.
-StateFolder openStateFolder();
+// The folder, opened on first use (created, with the folders above it,
+// readable only by the user when it is missing) and held open for the life of
+// the process; tried again at the next call while it cannot be opened.
+const StateFolder& stateFolder();
 
 // A record file: created exclusively (never an existing name, never through a
 // link), readable only by the user, and locked, the lock held until it is

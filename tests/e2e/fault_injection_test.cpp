@@ -35,15 +35,15 @@ void writeFiles(const fs::path& folder, const Files& files) {
     if (content) writeFile(folder / name, *content);
 }
 
-FaultyRun runFaulty(const fs::path& folder, const Files& before, const std::string& input, const std::string& fault) {
-  fs::remove_all(folder);
-  fs::create_directories(folder / "work");
-  fs::create_directories(folder / "tmp");
-  writeFiles(folder / "work", before);
+// The faulty vask on the folder as it is; arguments: its command line.
+FaultyRun runFaultyHere(const fs::path& folder, const std::string& input, const std::string& fault,
+                        const std::vector<std::string>& arguments = {}) {
   VaskOptions options;
+  options.arguments = arguments;
   options.binary = VASK_FAULTY_BINARY;
   options.environment = {"TMPDIR=" + (folder / "tmp").string(), "VASK_FAULT_LOG=" + (folder / "calls").string()};
   if (!fault.empty()) options.environment.push_back("VASK_FAULT=" + fault);
+  fs::remove(folder / "calls");
   FaultyRun faulty{runVask(folder / "work", input, options), readFile(folder / "calls"), ""};
   std::size_t mark = faulty.log.find(" fault\n");
   if (mark != std::string::npos) {
@@ -51,6 +51,17 @@ FaultyRun runFaulty(const fs::path& folder, const Files& before, const std::stri
     faulty.failedCall = faulty.log.substr(start, mark - start);
   }
   return faulty;
+}
+
+FaultyRun runFaulty(const fs::path& folder, const Files& before, const std::string& input, const std::string& fault) {
+  fs::remove_all(folder);
+  // Each run of a sweep starts with no record: one left by the run before
+  // would be repaired by this one's start.
+  fs::remove_all(currentStateHome() / "vask");
+  fs::create_directories(folder / "work");
+  fs::create_directories(folder / "tmp");
+  writeFiles(folder / "work", before);
+  return runFaultyHere(folder, input, fault);
 }
 
 std::optional<std::string> contentOf(const fs::path& path) {
@@ -99,6 +110,24 @@ void checkOutcome(const fs::path& folder, const SweepCase& c, const FaultyRun& f
     EXPECT_EQ(contentOf(path), c.after.at(name)) << "the scratch file named does not hold the new content";
   } else if (faulty.failedCall != "unlink") {
     EXPECT_FALSE(scratch) << "a scratch file was left behind unnamed";
+  }
+}
+
+// One start of vask after a run or an undo that failed or was killed: every
+// file then holds its old or its new content, and a file the start says it
+// repaired holds its old one.
+void checkStartAfter(const fs::path& folder, const Files& before, const Files& after) {
+  VaskRun start = runVask(folder / "work", "~", {{"TMPDIR=" + (folder / "tmp").string()}});
+  EXPECT_EQ(start.status, 0) << start.output;
+  for (const auto& [name, content] : after) {
+    std::optional<std::string> now = contentOf(folder / "work" / name);
+    EXPECT_TRUE(now == before.at(name) || now == content) << name << " holds neither its old nor its new content "
+                                                          << "after a start:\n" << start.output;
+    const std::string path = fs::absolute(folder / "work" / name).lexically_normal().string();
+    if (start.output.find("The last run was cut off while writing " + path + "; " + path +
+                          " is back as it was before that run.\n") != std::string::npos) {
+      EXPECT_EQ(now, before.at(name)) << name << " was said to be repaired";
+    }
   }
 }
 
@@ -164,6 +193,38 @@ TEST(FaultInjection, EveryCallFailingOrKilledLeavesEveryFileWhole) {
         }
         SCOPED_TRACE(faulty.failedCall);
         checkOutcome(folder.path(), c, faulty, what == "kill");
+        checkStartAfter(folder.path(), c.before, c.after);
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+}
+
+// The same sweep over an undo of each case's run: after a failure or a kill
+// at any call of the undo and one start, every file holds its old or its new
+// content.
+TEST(FaultInjection, EveryCallOfAnUndoFailingOrKilledLeavesEveryFileWhole) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
+  for (const SweepCase& c : sweepCases()) {
+    for (const std::string& what : {std::to_string(EIO), std::string("kill")}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + what);
+      ScratchFolder folder;
+      for (int index = 0;; ++index) {
+        ASSERT_LT(index, 400) << "the sweep does not end";
+        SCOPED_TRACE("call " + std::to_string(index) + " of the undo");
+        FaultyRun edit = runFaulty(folder.path(), c.before, c.setup + kRunAndQuit, "");
+        ASSERT_EQ(edit.run.status, 0) << edit.run.output;
+        FaultyRun faulty = runFaultyHere(folder.path(), "y\n", std::to_string(index) + ":" + what, {"--undo"});
+        if (faulty.failedCall.empty()) {
+          EXPECT_EQ(faulty.run.status, 0) << faulty.run.output;
+          for (const auto& [name, content] : c.before) EXPECT_EQ(contentOf(folder.path() / "work" / name), content);
+          break;
+        }
+        SCOPED_TRACE(faulty.failedCall);
+        if (what == "kill") {
+          EXPECT_EQ(faulty.run.status, 128 + 9);
+        }
+        checkStartAfter(folder.path(), c.before, c.after);
         if (::testing::Test::HasFailure()) return;
       }
     }

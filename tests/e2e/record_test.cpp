@@ -2,6 +2,8 @@
 // guarded, one kept, and a record that cannot be written stopping the run
 // before any file is touched.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +131,51 @@ TEST(Record, FullDiskStopsBeforeTheFileWhoseRecordDoesNotFit) {
   std::vector<fs::path> records = recordsIn(folder.stateHome());
   ASSERT_EQ(records.size(), 1u);
   EXPECT_NE(readFile(records[0]).find("small\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vask::testing
+
+namespace vask::testing {
+namespace {
+
+// A run held at its second file (the test holds that file's lock): a start of
+// another vask meanwhile takes its record for a run still going and repairs
+// nothing; a second run at the same time keeps a whole record of its own.
+TEST(Record, ARunStillGoingIsNotTakenForOneCutOff) {
+  VASK_SKIP_UNDER_WINE("holds a POSIX lock");
+  ScratchFolder folder;
+  fs::create_directories(folder.path() / "one");
+  fs::create_directories(folder.path() / "two");
+  writeFile(folder.path() / "one" / "a.txt", "a\n");
+  writeFile(folder.path() / "one" / "b.txt", "b\n");
+  writeFile(folder.path() / "two" / "c.txt", "c\n");
+  int held = open((folder.path() / "one" / "b.txt").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  RunningVask first = startVask(folder.path(), {});
+  const std::string script = typeDirectory("one/") + chooseMethod(1) + typeText("T") + kRunAndQuit;
+  ASSERT_EQ(write(first.inputFd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  for (int i = 0; i < 200 && readFile(folder.path() / "one" / "a.txt") == "a\n"; ++i) usleep(10000);
+  ASSERT_EQ(readFile(folder.path() / "one" / "a.txt"), "T\na\n\n" + kMarker);
+
+  VaskRun start = runVask(folder.path(), "~");
+  EXPECT_EQ(start.output.find("cut off"), std::string::npos) << start.output;
+  VaskRun second = runVask(folder.path(), typeDirectory("two/") + chooseMethod(1) + typeText("T") + kRunAndQuit);
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(recordsIn(folder.stateHome()).size(), 2u);
+
+  close(held);
+  VaskRun firstEnd = finishVask(first);
+  EXPECT_EQ(firstEnd.status, 0) << firstEnd.output;
+  EXPECT_EQ(readFile(folder.path() / "one" / "b.txt"), "T\nb\n\n" + kMarker);
+  // Both records are whole; the newest (the second run's) is the one undone.
+  for (const fs::path& record : recordsIn(folder.stateHome())) EXPECT_TRUE(readFile(record).ends_with("end\n"));
+  VaskOptions undo;
+  undo.arguments = {"--undo"};
+  EXPECT_EQ(runVask(folder.path(), "y\n", undo).status, 0);
+  EXPECT_EQ(readFile(folder.path() / "two" / "c.txt"), "c\n");
+  EXPECT_EQ(readFile(folder.path() / "one" / "a.txt"), "T\na\n\n" + kMarker);
 }
 
 }  // namespace
