@@ -69,6 +69,8 @@ bool putBackOld(const platform::OpenFile& record, const RecordEntry& entry, File
   switch (entry.kind) {
     case EntryKind::Created:
     case EntryKind::Creating:
+      // Closed first: Windows removes no file that is still open.
+      platform::closeFile(file.target.file);
       return platform::removeFile(entry.path);
     case EntryKind::Appended:
       break;
