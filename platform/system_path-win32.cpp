@@ -34,6 +34,12 @@ std::wstring systemPathW(std::string_view typed) {
   return L"\\\\?\\" + full;
 }
 
+SystemPath belowFolder(const SystemPath& folder, std::string_view listedFolders) {
+  std::string path = folder.text();
+  for (char c : listedFolders) path += c == '/' ? '\\' : c;
+  return SystemPath(std::move(path));
+}
+
 SystemPath toSystemPath(std::string_view typed) { return SystemPath(narrow(systemPathW(typed))); }
 
 }  // namespace vask::platform
