@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/scripts.h"
 #include "tests/support/stopped_batch.h"
@@ -206,26 +207,35 @@ TEST(Failures, TwoRunsAtOnceDoNotShareAScratchFile) {
 // The second run waits for each file the first one holds: both edits land,
 // in some order, and no line is torn.
 TEST(Failures, TwoRunsAtOnceOnTheSameFilesBothLand) {
-  ScratchFolder folder;
-  const std::string page = pageOfLines(8 << 20);
-  const int kFiles = 4;
-  for (int n = 0; n < kFiles; ++n) writeFile(folder.path() / "pages" / ("p" + std::to_string(n) + ".txt"), page);
-  VaskRun runs[2];
-  auto edit = [&](int side, const char* text) {
-    runs[side] = runVask(folder.path(), typeDirectory("pages/") + chooseMethod(1) + typeText(text) + kRunAndQuit);
+  struct Case {
+    const char* typed;
+    std::vector<std::string> files;
   };
-  std::thread first(edit, 0, "first");
-  std::thread second(edit, 1, "second");
-  first.join();
-  second.join();
-  EXPECT_EQ(runs[0].status, 0);
-  EXPECT_EQ(runs[1].status, 0);
-  const std::string markers = "\n" + kMarker + "\n" + kMarker;
-  for (int n = 0; n < kFiles; ++n) {
-    std::string content = readFile(folder.path() / "pages" / ("p" + std::to_string(n) + ".txt"));
-    EXPECT_TRUE(content == "first\nsecond\n" + page + markers || content == "second\nfirst\n" + page + markers)
-        << "p" << n << " lost an edit or was torn: " << content.size() << " bytes, starting "
-        << content.substr(0, 20);
+  const Case cases[] = {
+      {"pages/", {"p0.txt", "p1.txt", "p2.txt", "p3.txt"}},
+      {"pages/**/", {"p0.txt", "a/p1.txt", "a/b/p2.txt", "c/p3.txt"}},  // a tree
+  };
+  const std::string page = pageOfLines(8 << 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ScratchFolder folder;
+    for (const std::string& file : c.files) writeFile(folder.path() / "pages" / file, page);
+    VaskRun runs[2];
+    auto edit = [&](int side, const char* text) {
+      runs[side] = runVask(folder.path(), typeDirectory(c.typed) + chooseMethod(1) + typeText(text) + kRunAndQuit);
+    };
+    std::thread first(edit, 0, "first");
+    std::thread second(edit, 1, "second");
+    first.join();
+    second.join();
+    EXPECT_EQ(runs[0].status, 0);
+    EXPECT_EQ(runs[1].status, 0);
+    const std::string markers = "\n" + kMarker + "\n" + kMarker;
+    for (const std::string& file : c.files) {
+      std::string content = readFile(folder.path() / "pages" / file);
+      EXPECT_TRUE(content == "first\nsecond\n" + page + markers || content == "second\nfirst\n" + page + markers)
+          << file << " lost an edit or was torn: " << content.size() << " bytes, starting " << content.substr(0, 20);
+    }
   }
 }
 

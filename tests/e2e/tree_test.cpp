@@ -36,6 +36,7 @@ TEST(Tree, VisitsEveryFolderBelowInTheByteOrderOfThePaths) {
     std::string typed;               // the directory typed in menu 2
     std::vector<std::string> files;  // below the test folder, each holding "old\n"
     std::vector<std::string> shown;  // the "Working on" paths, in order
+    bool posixOnly = false;          // Windows names cannot hold '*'
   };
   const Case cases[] = {
       {"three depths",
@@ -54,9 +55,10 @@ TEST(Tree, VisitsEveryFolderBelowInTheByteOrderOfThePaths) {
        {"pages/a/b/c.html"}, {"pages\\a\\b\\c.html"}},
       {"a hidden folder is not entered", "**/",
        {".git/a.html", "s/.cache/b.html", "s/c.html"}, {"s/c.html"}},
-      {"** inside a name is a name", "a**b/", {"a**b/x.html", "a**b/d/y.html"}, {"a**b/x.html"}},
+      {"** inside a name is a name", "a**b/", {"a**b/x.html", "a**b/d/y.html"}, {"a**b/x.html"}, true},
   };
   for (const Case& c : cases) {
+    if (kUnderWine && c.posixOnly) continue;
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     for (const std::string& file : c.files) writeFile(folder.path() / file, "old\n");
@@ -99,8 +101,8 @@ TEST(Tree, FolderLinksAreNotFollowed) {
   EXPECT_EQ(readFile(folder.path() / "site" / "a.html"), "a\n\nT\n" + kAppendMarker);
 }
 
+// Hard links are told apart by the file index on Windows, by the inode on POSIX.
 TEST(Tree, OneFileUnderTwoPathsIsEditedOnce) {
-  VASK_SKIP_UNDER_WINE("hard links made by the POSIX side");
   ScratchFolder folder;
   writeFile(folder.path() / "x" / "a.html", "a\n");
   fs::create_directories(folder.path() / "y");

@@ -66,6 +66,34 @@ TEST(WindowsSearch, TakesAnEntryOnlyWhenItsOwnNameMatches) {
   EXPECT_EQ(readFile(folder.path() / "index.htm"), "x\n\nT\n" + A);
 }
 
+// Below "**": folders marked hidden or system (and, as Wine marks them,
+// folders starting with '.') are not entered, a link to a folder is not
+// followed (Wine shows a Unix link as a reparse point), and names match
+// whatever their case. Wine 8 cannot make a junction ("mklink /J" fails to
+// open the new name), so a junction is not tried here; it is a reparse
+// point like the link, and the walk skips every reparse point alike.
+TEST(WindowsTree, SkipsHiddenSystemAndLinkedFoldersAndMatchesAnyCase) {
+  ScratchFolder folder;
+  const fs::path site = folder.path() / "site";
+  for (const char* file : {"A.HTML", "sub/b.Html", "sub/x.txt", "hid/h.html", "sys/s.html", ".git/g.html"})
+    writeFile(site / file, "x\n");
+  writeFile(folder.path() / "out" / "o.html", "x\n");
+  fs::create_directory_symlink("../../out", site / "sub" / "link");
+  fs::create_directory_symlink("..", site / "sub" / "up");
+  if (!markFile(site / "hid", "0x2") || !markFile(site / "sys", "0x4"))
+    GTEST_SKIP() << "this file system keeps no user extended attributes";
+
+  VaskRun run = runVask(folder.path(),
+                        typeFileType("hTmL") + typeDirectory("site\\**\\") + chooseMethod(2) + typeText("T") + kRunAndQuit);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("\nWorking on site\\A.HTML\nWorking on site\\sub\\b.Html\nNow OK"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(readFile(site / "A.HTML"), "x\n\nT\n" + A);
+  EXPECT_EQ(readFile(site / "sub" / "b.Html"), "x\n\nT\n" + A);
+  for (const char* file : {"sub/x.txt", "hid/h.html", "sys/s.html", ".git/g.html"}) EXPECT_EQ(readFile(site / file), "x\n") << file;
+  EXPECT_EQ(readFile(folder.path() / "out" / "o.html"), "x\n");
+}
+
 TEST(WindowsNames, UnicodeFoldersAndNamesAreEdited) {
   ScratchFolder folder;
   const std::string dir = "donn\xC3\xA9" "es";  // données
