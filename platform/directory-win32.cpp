@@ -78,8 +78,7 @@ bool listTreeFolder(const OpenFile&, const SystemPath& path, const SplitPattern&
       continue;
     }
     if (!matchesWildcard(namePattern, upperCase(name))) continue;
-    result.files.push_back(
-        {narrow(name), (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, folderNumber});
+    result.files.push_back({narrow(name), (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, folderNumber});
   } while (FindNextFileW(search, &entry));
   DWORD ended = GetLastError();
   FindClose(search);

@@ -139,9 +139,7 @@ const OpenFile& folderOfReached(const SearchResult& found) {
 
 }  // namespace
 
-bool searchesTree(std::string_view pattern) {
-  return treeFolderOf(splitSearchPattern(pattern).folder).has_value();
-}
+bool searchesTree(std::string_view pattern) { return treeFolderOf(splitSearchPattern(pattern).folder).has_value(); }
 
 std::string shownPath(const SearchResult& found, const FoundFile& file) {
   if (!found.tree) return found.shownFolder + file.name;

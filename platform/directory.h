@@ -14,16 +14,17 @@ namespace vask::platform {
 // In a tree, each file keeps the number of its folder instead of the
 // folder's path.
 struct FoundFile {
-  std::string name;        // exactly as listed
-  bool mayBeLink = true;   // false when the listing said it is a plain regular file
-  std::uint32_t folder = 0;  // in a tree: its folder in SearchResult::folders
+  std::string name;       // exactly as listed
+  bool mayBeLink = true;  // false when the listing said it is a plain regular file
+  // In a tree: its folder in SearchResult::folders.
+  std::uint32_t folder = 0;
 };
 
 // The folders of a tree open along the path to the one whose files are being
 // opened, one per level below the typed folder: a folder is reached from its
 // parent, held open, by its name, never through a link.
 struct OpenFolderPath {
-  std::uint32_t folder = 0;     // whose path the levels are
+  std::uint32_t folder = 0;      // whose path the levels are
   std::vector<OpenFile> levels;  // one per folder below the typed one
 };
 
@@ -34,10 +35,10 @@ struct SearchResult {
   std::string shownFolder;      // the folder as typed: what the user is told, also when it cannot be read
   SystemPath systemFolder;      // the folder as the system reads it
   OpenFile folder;              // the folder itself, held open where the system can reach files from it
-  std::vector<FoundFile> files;  // sorted by name; in a tree by their path below the typed folder
+  std::vector<FoundFile> files;  // sorted by name
 
   // A tree ("pages/**/"): shownFolder and systemFolder are then the folder
-  // before "**".
+  // before "**", and files are sorted by their path below it.
   bool tree = false;
   char shownSeparator = '/';         // joins the folders below in a shown path
   std::vector<std::string> folders;  // below the typed folder, names as listed, each ending in '/'; [0] is ""

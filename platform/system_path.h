@@ -21,11 +21,6 @@ class SystemPath {
   explicit SystemPath(std::string text) : text_(std::move(text)) {}
   friend SystemPath toSystemPath(std::string_view typed);
   friend SystemPath inFolder(const SystemPath& folder, std::string_view listedName);
-
-// Folders below a folder, as listed names each followed by '/' (which no
-// listed name holds): the system path of the last one, ending in its
-// separator.
-SystemPath belowFolder(const SystemPath& folder, std::string_view listedFolders);
   friend SystemPath givenBySystem(std::string path);
   friend SystemPath belowFolder(const SystemPath& folder, std::string_view listedFolders);
 

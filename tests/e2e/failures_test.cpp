@@ -1,10 +1,10 @@
 // Failures that really happen: a full disk, a missing scratch folder, a file
 // that cannot be opened, two runs at once, a stop signal in mid-batch. In each
 // case no file may lose a byte: it holds its complete old or new content.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -119,7 +119,8 @@ TEST(Failures, FileSystemThatCannotReserveSpaceKeepsFilesWhole) {
   const fs::path disk = folder.path() / "disk";
   fs::create_directory(disk);
   std::string command = "truncate -s 4M '" + image.string() + "' && mkfs.ext2 -q -F '" + image.string() +
-                        "' >/dev/null 2>&1 && mount -o loop '" + image.string() + "' '" + disk.string() + "' 2>/dev/null";
+                        "' >/dev/null 2>&1 && mount -o loop '" + image.string() + "' '" + disk.string() +
+                        "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "cannot make and mount an ext2 image here";
   struct Unmount {
     fs::path at;
@@ -179,7 +180,8 @@ TEST(Failures, FolderThatCannotBeReadEditsNothing) {
   VaskRun run = runVask(folder.path(), typeDirectory("shut/") + chooseMethod(1) + typeText("T") + kRunAndQuit, options);
   chmod((folder.path() / "shut").c_str(), 0700);
   EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(run.output.ends_with("\nCannot read folder shut/: Permission denied\nError read file. Program terminated"))
+  EXPECT_TRUE(
+      run.output.ends_with("\nCannot read folder shut/: Permission denied\nError read file. Program terminated"))
       << run.output;
   EXPECT_EQ(readFile(folder.path() / "shut" / "a.txt"), "a\n");
 }
@@ -294,7 +296,8 @@ TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
     run.output = seen + run.output;
 
     EXPECT_EQ(run.status, 128 + c.signalNumber);
-    EXPECT_TRUE(run.output.ends_with("\nInterrupted. Program terminated.")) << run.output.substr(run.output.size() - 200);
+    EXPECT_TRUE(run.output.ends_with("\nInterrupted. Program terminated."))
+        << run.output.substr(run.output.size() - 200);
     EXPECT_EQ(run.output.find("Now OK"), std::string::npos);
     expectEveryFileWhole(folder.path(), page, c.edited);
   }

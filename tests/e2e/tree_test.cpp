@@ -48,13 +48,12 @@ TEST(Tree, VisitsEveryFolderBelowInTheByteOrderOfThePaths) {
        "**/",
        {"a.html", "a-b.html", "a/z.html", "a/b/y.html", "B.html", "ab/x.html"},
        {"B.html", "a-b.html", "a.html", "a/b/y.html", "a/z.html", "ab/x.html"}},
-      {"a prefix after **", "pages/**/ab",
+      {"a prefix after **",
+       "pages/**/ab",
        {"pages/ab.html", "pages/x.html", "pages/ab/x.html", "pages/x/abc.html"},
        {"pages/ab.html", "pages/x/abc.html"}},
-      {"shown with the separator typed before **", "pages\\**/",
-       {"pages/a/b/c.html"}, {"pages\\a\\b\\c.html"}},
-      {"a hidden folder is not entered", "**/",
-       {".git/a.html", "s/.cache/b.html", "s/c.html"}, {"s/c.html"}},
+      {"shown with the separator typed before **", "pages\\**/", {"pages/a/b/c.html"}, {"pages\\a\\b\\c.html"}},
+      {"a hidden folder is not entered", "**/", {".git/a.html", "s/.cache/b.html", "s/c.html"}, {"s/c.html"}},
       {"** inside a name is a name", "a**b/", {"a**b/x.html", "a**b/d/y.html"}, {"a**b/x.html"}, true},
   };
   for (const Case& c : cases) {
@@ -62,8 +61,8 @@ TEST(Tree, VisitsEveryFolderBelowInTheByteOrderOfThePaths) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     for (const std::string& file : c.files) writeFile(folder.path() / file, "old\n");
-    VaskRun run =
-        runVask(folder.path(), typeFileType("html") + typeDirectory(c.typed) + chooseMethod(1) + typeText("T") + kRunAndQuit);
+    VaskRun run = runVask(
+        folder.path(), typeFileType("html") + typeDirectory(c.typed) + chooseMethod(1) + typeText("T") + kRunAndQuit);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(announced(run.output), c.shown) << run.output;
     for (const std::string& file : c.files) {
@@ -86,12 +85,12 @@ TEST(Tree, FolderLinksAreNotFollowed) {
   writeFile(folder.path() / "site" / "a.html", "a\n");
   writeFile(folder.path() / "site" / "sub" / "b.html", "b\n");
   fs::create_directory_symlink("../../outside", folder.path() / "site" / "sub" / "out");
-  fs::create_directory_symlink("..", folder.path() / "site" / "sub" / "up");       // a loop
-  fs::create_directory_symlink("loop2", folder.path() / "site" / "loop1");         // links to each other
+  fs::create_directory_symlink("..", folder.path() / "site" / "sub" / "up");  // a loop
+  fs::create_directory_symlink("loop2", folder.path() / "site" / "loop1");    // links to each other
   fs::create_directory_symlink("loop1", folder.path() / "site" / "loop2");
   fs::create_symlink("../a.html", folder.path() / "site" / "sub" / "link.html");  // the same file again
-  VaskRun run = runVask(folder.path(), typeFileType("html") + typeDirectory("site/**/") + chooseMethod(2) +
-                                           typeText("T") + kRunAndQuit);
+  VaskRun run = runVask(
+      folder.path(), typeFileType("html") + typeDirectory("site/**/") + chooseMethod(2) + typeText("T") + kRunAndQuit);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(announced(run.output),
             (std::vector<std::string>{"site/a.html", "site/sub/b.html",
@@ -107,8 +106,8 @@ TEST(Tree, OneFileUnderTwoPathsIsEditedOnce) {
   writeFile(folder.path() / "x" / "a.html", "a\n");
   fs::create_directories(folder.path() / "y");
   fs::create_hard_link(folder.path() / "x" / "a.html", folder.path() / "y" / "a.html");
-  VaskRun run =
-      runVask(folder.path(), typeFileType("html") + typeDirectory("**/") + chooseMethod(1) + typeText("T") + kRunAndQuit);
+  VaskRun run = runVask(folder.path(),
+                        typeFileType("html") + typeDirectory("**/") + chooseMethod(1) + typeText("T") + kRunAndQuit);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(announced(run.output),
             (std::vector<std::string>{"x/a.html", "y/a.html (the same file as x/a.html, already edited)"}));
@@ -129,12 +128,13 @@ TEST(Tree, AFolderBelowThatCannotBeReadStopsBeforeAnyEdit) {
   chmod((folder.path() / "site" / "m" / "shut").c_str(), 0300);  // may be entered, not listed
   VaskOptions options;
   if (geteuid() == 0) options.userId = 65534;
-  VaskRun run = runVask(folder.path(), typeFileType("html") + typeDirectory("site/**/") + chooseMethod(1) +
-                                           typeText("T") + kRunAndQuit, options);
+  VaskRun run = runVask(
+      folder.path(), typeFileType("html") + typeDirectory("site/**/") + chooseMethod(1) + typeText("T") + kRunAndQuit,
+      options);
   chmod((folder.path() / "site" / "m" / "shut").c_str(), 0700);
   EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(run.output.ends_with(
-      "\nCannot read folder site/m/shut/: Permission denied\nError read file. Program terminated"))
+  EXPECT_TRUE(
+      run.output.ends_with("\nCannot read folder site/m/shut/: Permission denied\nError read file. Program terminated"))
       << run.output;
   EXPECT_EQ(readFile(folder.path() / "site" / "a.html"), "a\n");
   EXPECT_EQ(readFile(folder.path() / "site" / "z.html"), "z\n");
@@ -153,10 +153,12 @@ TEST(Tree, AFileDeepDownThatCannotBeWrittenStopsBeforeAnyEdit) {
   VaskOptions options;
   if (geteuid() == 0) options.userId = 65534;
   VaskRun run =
-      runVask(folder.path(), typeFileType("html") + typeDirectory("**/") + chooseMethod(1) + typeText("T") + kRunAndQuit, options);
+      runVask(folder.path(),
+              typeFileType("html") + typeDirectory("**/") + chooseMethod(1) + typeText("T") + kRunAndQuit, options);
   EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(run.output.ends_with("\nCannot open d/e/f.html for writing: Permission denied\n"
-                                   "Error open file. Program terminated."))
+  EXPECT_TRUE(
+      run.output.ends_with("\nCannot open d/e/f.html for writing: Permission denied\n"
+                           "Error open file. Program terminated."))
       << run.output;
   EXPECT_EQ(readFile(folder.path() / "a.html"), "a\n");
 }
@@ -191,8 +193,8 @@ TEST(Tree, PathsLongerThan300CharactersAreWalked) {
   }
   writeFile(deep / "page.html", "old\n");
   ASSERT_GT(shown.size(), 300u);
-  VaskRun run = runVask(folder.path(), typeFileType("html") + typeDirectory("site/**/") + chooseMethod(1) +
-                                           typeText("T") + kRunAndQuit);
+  VaskRun run = runVask(
+      folder.path(), typeFileType("html") + typeDirectory("site/**/") + chooseMethod(1) + typeText("T") + kRunAndQuit);
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_EQ(announced(run.output), std::vector<std::string>{shown + "page.html"});
   EXPECT_EQ(readFile(deep / "page.html"), "T\nold\n\n" + M);
