@@ -7,21 +7,32 @@
 namespace vask {
 namespace {
 
-LineEndStyle styleOfExistingFile(const platform::OpenFile& file) {
-  std::optional<LineEndStyle> style = findLineEndStyle(file, 0);
+struct Shape {
+  FileEncoding encoding;
+  LineEndStyle style;
+};
+
+Shape shapeOfExistingFile(const platform::OpenFile& file) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  static char chunk[kChunk];
+  std::optional<FileEncoding> encoding = encodingOfFile(file);
+  if (!encoding) stopProgram(Stop::ReadFailed);
+  std::optional<LineEndStyle> style = findLineEndStyle(file, firstLineOffset(*encoding), 0, chunk, *encoding);
   if (!style) stopProgram(Stop::ReadFailed);
-  return *style;
+  return {*encoding, *style};
 }
 
 }  // namespace
 
 // The old content is never rewritten: the line end, the text and the marker
-// go after it, and a failed write (a full disk, or an error that shows only
-// when the file is closed) cuts the file back to its old length.
+// go after it (in UTF-16 for a file in UTF-16), and a failed write (a full
+// disk, or an error that shows only when the file is closed) cuts the file
+// back to its old length.
 void appendText(platform::OpenFile& file, std::uint64_t oldLength, const InsertLines& insertLines) {
-  LineEndStyle style = styleOfExistingFile(file);
+  const auto [encoding, style] = shapeOfExistingFile(file);
 
-  const std::string_view pieces[] = {lineEnd(style), insertLines.in(style), kAppendMarker};
+  const std::string_view pieces[] = {lineEnd(style, encoding), insertLines.in(style, encoding),
+                                     appendMarkerIn(encoding)};
   if (!platform::writeAllAt(file, pieces, oldLength)) {
     platform::truncateTo(file, oldLength);
     stopProgram(Stop::WriteFailed);
@@ -33,10 +44,11 @@ void appendText(platform::OpenFile& file, std::uint64_t oldLength, const InsertL
   }
 }
 
-// The new content keeps the line-end style of the content it replaces.
+// The new content keeps the line-end style of the content it replaces, and
+// is UTF-8 whatever that was: the file is replaced whole.
 void overwriteFile(platform::OpenFile& file, platform::FileExtent old, std::string_view name,
                    const InsertLines& insertLines) {
-  LineEndStyle style = styleOfExistingFile(file);
+  const LineEndStyle style = shapeOfExistingFile(file).style;
 
   const std::string_view pieces[] = {insertLines.in(style), kMarker};
   writeOverOrStop(file, name, old, pieces);

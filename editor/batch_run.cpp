@@ -54,9 +54,12 @@ void announce(std::string_view shownPath) {
 }
 
 // A read-only file must not stop the run half-way: every file is checked for
-// reading and writing, unchanged, before the first one is edited.
+// reading and writing, unchanged, before the first one is edited. Over
+// thousands of files the check takes a while, so a stop asked for meanwhile
+// ends the run at once, with every file untouched.
 void checkEveryFileCanBeWritten(platform::SearchResult& found) {
   for (const platform::FoundFile& file : found.files) {
+    stopIfInterrupted();
     platform::EditTarget target = platform::checkFoundFile(found, file);
     switch (target.outcome) {
       case platform::EditOpen::Opened:
@@ -85,6 +88,9 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
   // file is edited once, under the first name.
   std::map<platform::FileIdentity, std::size_t> edited;
   for (std::size_t index = 0; index < found.files.size(); ++index) {
+    // Before each file is opened, not only after one is edited: a stop that
+    // came during the check, or at a file skipped, touches no further file.
+    stopIfInterrupted();
     const platform::FoundFile& file = found.files[index];
     const std::string shown = shownPath(found, file);
     if (!needs.editsFoundFiles) {

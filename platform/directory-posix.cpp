@@ -53,7 +53,8 @@ bool openFolderAt(int parent, const char* name, OpenFile& opened, std::string& e
 
 }  // namespace
 
-bool openTreeTop(const SystemPath& path, OpenFile& opened, std::string& error) {
+bool openTreeTop(std::string_view typedFolder, SystemPath& path, OpenFile& opened, std::string& error) {
+  path = toSystemPath(typedFolder);
   // The typed folder itself may be reached through a link, as a plain folder may.
   int folder = open(path.empty() ? "." : path.text().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) {

@@ -2,6 +2,7 @@
 
 #include "platform/directory.h"
 #include "platform/raw_directory.h"
+#include "platform/raw_files.h"
 #include "platform/system_path-win32.h"
 #include "platform/text-win32.h"
 #include "platform/wildcard.h"
@@ -39,6 +40,9 @@ void listMatchingFiles(std::string_view pattern, const SplitPattern& split, Sear
     return;
   }
   result.folderOpened = true;
+  // Every found name is opened exactly as listed, appended to the folder's
+  // full path under the prefix, so that Win32 never rewrites it.
+  result.systemFolder = givenBySystem(narrow(foundFolderPathW(split.folder)));
 
   std::vector<FoundFile>& names = result.files;
   do {
@@ -52,7 +56,12 @@ void listMatchingFiles(std::string_view pattern, const SplitPattern& split, Sear
 
 // Windows holds no folder open for the files to be opened from (they are
 // opened by path), so a folder is only learned to be readable by listing it.
-bool openTreeTop(const SystemPath&, OpenFile&, std::string&) { return true; }
+bool openTreeTop(std::string_view typedFolder, SystemPath& path, OpenFile&, std::string&) {
+  // Every name found below is appended exactly as listed to the folder's full
+  // path under the prefix, so that Win32 never rewrites it.
+  path = givenBySystem(narrow(foundFolderPathW(typedFolder)));
+  return true;
+}
 bool openSubfolder(const OpenFile&, const std::string&, OpenFile&, std::string&) { return true; }
 
 bool listTreeFolder(const OpenFile&, const SystemPath& path, const SplitPattern& split, std::uint32_t folderNumber,

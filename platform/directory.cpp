@@ -43,14 +43,13 @@ void walkTree(const TreeFolder& tree, const SplitPattern& split, SearchResult& r
   result.tree = true;
   result.shownSeparator = tree.separator;
   result.shownFolder = tree.base;
-  result.systemFolder = toSystemPath(tree.base);
   result.folders.emplace_back();
 
   std::vector<WalkLevel> path;
   path.emplace_back();
+  if (!openTreeTop(tree.base, result.systemFolder, path.back().folder, result.error)) return;
   path.back().path = result.systemFolder;
-  if (!openTreeTop(result.systemFolder, path.back().folder, result.error) || !listLevel(path.back(), split, result))
-    return;
+  if (!listLevel(path.back(), split, result)) return;
   result.folderOpened = true;
 
   while (path.size() > 1 || path.back().next < path.back().subfolders.size()) {

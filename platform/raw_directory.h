@@ -28,11 +28,13 @@ bool listTreeFolder(const OpenFile& folder, const SystemPath& path, const SplitP
                     std::uint32_t folderNumber, std::vector<std::string>& subfolders, SearchResult& result,
                     std::string& error, std::string& failedEntry);
 
-// The typed folder of a tree, and a folder in one by its listed name, opened
-// for listing and for opening files from, where the system holds folders
-// open (a link is refused); elsewhere opened is left closed and only the
-// listing learns whether the folder can be read. False with error.
-bool openTreeTop(const SystemPath& path, OpenFile& opened, std::string& error);
+// The typed folder of a tree (whose system form it sets: on Windows the
+// prefixed full path that listed names are appended to as they are), and a
+// folder in one by its listed name, opened for listing and for opening files
+// from, where the system holds folders open (a link is refused below the
+// typed folder); elsewhere opened is left closed and only the listing learns
+// whether the folder can be read. False with error.
+bool openTreeTop(std::string_view typedFolder, SystemPath& path, OpenFile& opened, std::string& error);
 bool openSubfolder(const OpenFile& parent, const std::string& name, OpenFile& opened, std::string& error);
 
 }  // namespace vask::platform

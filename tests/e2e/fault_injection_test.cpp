@@ -250,6 +250,33 @@ TEST(FaultInjection, FileThatFitsIsReadOnceAndWrittenFromMemory) {
   }
 }
 
+// Ctrl-C while every file is checked, before the first edit: the run ends
+// there, every file untouched, none announced.
+TEST(FaultInjection, CtrlCDuringTheCheckEditsNothing) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
+  struct Case {
+    const char* name;
+    int checkedFile;  // the check of this file (of ten) is when Ctrl-C comes
+  };
+  const Case cases[] = {
+      {"in the middle of the check", 3},
+      {"at the last file's check, just before the first edit", 9},
+  };
+  Files before;
+  for (int n = 0; n < 10; ++n) before["f" + std::to_string(n) + ".txt"] = "x\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    FaultyRun faulty = runFaulty(folder.path(), before, chooseMethod(2) + typeText("T") + kRunAndQuit,
+                                 std::to_string(c.checkedFile) + ":sigint:faccessat");
+    EXPECT_EQ(faulty.failedCall, "faccessat") << faulty.log;
+    EXPECT_EQ(faulty.run.status, 130);
+    EXPECT_TRUE(faulty.run.output.ends_with("(y/n)? \nInterrupted. Program terminated.")) << faulty.run.output;
+    for (const auto& [name, content] : before) EXPECT_EQ(contentOf(folder.path() / "work" / name), content) << name;
+    EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
+  }
+}
+
 // The shipped vask is linked without the shim: the variable means nothing to it.
 TEST(FaultInjection, ShippedVaskHasNoHook) {
   VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
