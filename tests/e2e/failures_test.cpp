@@ -336,6 +336,32 @@ TEST(Locks, WaitsForAFileAnotherProgramHolds) {
   }
 }
 
+// A folder of a tree replaced by a link to another folder while the run
+// waits for a file before it: the folder is reached again from its parent,
+// never through a link, so no edit lands outside the tree.
+TEST(Locks, AFolderOfATreeReplacedByALinkMeanwhileSendsNoEditOutside) {
+  VASK_SKIP_UNDER_WINE("flock");
+  ScratchFolder folder;
+  writeFile(folder.path() / "site" / "a" / "x.txt", "x\n");
+  writeFile(folder.path() / "site" / "b" / "y.txt", "y\n");
+  writeFile(folder.path() / "outside" / "y.txt", "outside\n");
+  int held = open((folder.path() / "site" / "a" / "x.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  RunningVask running = startVask(folder.path());
+  writeInput(running, typeDirectory("site/**/") + chooseMethod(1) + typeText("T") + "5\ny\n");
+  readUntil(running, "\nwaiting for another program that holds site/a/x.txt");
+  fs::rename(folder.path() / "site" / "b", folder.path() / "b-moved");
+  fs::create_directory_symlink("../outside", folder.path() / "site" / "b");
+  close(held);
+  VaskRun run = finishVask(running);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("\nWorking on site/b/y.txt"), std::string::npos) << run.output;
+  EXPECT_TRUE(run.output.ends_with(kOpenError)) << run.output;
+  EXPECT_EQ(readFile(folder.path() / "site" / "a" / "x.txt"), "T\nx\n\n" + kMarker);
+  EXPECT_EQ(readFile(folder.path() / "outside" / "y.txt"), "outside\n");
+  EXPECT_EQ(readFile(folder.path() / "b-moved" / "y.txt"), "y\n");
+}
+
 // While the menu waits after a run, the scratch file keeps no copy of a file.
 TEST(Failures, ScratchFileIsEmptyOnceARunEnds) {
   ScratchFolder folder;
