@@ -22,6 +22,7 @@ class SystemPath {
   friend SystemPath toSystemPath(std::string_view typed);
   friend SystemPath inFolder(const SystemPath& folder, std::string_view listedName);
   friend SystemPath givenBySystem(std::string path);
+  friend SystemPath belowFolder(const SystemPath& folder, std::string_view listedFolders);
 
   std::string text_;
 };
@@ -36,5 +37,10 @@ SystemPath toSystemPath(std::string_view typed);
 // its separator, or empty for the current folder): a '\' in a POSIX name
 // stays part of the name.
 SystemPath inFolder(const SystemPath& folder, std::string_view listedName);
+
+// Folders below a folder, as listed names each followed by '/' (which no
+// listed name holds): the system path of the last one, ending in its
+// separator.
+SystemPath belowFolder(const SystemPath& folder, std::string_view listedFolders);
 
 }  // namespace vask::platform
