@@ -25,11 +25,15 @@ FRAG='replace this line now'                # lines equal to this ...
 REP='VASK BENCH REPLACED LINE'              # ... become this
 export VB_MARK=$MARK VB_FRAG=$FRAG
 
-# name files bytes-per-file line-length(0: one line, no line end) crlf
+# name files bytes-per-file line-length(0: one line, no line end) crlf [tree]
+# A set with "tree" spreads its files over 10 x 10 x 10 folders, three levels
+# deep; vask edits it as FOLDER/**/, sed and perl through find.
 if ((QUICK)); then
-  SETS=("S 200 4096 60 0" "M 20 65536 70 0" "L 1 16777216 80 0" "W 1 4194304 0 1" "C 20 65536 70 1")
+  SETS=("S 200 4096 60 0" "M 20 65536 70 0" "L 1 16777216 80 0" "W 1 4194304 0 1" "C 20 65536 70 1"
+        "T 200 4096 60 0 tree")
 else
-  SETS=("S 10000 4096 60 0" "M 200 1000000 70 0" "L 1 1073741824 80 0" "W 1 268435456 0 1" "C 200 1000000 70 1")
+  SETS=("S 10000 4096 60 0" "M 200 1000000 70 0" "L 1 1073741824 80 0" "W 1 268435456 0 1" "C 200 1000000 70 1"
+        "T 10000 4096 60 0 tree")
 fi
 if [[ -n ${BENCH_SETS:-} ]]; then
   chosen=()
@@ -48,6 +52,8 @@ cc -O2 -DONE_PASS -o "$TMP/floor" "$HERE/floor.c"
 cc -O2 -o "$TMP/floor2" "$HERE/floor.c"
 printf '1\ntxt\n\n2\n%s/\n\n3\n1\n4\n1\n%s\n\n5\ny\n~' "$WORK" "$INS" >"$TMP/insert.in"
 printf '1\ntxt\n\n2\n%s/\n\n3\n3\n%s\n\n4\n1\n%s\n\n5\ny\n~' "$WORK" "$FRAG" "$REP" >"$TMP/replace.in"
+printf '1\ntxt\n\n2\n%s/**/\n\n3\n1\n4\n1\n%s\n\n5\ny\n~' "$WORK" "$INS" >"$TMP/insert-tree.in"
+printf '1\ntxt\n\n2\n%s/**/\n\n3\n3\n%s\n\n4\n1\n%s\n\n5\ny\n~' "$WORK" "$FRAG" "$REP" >"$TMP/replace-tree.in"
 
 # perl: E is taken from the first line of each file, so these work on any file.
 PERL_insert='BEGIN { ($t, $m) = @ENV{qw(VB_TEXT VB_MARK)} }
@@ -67,22 +73,34 @@ say() { echo "$*" >&2; }
 fail() { printf '\n!!!!!!!! BENCH FAILURE: %s\n' "$*" >&2; exit 1; }
 reset_work() { mkdir -p "$WORK"; cp -r "$PRIS/." "$WORK/"; sync; }
 
+# spread FOLDER: its files moved into 10 x 10 x 10 folders, three levels deep,
+# the same file always to the same folder.
+spread() {
+  perl -e 'my $d = shift; opendir(my $h, $d) or die; my @f = sort grep { /\.txt\z/ } readdir $h;
+    my $i = 0; for my $n (@f) { my $t = sprintf("%s/d%d/d%d/d%d", $d, $i % 10, $i / 10 % 10, $i / 100 % 10);
+      system("mkdir", "-p", $t) unless -d $t; rename("$d/$n", "$t/$n") or die "$n: $!"; $i++ }' "$1"
+}
+
 # command_for PROG EDIT CRLF: sets CMD and STDIN for one timed run on $WORK.
 command_for() {
   local e='\n' tail=$'\n'$MARK x
   (($3)) && e='\r\n' tail=$'\r\n'$MARK
   STDIN=/dev/null
   if [[ $2 == insert ]]; then export VB_TEXT=$INS; else export VB_TEXT=$REP; fi
+  local tree=${TREE:-}
   case $1 in
-    vask)  CMD=("$VASK"); STDIN=$TMP/$2.in ;;
-    perl)  local code=PERL_$2; CMD=(perl -pi -e "${!code}" "$WORK"/*.txt) ;;
+    vask)  CMD=("$VASK"); STDIN=$TMP/$2${tree:+-tree}.in ;;
+    perl)  local code=PERL_$2
+           if [[ -n $tree ]]; then CMD=(find "$WORK" -name '*.txt' -exec perl -pi -e "${!code}" {} +)
+           else CMD=(perl -pi -e "${!code}" "$WORK"/*.txt); fi ;;
     floor|floor2)
            if [[ $2 == insert ]]; then CMD=("$TMP/$1" insert "$INS" "$MARK" "$WORK" "$TMP/scratch")
            else CMD=("$TMP/$1" replace "$FRAG" "$REP" "$MARK" "$WORK" "$TMP/scratch"); fi ;;
     sed)   if [[ $2 == insert ]]; then x="1s/^/$INS$e/"
            elif (($3)); then x="s/^$FRAG\\r\\?\$/$REP\\r/"
            else x="s/^$FRAG\$/$REP/"; fi
-           CMD=(bash -c "$SED_RUN" sed "$tail" "$x" "$WORK"/*.txt) ;;
+           if [[ -n $tree ]]; then CMD=(find "$WORK" -name '*.txt' -exec bash -c "$SED_RUN" sed "$tail" "$x" {} +)
+           else CMD=(bash -c "$SED_RUN" sed "$tail" "$x" "$WORK"/*.txt); fi ;;
   esac
 }
 
@@ -157,14 +175,24 @@ edge_cases
 say "edge cases: vask, perl and floor agree with the reference"
 
 for s in "${SETS[@]}"; do
-  read -r SET nfiles bytes linelen crlf <<<"$s"
+  read -r SET nfiles bytes linelen crlf TREE <<<"$s"
   rm -rf "$PRIS"; mkdir -p "$PRIS"
-  say "set $SET: generating $nfiles file(s) of $bytes bytes"
+  say "set $SET: generating $nfiles file(s) of $bytes bytes${TREE:+ in a tree}"
   "$TMP/gen" "$PRIS" "$nfiles" "$bytes" "$linelen" "$crlf" "$FRAG" 7
+  progs="vask sed perl floor floor2"
   for edit in insert replace; do
-    expected "$edit"
+    if [[ -n $TREE ]]; then
+      # The floor programs edit one folder: the reference is made flat, then
+      # both trees are spread alike; the floors are not timed on a tree.
+      progs="vask sed perl"
+      [[ -d $PRIS/d0 ]] && { rm -rf "$PRIS"; mkdir -p "$PRIS"; "$TMP/gen" "$PRIS" "$nfiles" "$bytes" "$linelen" "$crlf" "$FRAG" 7; }
+      TREE= expected "$edit"
+      spread "$PRIS"; spread "$EXP"
+    else
+      expected "$edit"
+    fi
     for ((r = 1; r <= ROUNDS; r++)); do
-      for prog in vask sed perl floor floor2; do
+      for prog in $progs; do
         reset_work
         run "$prog" "$edit" "$crlf"
         check "$prog result differs from the expected one (set $SET, $edit, round $r)"
@@ -194,18 +222,23 @@ awk '
   END {
     for (i = 1; i <= nk; i++) {
       k = order[i]; split(k, kk, " ")
-      v = median(k, "vask"); s = median(k, "sed"); p = median(k, "perl"); f = median(k, "floor")
-      f2 = median(k, "floor2")
-      printf "| %s | %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.1f | %.1f | %.1f | %.1f |\n",
-        kk[1], kk[2], v, s, p, f, f2, v / s, v / f, v / f2,
-        rss[k, "vask"] / 1024, rss[k, "sed"] / 1024, rss[k, "perl"] / 1024, rss[k, "floor"] / 1024
+      v = median(k, "vask"); s = median(k, "sed"); p = median(k, "perl")
+      if (cnt[k, "floor"]) {
+        f = median(k, "floor"); f2 = median(k, "floor2")
+        printf "| %s | %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.1f | %.1f | %.1f | %.1f |\n",
+          kk[1], kk[2], v, s, p, f, f2, v / s, v / f, v / f2,
+          rss[k, "vask"] / 1024, rss[k, "sed"] / 1024, rss[k, "perl"] / 1024, rss[k, "floor"] / 1024
+      } else  # a tree: no floor
+        printf "| %s | %s | %.3f | %.3f | %.3f | - | - | %.2f | - | - | %.1f | %.1f | %.1f | - |\n",
+          kk[1], kk[2], v, s, p, v / s, rss[k, "vask"] / 1024, rss[k, "sed"] / 1024, rss[k, "perl"] / 1024
     }
   }' "$RES"
 echo
 for s in "${SETS[@]}"; do
-  read -r n nfiles bytes linelen crlf <<<"$s"
+  read -r n nfiles bytes linelen crlf tree <<<"$s"
   if ((linelen)); then shape="lines of ~$linelen chars, $( ((crlf)) && echo 'CR LF' || echo LF)"
   else shape="one line, no line end"; fi
+  [[ -n $tree ]] && shape="$shape, spread over 1,000 folders three levels deep (vask: \`FOLDER/**/\`; sed and perl through \`find … -exec … {} +\`)"
   echo "- $n: $nfiles file(s) of $bytes bytes, $shape"
 done
 echo "- sed: \`sed -i\` does the edit, the shell appends the last line end and the marker."

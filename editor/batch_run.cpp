@@ -59,7 +59,7 @@ void announce(std::string_view shownPath) {
 // reading and writing, unchanged, before the first one is edited. Over
 // thousands of files the check takes a while, so a stop asked for meanwhile
 // ends the run at once, with every file untouched.
-void checkEveryFileCanBeWritten(const platform::SearchResult& found) {
+void checkEveryFileCanBeWritten(platform::SearchResult& found) {
   for (const platform::FoundFile& file : found.files) {
     stopIfInterrupted();
     platform::EditTarget target = platform::checkFoundFile(found, file);
@@ -78,7 +78,7 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
   if (!found.unreadableEntry.empty())
     stopProgram(Stop::OpenFailed, "Cannot find out what " + found.unreadableEntry + " is: " + found.error);
   if (!found.folderOpened) {
-    const std::string& folder = found.shownFolder;
+    const std::string& folder = found.unreadableFolder.empty() ? found.shownFolder : found.unreadableFolder;
     stopProgram(Stop::ReadFailed,
                 "Cannot read folder " + (folder.empty() ? std::string(".") : folder) + ": " + found.error);
   }
@@ -117,8 +117,9 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
       continue;
     }
     showProgress(target.extent.length > kRewriteBufferSize);
-    const FileOnRecord onRecord{platform::absolutePath(platform::inFolder(found.systemFolder, file.name)),
-                                target.identity};
+    const platform::SystemPath folder =
+        file.folder == 0 ? found.systemFolder : platform::belowFolder(found.systemFolder, found.folders[file.folder]);
+    const FileOnRecord onRecord{platform::absolutePath(platform::inFolder(folder, file.name)), target.identity};
     processFile(target, shown, onRecord, insertLines);
     stopIfInterrupted();
   }
@@ -155,6 +156,11 @@ void runBatch() {
 
   switch (jobSettings.method) {
     case EditMethod::CreateChain:
+      // The chain's files are numbered in one folder: there is no telling
+      // which folder of a tree they would belong in.
+      if (platform::searchesTree(pattern))
+        stopProgram(Stop::OpenFailed, "The chain makes its files in one folder, not in every folder below " +
+                                          std::string(jobSettings.directory.view()));
       createChain(pattern, insertLines);
       break;
     case EditMethod::None:

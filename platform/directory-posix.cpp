@@ -19,16 +19,100 @@ enum class EntryKind { RegularFile, Other, Unknown };
 // Most file systems say what an entry is; links, and entries of the others,
 // are asked about (following the link). A link that leads nowhere (or round
 // in a loop) is no file to edit; not being allowed to look is a failure.
-EntryKind kindOf(DIR* listing, const dirent& entry) {
-  if (entry.d_type == DT_REG) return EntryKind::RegularFile;
-  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return EntryKind::Other;
+EntryKind kindOf(DIR* listing, const char* name, unsigned char type) {
+  if (type == DT_REG) return EntryKind::RegularFile;
+  if (type != DT_LNK && type != DT_UNKNOWN) return EntryKind::Other;
   struct stat status {};
-  if (fstatat(dirfd(listing), entry.d_name, &status, 0) != 0)
+  if (fstatat(dirfd(listing), name, &status, 0) != 0)
     return errno == ENOENT || errno == ELOOP || errno == ENOTDIR ? EntryKind::Other : EntryKind::Unknown;
   return S_ISREG(status.st_mode) ? EntryKind::RegularFile : EntryKind::Other;
 }
 
+// In a tree, what an entry itself is, a link being a link: a folder is
+// entered only when it is one, and never through a link. DT_UNKNOWN when
+// the file system does not say and it cannot be asked.
+unsigned char ownTypeOf(DIR* listing, const dirent& entry) {
+  if (entry.d_type != DT_UNKNOWN) return entry.d_type;
+  struct stat status {};
+  if (fstatat(dirfd(listing), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? DT_WHT : DT_UNKNOWN;  // gone meanwhile: nothing to take
+  if (S_ISDIR(status.st_mode)) return DT_DIR;
+  if (S_ISLNK(status.st_mode)) return DT_LNK;
+  return S_ISREG(status.st_mode) ? DT_REG : DT_WHT;
+}
+
+bool openFolderAt(int parent, const char* name, OpenFile& opened, std::string& error) {
+  int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  opened = FileAccess::adopt(folder);
+  return true;
+}
+
 }  // namespace
+
+bool openTreeTop(std::string_view typedFolder, SystemPath& path, OpenFile& opened, std::string& error) {
+  path = toSystemPath(typedFolder);
+  // The typed folder itself may be reached through a link, as a plain folder may.
+  int folder = open(path.empty() ? "." : path.text().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  opened = FileAccess::adopt(folder);
+  return true;
+}
+
+bool openSubfolder(const OpenFile& parent, const std::string& name, OpenFile& opened, std::string& error) {
+  return openFolderAt(FileAccess::descriptor(parent), name.c_str(), opened, error);
+}
+
+bool listTreeFolder(const OpenFile& folder, const SystemPath&, const SplitPattern& split, std::uint32_t folderNumber,
+                    std::vector<std::string>& subfolders, SearchResult& result, std::string& error,
+                    std::string& failedEntry) {
+  // A listing of its own, on a copy of the descriptor: the folder stays open
+  // for the files to be opened from when the listing is closed.
+  int listed = fcntl(FileAccess::descriptor(folder), F_DUPFD_CLOEXEC, 0);
+  DIR* listing = listed < 0 ? nullptr : fdopendir(listed);
+  if (listing == nullptr) {
+    error = std::strerror(errno);
+    if (listed >= 0) close(listed);
+    return false;
+  }
+  errno = 0;
+  while (dirent* entry = readdir(listing)) {
+    std::string_view name = entry->d_name;
+    if (name.empty() || name.front() == '.') continue;
+    unsigned char type = ownTypeOf(listing, *entry);
+    if (type == DT_DIR) {
+      subfolders.emplace_back(name);
+    } else if (type != DT_UNKNOWN && matchesWildcard(split.namePattern, name)) {
+      switch (kindOf(listing, entry->d_name, type)) {
+        case EntryKind::RegularFile:
+          result.files.push_back({std::string(name), type != DT_REG, folderNumber});
+          break;
+        case EntryKind::Other:
+          break;
+        case EntryKind::Unknown:
+          type = DT_UNKNOWN;
+          break;
+      }
+    }
+    if (type == DT_UNKNOWN) {
+      error = std::strerror(errno);
+      failedEntry = name;
+      closedir(listing);
+      return false;
+    }
+    errno = 0;
+  }
+  bool complete = errno == 0;
+  if (!complete) error = std::strerror(errno);
+  closedir(listing);
+  return complete;
+}
 
 void listMatchingFiles(std::string_view, const SplitPattern& split, SearchResult& result) {
   const std::string& systemFolder = result.systemFolder.text();
@@ -51,7 +135,7 @@ void listMatchingFiles(std::string_view, const SplitPattern& split, SearchResult
   while (dirent* entry = readdir(listing)) {
     std::string_view name = entry->d_name;
     if (name.empty() || name.front() == '.' || !matchesWildcard(split.namePattern, name)) continue;
-    switch (kindOf(listing, *entry)) {
+    switch (kindOf(listing, entry->d_name, entry->d_type)) {
       case EntryKind::RegularFile:
         names.push_back({std::string(name), entry->d_type != DT_REG});
         break;

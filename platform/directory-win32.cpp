@@ -54,4 +54,48 @@ void listMatchingFiles(std::string_view pattern, const SplitPattern& split, Sear
   FindClose(search);
 }
 
+// Windows holds no folder open for the files to be opened from (they are
+// opened by path), so a folder is only learned to be readable by listing it.
+bool openTreeTop(std::string_view typedFolder, SystemPath& path, OpenFile&, std::string&) {
+  // Every name found below is appended exactly as listed to the folder's full
+  // path under the prefix, so that Win32 never rewrites it.
+  path = givenBySystem(narrow(foundFolderPathW(typedFolder)));
+  return true;
+}
+bool openSubfolder(const OpenFile&, const std::string&, OpenFile&, std::string&) { return true; }
+
+bool listTreeFolder(const OpenFile&, const SystemPath& path, const SplitPattern& split, std::uint32_t folderNumber,
+                    std::vector<std::string>& subfolders, SearchResult& result, std::string& error, std::string&) {
+  std::wstring namePattern = upperCase(widen(split.namePattern));
+  WIN32_FIND_DATAW entry{};
+  HANDLE search = FindFirstFileExW(systemPathW(path.text() + "*").c_str(), FindExInfoBasic, &entry,
+                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search == INVALID_HANDLE_VALUE) {
+    DWORD failure = GetLastError();
+    if (failure == ERROR_FILE_NOT_FOUND || failure == ERROR_NO_MORE_FILES) return true;
+    error = describeError(failure);
+    return false;
+  }
+  do {
+    // Hidden and system folders (.git, .svn) are not entered; a junction, a
+    // folder link or any other reparse point is not followed.
+    if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) continue;
+    std::wstring_view name = entry.cFileName;
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      if (name != L"." && name != L".." && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        subfolders.push_back(narrow(name));
+      continue;
+    }
+    if (!matchesWildcard(namePattern, upperCase(name))) continue;
+    result.files.push_back({narrow(name), (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, folderNumber});
+  } while (FindNextFileW(search, &entry));
+  DWORD ended = GetLastError();
+  FindClose(search);
+  if (ended != ERROR_NO_MORE_FILES) {
+    error = describeError(ended);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace vask::platform

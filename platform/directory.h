@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,9 +11,21 @@ namespace vask::platform {
 
 // Only the name is kept for each file, not its paths: a folder may hold tens
 // of thousands of files, and memory must not grow much with their number.
+// In a tree, each file keeps the number of its folder instead of the
+// folder's path.
 struct FoundFile {
   std::string name;       // exactly as listed
   bool mayBeLink = true;  // false when the listing said it is a plain regular file
+  // In a tree: its folder in SearchResult::folders.
+  std::uint32_t folder = 0;
+};
+
+// The folders of a tree open along the path to the one whose files are being
+// opened, one per level below the typed folder: a folder is reached from its
+// parent, held open, by its name, never through a link.
+struct OpenFolderPath {
+  std::uint32_t folder = 0;      // whose path the levels are
+  std::vector<OpenFile> levels;  // one per folder below the typed one
 };
 
 struct SearchResult {
@@ -23,9 +36,21 @@ struct SearchResult {
   SystemPath systemFolder;      // the folder as the system reads it
   OpenFile folder;              // the folder itself, held open where the system can reach files from it
   std::vector<FoundFile> files;  // sorted by name
+
+  // A tree ("pages/**/"): shownFolder and systemFolder are then the folder
+  // before "**", and files are sorted by their path below it.
+  bool tree = false;
+  char shownSeparator = '/';         // joins the folders below in a shown path
+  std::vector<std::string> folders;  // below the typed folder, names as listed, each ending in '/'; [0] is ""
+  std::string unreadableFolder;      // a folder below that could not be read (shown form)
+  OpenFolderPath openPath;           // where the files of the tree are being opened from
 };
 
-inline std::string shownPath(const SearchResult& found, const FoundFile& file) { return found.shownFolder + file.name; }
+// A found file's path as the user would type it to reach it.
+std::string shownPath(const SearchResult& found, const FoundFile& file);
+
+// Whether the pattern's folder is a tree ("pages/**/"), which the search walks.
+bool searchesTree(std::string_view pattern);
 
 // The regular files (symbolic links followed) in the pattern's folder whose
 // names match its name pattern: case counting on POSIX, whatever their case
@@ -36,6 +61,11 @@ inline std::string shownPath(const SearchResult& found, const FoundFile& file) {
 // anything but a regular file; any other failure there to learn what an
 // entry is (no permission, an I/O error) ends the search with that entry
 // named.
+//
+// When the folder is a tree (treeFolderOf), the same in that folder and in
+// every folder below it that is not hidden and not reached through a link
+// (nor, on Windows, any other reparse point); a folder below that cannot be
+// read ends the search with that folder named.
 SearchResult findMatchingFiles(std::string_view pattern);
 
 // openForEditing for a file the search found, and checkForEditing (judging a
@@ -44,7 +74,10 @@ SearchResult findMatchingFiles(std::string_view pattern);
 // up again for each file and a folder renamed or replaced while the run goes
 // on cannot lead an edit elsewhere; where the system holds no folder open
 // (Windows), by the folder's path and the name.
-EditTarget openFoundFile(const SearchResult& found, const FoundFile& file);
-EditTarget checkFoundFile(const SearchResult& found, const FoundFile& file);
+// In a tree, the file's folder is reached again from the typed one through
+// its open parents, each by its name and never through a link (Failed, with
+// why, when one is no longer there).
+EditTarget openFoundFile(SearchResult& found, const FoundFile& file);
+EditTarget checkFoundFile(SearchResult& found, const FoundFile& file);
 
 }  // namespace vask::platform

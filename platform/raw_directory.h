@@ -1,7 +1,10 @@
 #pragma once
 // Shared by the platform files only: the listing that each system makes its
 // own way, beneath the search that directory.cpp writes once for both.
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/directory.h"
 #include "platform/wildcard.h"
@@ -13,5 +16,25 @@ namespace vask::platform {
 // could be read (folderOpened, error, unreadableEntry; folder where the
 // system holds it open). The folder's shown and system forms are already set.
 void listMatchingFiles(std::string_view pattern, const SplitPattern& split, SearchResult& result);
+
+// One folder of a tree, held open as folder where the system holds folders
+// open, else reached by path (a system path ending in its separator, or
+// empty): the entries that findMatchingFiles takes are added to result.files
+// with the folder's number, and the names of its folders to walk (not
+// hidden, no links, no reparse points) to subfolders, as listed. False, with
+// error and, when one entry could not be told apart, its name in
+// failedEntry, when the folder cannot be read.
+bool listTreeFolder(const OpenFile& folder, const SystemPath& path, const SplitPattern& split,
+                    std::uint32_t folderNumber, std::vector<std::string>& subfolders, SearchResult& result,
+                    std::string& error, std::string& failedEntry);
+
+// The typed folder of a tree (whose system form it sets: on Windows the
+// prefixed full path that listed names are appended to as they are), and a
+// folder in one by its listed name, opened for listing and for opening files
+// from, where the system holds folders open (a link is refused below the
+// typed folder); elsewhere opened is left closed and only the listing learns
+// whether the folder can be read. False with error.
+bool openTreeTop(std::string_view typedFolder, SystemPath& path, OpenFile& opened, std::string& error);
+bool openSubfolder(const OpenFile& parent, const std::string& name, OpenFile& opened, std::string& error);
 
 }  // namespace vask::platform

@@ -9,4 +9,8 @@ SystemPath toSystemPath(std::string_view typed) {
   return SystemPath(std::move(systemPath));
 }
 
+SystemPath belowFolder(const SystemPath& folder, std::string_view listedFolders) {
+  return SystemPath(folder.text() + std::string(listedFolders));
+}
+
 }  // namespace vask::platform

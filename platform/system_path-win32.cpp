@@ -86,6 +86,12 @@ std::wstring foundFolderPathW(std::string_view typedFolder) {
   return prefixed(full);
 }
 
+SystemPath belowFolder(const SystemPath& folder, std::string_view listedFolders) {
+  std::string path = folder.text();
+  for (char c : listedFolders) path += c == '/' ? '\\' : c;
+  return SystemPath(std::move(path));
+}
+
 SystemPath toSystemPath(std::string_view typed) { return SystemPath(narrow(systemPathW(typed))); }
 
 }  // namespace vask::platform

@@ -23,6 +23,7 @@ class SystemPath {
   friend SystemPath inFolder(const SystemPath& folder, std::string_view listedName);
   friend SystemPath givenBySystem(std::string path);
   friend SystemPath recordedPath(std::string path);
+  friend SystemPath belowFolder(const SystemPath& folder, std::string_view listedFolders);
 
   std::string text_;
 };
@@ -41,5 +42,10 @@ SystemPath recordedPath(std::string path);
 // its separator, or empty for the current folder): a '\' in a POSIX name
 // stays part of the name.
 SystemPath inFolder(const SystemPath& folder, std::string_view listedName);
+
+// Folders below a folder, as listed names each followed by '/' (which no
+// listed name holds): the system path of the last one, ending in its
+// separator.
+SystemPath belowFolder(const SystemPath& folder, std::string_view listedFolders);
 
 }  // namespace vask::platform

@@ -10,6 +10,32 @@ SplitPattern splitSearchPattern(std::string_view pattern) {
 
 namespace {
 
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+}  // namespace
+
+std::optional<TreeFolder> treeFolderOf(std::string_view typedFolder) {
+  // Every part between separators, the last one ending the folder.
+  std::size_t parts = 0, stars = 0, lastStart = 0;
+  bool lastIsStars = false;
+  for (std::size_t start = 0; start < typedFolder.size();) {
+    std::size_t end = start;
+    while (end < typedFolder.size() && !isSeparator(typedFolder[end])) ++end;
+    bool stars2 = typedFolder.substr(start, end - start) == "**";
+    stars += stars2 ? 1 : 0;
+    ++parts;
+    lastStart = start;
+    lastIsStars = stars2 && end + 1 == typedFolder.size();
+    start = end + 1;
+  }
+  if (parts == 0 || stars != 1 || !lastIsStars) return std::nullopt;
+  TreeFolder tree{std::string(typedFolder.substr(0, lastStart)), typedFolder.back()};
+  if (!tree.base.empty()) tree.separator = tree.base.back();
+  return tree;
+}
+
+namespace {
+
 template <typename Char>
 bool matchesWildcardOf(std::basic_string_view<Char> pattern, std::basic_string_view<Char> name) {
   // Greedy matching with one backtrack point, the last '*' seen: linear in

@@ -1,5 +1,6 @@
 #pragma once
 // Wildcard search patterns: pure string logic, no system calls.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,16 @@ struct SplitPattern {
 
 // Both '/' and '\' count as separators.
 SplitPattern splitSearchPattern(std::string_view pattern);
+
+// A typed folder whose last part is exactly "**" ("pages/**/", "**\\"):
+// that folder and every folder below it. Only one part may be "**": any
+// other use of it ("a**b/", "pages/**/x/", "a/**/b/**/") is a folder name
+// like any other.
+struct TreeFolder {
+  std::string base;  // the folder before "**", as typed, with its separator; empty for the current folder
+  char separator;    // joins the folders below when a path is shown: the one typed before "**", else after it
+};
+std::optional<TreeFolder> treeFolderOf(std::string_view typedFolder);
 
 // '*' matches any run of characters (none included), '?' exactly one; all
 // else matches itself, case counting. The whole name must match.

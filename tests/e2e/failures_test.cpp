@@ -1,10 +1,10 @@
 // Failures that really happen: a full disk, a missing scratch folder, a file
 // that cannot be opened, two runs at once, a stop signal in mid-batch. In each
 // case no file may lose a byte: it holds its complete old or new content.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/scripts.h"
 #include "tests/support/stopped_batch.h"
@@ -118,7 +119,8 @@ TEST(Failures, FileSystemThatCannotReserveSpaceKeepsFilesWhole) {
   const fs::path disk = folder.path() / "disk";
   fs::create_directory(disk);
   std::string command = "truncate -s 4M '" + image.string() + "' && mkfs.ext2 -q -F '" + image.string() +
-                        "' >/dev/null 2>&1 && mount -o loop '" + image.string() + "' '" + disk.string() + "' 2>/dev/null";
+                        "' >/dev/null 2>&1 && mount -o loop '" + image.string() + "' '" + disk.string() +
+                        "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "cannot make and mount an ext2 image here";
   struct Unmount {
     fs::path at;
@@ -178,7 +180,8 @@ TEST(Failures, FolderThatCannotBeReadEditsNothing) {
   VaskRun run = runVask(folder.path(), typeDirectory("shut/") + chooseMethod(1) + typeText("T") + kRunAndQuit, options);
   chmod((folder.path() / "shut").c_str(), 0700);
   EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(run.output.ends_with("\nCannot read folder shut/: Permission denied\nError read file. Program terminated"))
+  EXPECT_TRUE(
+      run.output.ends_with("\nCannot read folder shut/: Permission denied\nError read file. Program terminated"))
       << run.output;
   EXPECT_EQ(readFile(folder.path() / "shut" / "a.txt"), "a\n");
 }
@@ -206,26 +209,35 @@ TEST(Failures, TwoRunsAtOnceDoNotShareAScratchFile) {
 // The second run waits for each file the first one holds: both edits land,
 // in some order, and no line is torn.
 TEST(Failures, TwoRunsAtOnceOnTheSameFilesBothLand) {
-  ScratchFolder folder;
-  const std::string page = pageOfLines(8 << 20);
-  const int kFiles = 4;
-  for (int n = 0; n < kFiles; ++n) writeFile(folder.path() / "pages" / ("p" + std::to_string(n) + ".txt"), page);
-  VaskRun runs[2];
-  auto edit = [&](int side, const char* text) {
-    runs[side] = runVask(folder.path(), typeDirectory("pages/") + chooseMethod(1) + typeText(text) + kRunAndQuit);
+  struct Case {
+    const char* typed;
+    std::vector<std::string> files;
   };
-  std::thread first(edit, 0, "first");
-  std::thread second(edit, 1, "second");
-  first.join();
-  second.join();
-  EXPECT_EQ(runs[0].status, 0);
-  EXPECT_EQ(runs[1].status, 0);
-  const std::string markers = "\n" + kMarker + "\n" + kMarker;
-  for (int n = 0; n < kFiles; ++n) {
-    std::string content = readFile(folder.path() / "pages" / ("p" + std::to_string(n) + ".txt"));
-    EXPECT_TRUE(content == "first\nsecond\n" + page + markers || content == "second\nfirst\n" + page + markers)
-        << "p" << n << " lost an edit or was torn: " << content.size() << " bytes, starting "
-        << content.substr(0, 20);
+  const Case cases[] = {
+      {"pages/", {"p0.txt", "p1.txt", "p2.txt", "p3.txt"}},
+      {"pages/**/", {"p0.txt", "a/p1.txt", "a/b/p2.txt", "c/p3.txt"}},  // a tree
+  };
+  const std::string page = pageOfLines(8 << 20);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ScratchFolder folder;
+    for (const std::string& file : c.files) writeFile(folder.path() / "pages" / file, page);
+    VaskRun runs[2];
+    auto edit = [&](int side, const char* text) {
+      runs[side] = runVask(folder.path(), typeDirectory(c.typed) + chooseMethod(1) + typeText(text) + kRunAndQuit);
+    };
+    std::thread first(edit, 0, "first");
+    std::thread second(edit, 1, "second");
+    first.join();
+    second.join();
+    EXPECT_EQ(runs[0].status, 0);
+    EXPECT_EQ(runs[1].status, 0);
+    const std::string markers = "\n" + kMarker + "\n" + kMarker;
+    for (const std::string& file : c.files) {
+      std::string content = readFile(folder.path() / "pages" / file);
+      EXPECT_TRUE(content == "first\nsecond\n" + page + markers || content == "second\nfirst\n" + page + markers)
+          << file << " lost an edit or was torn: " << content.size() << " bytes, starting " << content.substr(0, 20);
+    }
   }
 }
 
@@ -284,7 +296,8 @@ TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
     run.output = seen + run.output;
 
     EXPECT_EQ(run.status, 128 + c.signalNumber);
-    EXPECT_TRUE(run.output.ends_with("\nInterrupted. Program terminated.")) << run.output.substr(run.output.size() - 200);
+    EXPECT_TRUE(run.output.ends_with("\nInterrupted. Program terminated."))
+        << run.output.substr(run.output.size() - 200);
     EXPECT_EQ(run.output.find("Now OK"), std::string::npos);
     expectEveryFileWhole(folder.path(), page, c.edited);
   }
@@ -321,6 +334,32 @@ TEST(Locks, WaitsForAFileAnotherProgramHolds) {
     }
     EXPECT_TRUE(fs::is_empty(folder.path() / "tmp"));
   }
+}
+
+// A folder of a tree replaced by a link to another folder while the run
+// waits for a file before it: the folder is reached again from its parent,
+// never through a link, so no edit lands outside the tree.
+TEST(Locks, AFolderOfATreeReplacedByALinkMeanwhileSendsNoEditOutside) {
+  VASK_SKIP_UNDER_WINE("flock");
+  ScratchFolder folder;
+  writeFile(folder.path() / "site" / "a" / "x.txt", "x\n");
+  writeFile(folder.path() / "site" / "b" / "y.txt", "y\n");
+  writeFile(folder.path() / "outside" / "y.txt", "outside\n");
+  int held = open((folder.path() / "site" / "a" / "x.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  RunningVask running = startVask(folder.path());
+  writeInput(running, typeDirectory("site/**/") + chooseMethod(1) + typeText("T") + "5\ny\n");
+  readUntil(running, "\nwaiting for another program that holds site/a/x.txt");
+  fs::rename(folder.path() / "site" / "b", folder.path() / "b-moved");
+  fs::create_directory_symlink("../outside", folder.path() / "site" / "b");
+  close(held);
+  VaskRun run = finishVask(running);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.output.find("\nWorking on site/b/y.txt"), std::string::npos) << run.output;
+  EXPECT_TRUE(run.output.ends_with(kOpenError)) << run.output;
+  EXPECT_EQ(readFile(folder.path() / "site" / "a" / "x.txt"), "T\nx\n\n" + kMarker);
+  EXPECT_EQ(readFile(folder.path() / "outside" / "y.txt"), "outside\n");
+  EXPECT_EQ(readFile(folder.path() / "b-moved" / "y.txt"), "y\n");
 }
 
 // While the menu waits after a run, the scratch file keeps no copy of a file.

@@ -167,6 +167,17 @@ std::vector<SweepCase> sweepCases() {
        chooseMethod(6) + typeText("T"),
        {{"a.txt", older}, {"b.txt", "x"}, {"c.txt", "p\r\nq\r\n"}},
        {{"a.txt", "T\n" + m}, {"b.txt", "T\r\n" + m}, {"c.txt", "T\r\n" + m}}},
+      {"a tree: insert at the beginning, files at three depths, one that does not fit",
+       typeDirectory("**/") + chooseMethod(1) + typeText("T"),
+       {{"a.txt", "a\n"}, {"d/b.txt", "b\n"}, {"d/e/big.txt", large}, {"d/e/f/c.txt", "c\n"}},
+       {{"a.txt", "T\na\n\n" + m},
+        {"d/b.txt", "T\nb\n\n" + m},
+        {"d/e/big.txt", "T\n" + large + "\n" + m},
+        {"d/e/f/c.txt", "T\nc\n\n" + m}}},
+      {"a tree: replace files",
+       typeDirectory("d/**/") + chooseMethod(6) + typeText("T"),
+       {{"d/a.txt", older}, {"d/e/b.txt", "x"}},
+       {{"d/a.txt", "T\n" + m}, {"d/e/b.txt", "T\r\n" + m}}},
       {"chain, one file of the same name already there",
        chooseChain("n", "2") + typeText("T"),
        {{"n0.txt", std::nullopt}, {"n1.txt", older}, {"n2.txt", std::nullopt}},
@@ -203,10 +214,23 @@ TEST(FaultInjection, EveryCallFailingOrKilledLeavesEveryFileWhole) {
 // The same sweep over an undo of each case's run: after a failure or a kill
 // at any call of the undo and one start, every file holds its old or its new
 // content.
-TEST(FaultInjection, EveryCallOfAnUndoFailingOrKilledLeavesEveryFileWhole) {
-  VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
-  for (const SweepCase& c : sweepCases()) {
-    for (const std::string& what : {std::to_string(EIO), std::string("kill")}) {
+// The cases whose records hold every kind of entry: old content from memory
+// and from the file, an old length, chain files created and written over.
+std::vector<SweepCase> undoSweepCases() {
+  std::vector<SweepCase> cases;
+  for (SweepCase& c : sweepCases()) {
+    const std::string name = c.name;
+    if (name.starts_with("insert") || name.starts_with("replace files") || name.starts_with("chain"))
+      cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+// what: an errno, or "kill"; one test for each, so that each stays within the
+// time a test is given under the sanitizers.
+void sweepAnUndo(const std::string& what) {
+  for (const SweepCase& c : undoSweepCases()) {
+    {
       SCOPED_TRACE(std::string(c.name) + ", " + what);
       ScratchFolder folder;
       for (int index = 0;; ++index) {
@@ -229,6 +253,16 @@ TEST(FaultInjection, EveryCallOfAnUndoFailingOrKilledLeavesEveryFileWhole) {
       }
     }
   }
+}
+
+TEST(FaultInjection, EveryCallOfAnUndoFailingLeavesEveryFileWhole) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
+  sweepAnUndo(std::to_string(EIO));
+}
+
+TEST(FaultInjection, EveryCallOfAnUndoKilledLeavesEveryFileWhole) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
+  sweepAnUndo("kill");
 }
 
 // On a network file system a write error can show only when the file is

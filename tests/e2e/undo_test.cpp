@@ -140,3 +140,28 @@ TEST(Undo, AFileThatCannotBeWrittenStopsBeforeAnyIsPutBack) {
 
 }  // namespace
 }  // namespace vask::testing
+
+namespace vask::testing {
+namespace {
+
+TEST(Undo, ASubfolderTreeIsPutBack) {
+  ScratchFolder folder;
+  const fs::path pages = folder.path() / "pages";
+  fs::create_directories(pages / "a" / "b");
+  writeFile(pages / "top.txt", "top\n");
+  writeFile(pages / "a" / "mid.txt", "mid\r\n");
+  writeFile(pages / "a" / "b" / "deep.txt", "deep");
+  std::map<std::string, std::string> before = readTree(pages);
+  ASSERT_EQ(runVask(folder.path(), typeDirectory("pages/**/") + chooseMethod(1) + typeText("T") + kRunAndQuit).status,
+            0);
+  ASSERT_NE(readTree(pages), before);
+  VaskOptions options;
+  options.arguments = {"--undo"};
+  VaskRun run = runVask(folder.path(), "y\n", options);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("changed 3 files"), std::string::npos) << run.output;
+  EXPECT_EQ(readTree(pages), before);
+}
+
+}  // namespace
+}  // namespace vask::testing

@@ -69,17 +69,53 @@ TEST(WindowsSearch, TakesAnEntryOnlyWhenItsOwnNameMatches) {
   EXPECT_EQ(readFile(folder.path() / "index.htm"), "x\n\nT\n" + A);
 }
 
+// Below "**": folders marked hidden or system (and, as Wine marks them,
+// folders starting with '.') are not entered, a link to a folder is not
+// followed (Wine shows a Unix link as a reparse point), and names match
+// whatever their case. Wine 8 cannot make a junction ("mklink /J" fails to
+// open the new name), so a junction is not tried here; it is a reparse
+// point like the link, and the walk skips every reparse point alike.
+TEST(WindowsTree, SkipsHiddenSystemAndLinkedFoldersAndMatchesAnyCase) {
+  ScratchFolder folder;
+  const fs::path site = folder.path() / "site";
+  for (const char* file : {"A.HTML", "sub/b.Html", "sub/x.txt", "hid/h.html", "sys/s.html", ".git/g.html"})
+    writeFile(site / file, "x\n");
+  writeFile(folder.path() / "out" / "o.html", "x\n");
+  fs::create_directory_symlink("../../out", site / "sub" / "link");
+  fs::create_directory_symlink("..", site / "sub" / "up");
+  if (!markFile(site / "hid", "0x2") || !markFile(site / "sys", "0x4"))
+    GTEST_SKIP() << "this file system keeps no user extended attributes";
+
+  VaskRun run = runVask(folder.path(), typeFileType("hTmL") + typeDirectory("site\\**\\") + chooseMethod(2) +
+                                           typeText("T") + kRunAndQuit);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("\nWorking on site\\A.HTML\nWorking on site\\sub\\b.Html\nNow OK"), std::string::npos)
+      << run.output;
+  EXPECT_EQ(readFile(site / "A.HTML"), "x\n\nT\n" + A);
+  EXPECT_EQ(readFile(site / "sub" / "b.Html"), "x\n\nT\n" + A);
+  for (const char* file : {"sub/x.txt", "hid/h.html", "sys/s.html", ".git/g.html"})
+    EXPECT_EQ(readFile(site / file), "x\n") << file;
+  EXPECT_EQ(readFile(folder.path() / "out" / "o.html"), "x\n");
+}
+
 TEST(WindowsNames, UnicodeFoldersAndNamesAreEdited) {
   ScratchFolder folder;
-  const std::string dir = "donn\xC3\xA9" "es";  // données
+  const std::string dir =
+      "donn\xC3\xA9"
+      "es";  // données
   const std::string names[] = {"caf\xC3\xA9.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt", "\xF0\x9F\x93\x84.txt"};
   for (const std::string& name : names) writeFile(folder.path() / dir / name, "x\n");
   VaskRun run = runVask(folder.path(), typeDirectory(dir + "\\") + chooseMethod(2) +
-                                           typeText("\xC3\xBC" "ber") + kRunAndQuit);
+                                           typeText("\xC3\xBC"
+                                                    "ber") +
+                                           kRunAndQuit);
   EXPECT_EQ(run.status, 0);
   for (const std::string& name : names) {
     EXPECT_NE(run.output.find("\nWorking on " + dir + "\\" + name), std::string::npos) << run.output;
-    EXPECT_EQ(readFile(folder.path() / dir / name), "x\n\n\xC3\xBC" "ber\n" + A);
+    EXPECT_EQ(readFile(folder.path() / dir / name),
+              "x\n\n\xC3\xBC"
+              "ber\n" +
+                  A);
   }
 }
 
@@ -312,7 +348,9 @@ TEST(WindowsConsole, TypedTextReachesTheFileAsUtf8) {
   ScratchFolder folder;
   writeFile(folder.path() / "f.txt", "x\n");
   ConsoleSession console(folder.path());
-  const std::string text = "\xC3\xBC" "ber \xE2\x82\xAC \xF0\x9F\x93\x84";  // über € and a page
+  const std::string text =
+      "\xC3\xBC"
+      "ber \xE2\x82\xAC \xF0\x9F\x93\x84";  // über € and a page
   for (const std::string& keys : {std::string("3\r"), std::string("1\r"), std::string("4\r"), std::string("1\r"),
                                   text + "\r", std::string("\r"), std::string("5\r"), std::string("y\r")}) {
     console.type(keys);

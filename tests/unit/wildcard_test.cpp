@@ -57,5 +57,38 @@ TEST(Wildcard, SplitsAtTheLastSeparatorOfEitherKind) {
   }
 }
 
+struct TreeCase {
+  const char* typedFolder;
+  bool isTree;
+  const char* base;
+  char separator;
+};
+
+TEST(Wildcard, OnlyAWholeLastPartOfTwoStarsTypedOnceWalksATree) {
+  const TreeCase cases[] = {
+      {"**/", true, "", '/'},
+      {"**\\", true, "", '\\'},
+      {"pages/**/", true, "pages/", '/'},
+      {"pages\\**\\", true, "pages\\", '\\'},
+      {"pages\\**/", true, "pages\\", '\\'},  // the separator before "**" joins the folders shown
+      {"/abs/site/**/", true, "/abs/site/", '/'},
+      {"", false, "", 0},
+      {"pages/", false, "", 0},
+      {"a**b/", false, "", 0},
+      {"***/", false, "", 0},
+      {"*/", false, "", 0},
+      {"pages/**/x/", false, "", 0},
+      {"a/**/b/**/", false, "", 0},
+      {"**/**/", false, "", 0},
+  };
+  for (const TreeCase& c : cases) {
+    std::optional<TreeFolder> tree = treeFolderOf(c.typedFolder);
+    ASSERT_EQ(tree.has_value(), c.isTree) << c.typedFolder;
+    if (!tree) continue;
+    EXPECT_EQ(tree->base, c.base) << c.typedFolder;
+    EXPECT_EQ(tree->separator, c.separator) << c.typedFolder;
+  }
+}
+
 }  // namespace
 }  // namespace vask::platform
