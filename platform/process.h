@@ -9,7 +9,7 @@ namespace vask::platform {
 // before anything else. False when /dev/null cannot be opened.
 bool reopenClosedStandardDescriptors();
 
-// Ctrl-C, Ctrl-\, SIGTERM and SIGHUP are noted, not acted on at once: the program
+// Ctrl-C, Ctrl-\, SIGTERM, SIGHUP and SIGXCPU are noted, not acted on at once: the program
 // checks for them where stopping cannot leave a file half written.
 void installStopSignalHandlers();
 

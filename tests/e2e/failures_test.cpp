@@ -146,6 +146,47 @@ TEST(Failures, FileSystemThatCannotReserveSpaceKeepsFilesWhole) {
   EXPECT_EQ(readFile(disk / "a.txt"), page);
 }
 
+// A file-size limit (ulimit -f) below the new size is a failed write like a
+// full disk, not a kill in mid-write: every file keeps its old content and no
+// scratch file is left.
+TEST(Failures, FileSizeLimitBelowTheNewSizeKeepsEveryFileWhole) {
+  VASK_SKIP_UNDER_WINE("RLIMIT_FSIZE and SIGXFSZ");
+  struct Case {
+    const char* name;
+    std::string setup;
+    std::string page;
+    long long limit;
+  };
+  const std::string small = pageOfLines(50 * 1024);
+  const std::string large = pageOfLines((1 << 20) + 50 * 1024);  // streamed through the scratch file
+  const std::string text(8000, 'T');
+  const Case cases[] = {
+      {"append", chooseMethod(2) + typeText(text), small, static_cast<long long>(small.size()) + 100},
+      {"insert at the beginning, a file that fits", chooseMethod(1) + typeText(text), small,
+       static_cast<long long>(small.size()) + 100},
+      {"insert at the beginning, a file that does not fit", chooseMethod(1) + typeText(text), large,
+       static_cast<long long>(large.size()) + 100},
+      {"replace files with a longer text", chooseMethod(6) + typeText(text), "short\n", 4096},
+      {"chain, a new file", chooseChain("n", "0") + typeText(text), "", 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    fs::create_directory(folder.path() / "tmp");
+    if (!c.page.empty()) writeFile(folder.path() / "a.txt", c.page);
+    VaskOptions options{{"TMPDIR=" + (folder.path() / "tmp").string()}};
+    options.fileSizeLimit = c.limit;
+    VaskRun run = runVask(folder.path(), c.setup + kRunAndQuit, options);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.output.ends_with(kWriteError)) << run.output.substr(run.output.size() - 300);
+    if (!c.page.empty()) {
+      EXPECT_TRUE(readFile(folder.path() / "a.txt") == c.page) << "a.txt lost its old content";
+    }
+    EXPECT_FALSE(fs::exists(folder.path() / "n0.txt"));
+    EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
+  }
+}
+
 // Every file is checked for writing before the first is edited: a read-only
 // file stops the run with no file edited.
 TEST(Failures, FileThatCannotBeOpenedStopsTheRunBeforeAnyEdit) {
@@ -277,6 +318,8 @@ TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
       {"insert at the beginning, SIGQUIT", chooseMethod(1), SIGQUIT, "T\n" + page + "\n" + kMarker},
       {"replace a region, SIGHUP", chooseFromTo("line 7 of a larger page", "line 9 of a larger page"), SIGHUP,
        replaced("line 7 of a larger page\nline 8 of a larger page\n")},
+      // A soft CPU-time limit running out (ulimit -t) asks the same as SIGTERM.
+      {"insert at the beginning, SIGXCPU", chooseMethod(1), SIGXCPU, "T\n" + page + "\n" + kMarker},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

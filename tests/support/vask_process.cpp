@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <grp.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,6 +104,10 @@ RunningVask startVask(const fs::path& folder, const VaskOptions& options) {
     for (int descriptor : options.closedDescriptors) close(descriptor);
     if (chdir(folder.c_str()) != 0) _exit(127);
     for (std::string& entry : environment) putenv(entry.data());
+    if (options.fileSizeLimit >= 0) {
+      rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
     if (options.userId >= 0) {
       gid_t group = static_cast<gid_t>(options.userId);
       if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(static_cast<uid_t>(options.userId)) != 0) _exit(126);

@@ -32,6 +32,7 @@ struct VaskOptions {
   std::vector<int> closedDescriptors = {};  // standard descriptors vask starts with closed
   int killAfterSeconds = 0;               // a vask that hangs is killed (status 137); 0: never
   std::string binary = {};                // another build of vask (the fault-injecting one)
+  long long fileSizeLimit = -1;           // RLIMIT_FSIZE in bytes (ulimit -f); -1: unchanged
 };
 
 VaskRun runVask(const std::filesystem::path& folder, const std::string& input, const VaskOptions& options = {});
