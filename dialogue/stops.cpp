@@ -16,6 +16,15 @@ void stopProgram(Stop stop, std::string_view lineBefore) {
   stopProgram(stop);
 }
 
+void stopProgram(Stop stop, Failure failure, std::string_view name, std::string_view reason) {
+  FailureText text = failureText(failure);
+  std::string line(text.beforeName);
+  line += name;
+  line += text.beforeReason;
+  line += reason;
+  stopProgram(stop, line);
+}
+
 void stopProgramThenSay(Stop stop, std::string_view textAfter) {
   StopText text = stopText(stop);
   platform::writeOutput(text.message);

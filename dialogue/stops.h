@@ -52,10 +52,34 @@ constexpr StopText stopText(Stop stop) {
 
 inline constexpr std::string_view kInterruptedMessage = "\nInterrupted. Program terminated.";
 
+// The line said before a stop's message, on a line of its own: what failed,
+// on which file, and why ("Cannot write NAME: reason").
+enum class Failure {
+  Write,  // a file at its turn
+};
+
+struct FailureText {
+  std::string_view beforeName;
+  std::string_view beforeReason;
+};
+
+constexpr FailureText failureText(Failure failure) {
+  switch (failure) {
+    case Failure::Write:
+      return {"Cannot write ", ": "};
+  }
+  return {"", ": "};  // not reached: every failure is listed above
+}
+
+// Reasons that are the program's own, not the system's.
+inline constexpr std::string_view kChangedWhileEdited = "it changed while it was being edited";
+
 // Writes the stop's message and ends the process with its status.
 [[noreturn]] void stopProgram(Stop stop);
 // The same, after a line of its own that says what failed ("\n" + line + "\n").
 [[noreturn]] void stopProgram(Stop stop, std::string_view lineBefore);
+// The same, the line being the failure's words, the name and the reason.
+[[noreturn]] void stopProgram(Stop stop, Failure failure, std::string_view name, std::string_view reason);
 // The same, with more text after the message.
 [[noreturn]] void stopProgramThenSay(Stop stop, std::string_view textAfter);
 

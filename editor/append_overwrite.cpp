@@ -16,19 +16,22 @@ LineEndStyle styleOfExistingFile(const platform::OpenFile& file) {
 }  // namespace
 
 // The old content is never rewritten: the line end, the text and the marker
-// go after it, and a failed write (a full disk, or an error that shows only
-// when the file is closed) cuts the file back to its old length.
+// go after it, at the end of the file as it is when they are written, so that
+// what another program appended meanwhile stays before them. A failed write
+// (a full disk, or an error that shows only when the file is closed) cuts the
+// file back to the length it had just before.
 void appendText(platform::OpenFile& file, std::uint64_t oldLength) {
   LineEndStyle style = styleOfExistingFile(file);
 
   const std::string_view pieces[] = {lineEnd(style), preparedInsertText().in(style), kAppendMarker};
-  if (!platform::writeAllAt(file, pieces, oldLength)) {
-    platform::truncateTo(file, oldLength);
+  std::uint64_t startedAt = oldLength;
+  if (!platform::appendAll(file, pieces, startedAt)) {
+    platform::truncateTo(file, startedAt);
     stopOnWriteError();
   }
   platform::OpenFile stillOpen = platform::duplicate(file);
   if (!platform::closeFile(file)) {
-    if (stillOpen.isOpen()) platform::truncateTo(stillOpen, oldLength);
+    if (stillOpen.isOpen()) platform::truncateTo(stillOpen, startedAt);
     stopOnWriteError();
   }
 }

@@ -78,8 +78,16 @@ void stopKeepingScratch(std::string_view targetName) {
   stopProgramThenSay(Stop::WriteFailed, message);
 }
 
+void stopIfChangedSince(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old) {
+  std::int64_t length = platform::sizeOf(target);
+  if (length < 0) stopOnReadError();
+  if (static_cast<std::uint64_t>(length) != old.length)
+    stopProgram(Stop::WriteFailed, Failure::Write, targetName, kChangedWhileEdited);
+}
+
 void writeBackOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
                      std::span<const std::string_view> pieces) {
+  stopIfChangedSince(target, targetName, old);
   switch (writeOverFromPieces(target, old, pieces)) {
     case WriteOverOutcome::Done:
       return;

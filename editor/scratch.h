@@ -37,6 +37,12 @@ void emptyScratch();
 // the target's complete new content, so it is kept and named.
 [[noreturn]] void stopKeepingScratch(std::string_view targetName);
 
+// Another program that takes no lock (a logger, a shell's >>) may have written
+// to the target since its old content was read: writing over it now would
+// lose what it wrote. Stops, the target untouched, when its length is no
+// longer old.length.
+void stopIfChangedSince(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old);
+
 // Writes pieces over the target (see write_over.h), the scratch file already
 // holding them; on a failure, stops the process, naming the scratch file
 // where the target was already touched.

@@ -62,6 +62,7 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
 
 void copyBack(std::string_view name, const platform::OpenFile& target, platform::FileExtent old,
               std::uint64_t length) {
+  stopIfChangedSince(target, name, old);
   switch (writeOverFromFile(target, old, scratchFile(), length)) {
     case WriteOverOutcome::Done:
       return;

@@ -289,6 +289,17 @@ bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, 
   }
 }
 
+// With O_APPEND every write goes to the end of the file as it is at that
+// moment; on Linux that holds for pwritev too, whose offset is then ignored.
+bool appendAll(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t& startedAt) {
+  int descriptor = descriptorOf(file);
+  int flags = fcntl(descriptor, F_GETFL);
+  struct stat status {};
+  if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_APPEND) != 0 || fstat(descriptor, &status) != 0) return false;
+  startedAt = static_cast<std::uint64_t>(status.st_size);
+  return writeAllAt(file, pieces, startedAt);
+}
+
 bool truncateTo(const OpenFile& file, std::uint64_t length) {
   for (;;) {
     if (ftruncate(descriptorOf(file), static_cast<off_t>(length)) == 0) return true;

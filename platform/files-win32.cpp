@@ -93,15 +93,20 @@ OVERLAPPED at(std::uint64_t offset) {
 
 constexpr std::size_t kLargestTransfer = 1 << 30;
 
+// The offset that WriteFile takes as the end of the file as it is at that
+// moment, wherever another program has moved it.
+constexpr std::uint64_t kEndOfFile = ~std::uint64_t{0};
+
 bool writeWholeAt(HANDLE handle, const char* data, std::size_t length, std::uint64_t offset) {
   while (length > 0) {
     DWORD want = static_cast<DWORD>(std::min(length, kLargestTransfer));
     DWORD written = 0;
     OVERLAPPED position = at(offset);
+    if (offset == kEndOfFile) position.Offset = position.OffsetHigh = 0xFFFFFFFFu;
     if (!WriteFile(handle, data, want, &written, &position) || written == 0) return false;
     data += written;
     length -= written;
-    offset += written;
+    if (offset != kEndOfFile) offset += written;
   }
   return true;
 }
@@ -279,14 +284,19 @@ std::int64_t readFullyAt(const OpenFile& file, char* buffer, std::size_t capacit
 
 // The system has no gathered write at an offset for ordinary handles, so
 // small pieces are gathered here and written in large blocks.
-bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t offset) {
+namespace {
+
+// offset: kEndOfFile for each block at the end of the file as it then is.
+bool writePieces(HANDLE handle, std::span<const std::string_view> pieces, std::uint64_t offset) {
   constexpr std::size_t kBlock = 1 << 20;
   static char block[kBlock];
   std::size_t filled = 0;
-  HANDLE handle = handleOf(file);
+  auto advance = [&](std::size_t bytes) {
+    if (offset != kEndOfFile) offset += bytes;
+  };
   auto flush = [&] {
     bool written = writeWholeAt(handle, block, filled, offset);
-    offset += filled;
+    advance(filled);
     filled = 0;
     return written;
   };
@@ -294,7 +304,7 @@ bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, 
     if (piece.size() >= kBlock / 2) {
       if (filled > 0 && !flush()) return false;
       if (!writeWholeAt(handle, piece.data(), piece.size(), offset)) return false;
-      offset += piece.size();
+      advance(piece.size());
       continue;
     }
     if (filled + piece.size() > kBlock && !flush()) return false;
@@ -302,6 +312,19 @@ bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, 
     filled += piece.size();
   }
   return filled == 0 || flush();
+}
+
+}  // namespace
+
+bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t offset) {
+  return writePieces(handleOf(file), pieces, offset);
+}
+
+bool appendAll(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t& startedAt) {
+  std::int64_t size = sizeOf(file);
+  if (size < 0) return false;
+  startedAt = static_cast<std::uint64_t>(size);
+  return writePieces(handleOf(file), pieces, kEndOfFile);
 }
 
 bool truncateTo(const OpenFile& file, std::uint64_t length) {

@@ -125,6 +125,14 @@ std::int64_t readFullyAt(const OpenFile& file, char* buffer, std::size_t capacit
 // Writes every piece, in order, from offset. False on any error or short write.
 bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t offset);
 
+// Writes every piece, in order, at the end of the file, wherever another
+// program that takes no lock (a logger, a shell's >>) has moved that end
+// meanwhile. startedAt: the file's length just before, where the pieces
+// begin unless another program appended in between; set before any byte is
+// written (left as it was when the length cannot be learned), so that a
+// failed append can be cut back to it. False on any error.
+bool appendAll(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t& startedAt);
+
 bool truncateTo(const OpenFile& file, std::uint64_t length);
 
 // Copies length bytes of from, starting at fromOffset, over to at toOffset;
