@@ -83,6 +83,16 @@ void reportCutByTerminal() {
         "(for the line to replace, \"Insert into place (use file)\").\n");
 }
 
+bool refusedAsName(std::string_view typed) {
+  for (char c : typed) {
+    if (static_cast<unsigned char>(c) < 32 && c != '\t') {
+      write(kControlCharacterRefused);
+      return true;
+    }
+  }
+  return false;
+}
+
 void reportTooLong(std::size_t maxLength) {
   write("\nToo long: at most " + std::to_string(maxLength) + " characters. The old value is kept.\n");
 }

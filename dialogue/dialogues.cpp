@@ -25,6 +25,7 @@ void promptFileType() {
     reportTooLong(kMaxLength);
     return;
   }
+  if (refusedAsName(typed)) return;
   jobSettings.fileType.assign(typed);
 }
 
@@ -33,7 +34,7 @@ void promptDirectory() {
   write(
       "\n\nEnter the full destination, or if program in parent folder - short adress.\n"
       "For example C:\\MyDoc\\MYTEXT\\ or MYTEXT\\ if Vaske in MyDoc directory:\n");
-  readLineInto(jobSettings.directory);
+  readNameInto(jobSettings.directory);
 }
 
 void promptInsertText() {
@@ -59,7 +60,7 @@ void promptFromTo() {
 void promptChain() {
   discardOneCharacter();
   write("\nEnter variable filename: ");
-  readLineInto(jobSettings.chainName);
+  readNameInto(jobSettings.chainName);
   write("\nEnter number of clone files: ");
   readCount(jobSettings.chainCount);
 }

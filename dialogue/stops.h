@@ -71,6 +71,13 @@ constexpr FailureText failureText(Failure failure) {
   return {"", ": "};  // not reached: every failure is listed above
 }
 
+// A typed name (file type, folder, chain name, file to read) holding a
+// control character is refused with this, the old value kept: the system
+// would take a NUL as the end of the name and use a shorter one.
+inline constexpr std::string_view kControlCharacterRefused =
+    "\nRefused: a name cannot hold a control character (Ctrl-@ or Ctrl-Space types one, unseen). "
+    "The old value is kept.\n";
+
 // Reasons that are the program's own, not the system's.
 inline constexpr std::string_view kChangedWhileEdited = "it changed while it was being edited";
 

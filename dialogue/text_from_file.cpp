@@ -57,6 +57,7 @@ void readTextFromFile(TextTarget target) {
   char name[kFileNameCapacity];
   std::size_t nameLength = readLineBytes(name, kFileNameCapacity);
   if (nameLength >= kFileNameCapacity) stopProgram(Stop::ReadFailed);
+  if (refusedAsName(std::string_view(name, nameLength))) return;
 
   platform::OpenFile file = platform::openForReading(std::string_view(name, nameLength));
   if (!file.isOpen()) stopProgram(Stop::ReadFailed);
