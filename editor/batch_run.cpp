@@ -4,6 +4,7 @@
 
 #include "dialogue/console.h"
 #include "dialogue/job_settings.h"
+#include "editor/file_lock.h"
 #include "editor/file_processor.h"
 #include "editor/scratch.h"
 #include "platform/directory.h"
@@ -56,13 +57,15 @@ void announce(std::string_view shownPath) {
 // reading and writing, unchanged, before the first one is edited.
 void checkEveryFileCanBeWritten(const platform::SearchResult& found) {
   for (const platform::FoundFile& file : found.files) {
-    platform::EditTarget target =
-        platform::checkForEditingIn(found.folder, found.systemFolder, file.name, file.mayBeLink);
+    platform::EditTarget target = openWaitingForLease(
+        [&] { return platform::checkForEditingIn(found.folder, found.systemFolder, file.name, file.mayBeLink); },
+        shownPath(found, file));
     switch (target.outcome) {
       case platform::EditOpen::Opened:
       case platform::EditOpen::ForeignLink:  // skipped at its turn
         break;
       case platform::EditOpen::Failed:
+      case platform::EditOpen::HeldElsewhere:  // waited for above
         stopProgram(Stop::OpenFailed, "Cannot open " + shownPath(found, file) + " for writing: " + target.reason);
     }
   }
@@ -91,12 +94,14 @@ void editFoundFiles(const std::string& pattern) {
       announce(shown);
       continue;
     }
-    platform::EditTarget target = platform::openForEditingIn(found.folder, found.systemFolder, file.name);
+    platform::EditTarget target = openWaitingForLease(
+        [&] { return platform::openForEditingIn(found.folder, found.systemFolder, file.name); }, shown);
     switch (target.outcome) {
       case platform::EditOpen::ForeignLink:
         write("\nSkipped " + shown + ": " + target.reason);
         continue;
       case platform::EditOpen::Failed:
+      case platform::EditOpen::HeldElsewhere:  // waited for above
         announce(shown);
         stopProgram(Stop::OpenFailed);
       case platform::EditOpen::Opened:

@@ -5,9 +5,18 @@
 
 namespace vask {
 
-bool waitForLock(const platform::OpenFile& file, std::string_view path) {
+void pauseForAnotherProgram(int attempt, std::string_view path) {
   constexpr int kPauseMilliseconds = 20;
   constexpr int kQuietAttempts = 50;
+  if (attempt == kQuietAttempts) {
+    write("\nwaiting for another program that holds ");
+    write(path);
+    showNow();
+  }
+  if (!platform::pauseUnlessStopped(kPauseMilliseconds)) stopIfInterrupted();
+}
+
+bool waitForLock(const platform::OpenFile& file, std::string_view path) {
   for (int attempt = 0;; ++attempt) {
     switch (platform::tryLockExclusive(file)) {
       case platform::LockAttempt::Locked:
@@ -17,12 +26,7 @@ bool waitForLock(const platform::OpenFile& file, std::string_view path) {
       case platform::LockAttempt::HeldElsewhere:
         break;
     }
-    if (attempt == kQuietAttempts) {
-      write("\nwaiting for another program that holds ");
-      write(path);
-      showNow();
-    }
-    if (!platform::pauseUnlessStopped(kPauseMilliseconds)) stopIfInterrupted();
+    pauseForAnotherProgram(attempt, path);
   }
 }
 

@@ -62,6 +62,14 @@ EditTarget failed(std::string reason) {
   return target;
 }
 
+// A non-blocking open of a leased file fails with EWOULDBLOCK, and the
+// system asks the holder to let go.
+EditTarget failedToOpen(int error) {
+  EditTarget target = failed(std::strerror(error));
+  if (error == EWOULDBLOCK) target.outcome = EditOpen::HeldElsewhere;
+  return target;
+}
+
 EditTarget opened(OpenFile file, LockAttempt lock, const struct stat& status) {
   EditTarget target;
   target.outcome = EditOpen::Opened;
@@ -101,7 +109,7 @@ EditTarget openThroughLink(int at, const std::string& name) {
   }
 
   OpenFile file = FileAccess::adopt(openRetrying(at, name, kEditFlags));
-  if (!file.isOpen()) return failed(std::strerror(errno));
+  if (!file.isOpen()) return failedToOpen(errno);
   LockAttempt lock = tryLockExclusive(file);
   struct stat openedStatus {}, linkAfter {}, targetAfter {};
   if (fstat(descriptorOf(file), &openedStatus) != 0 ||
@@ -140,13 +148,13 @@ EditTarget openForEditingAt(int at, const std::string& name, Missing missing) {
       target.created = true;
       return target;
     }
-    if (errno != EEXIST) return failed(std::strerror(errno));
+    if (errno != EEXIST) return failedToOpen(errno);
   }
   // O_NOFOLLOW: a name that is no link is opened at once; a link is refused
   // with ELOOP and then judged by its owner. A link is never made to create
   // the file it points to.
   OpenFile file = FileAccess::adopt(openRetrying(at, name, kEditFlags | O_NOFOLLOW));
-  if (!file.isOpen()) return errno == ELOOP ? openThroughLink(at, name) : failed(std::strerror(errno));
+  if (!file.isOpen()) return errno == ELOOP ? openThroughLink(at, name) : failedToOpen(errno);
   LockAttempt lock = tryLockExclusive(file);
   struct stat status {};
   if (fstat(descriptorOf(file), &status) != 0) return failed(std::strerror(errno));

@@ -43,7 +43,10 @@ struct FileIdentity {
   auto operator<=>(const FileIdentity&) const = default;
 };
 
-enum class EditOpen { Opened, ForeignLink, Failed };
+// HeldElsewhere: another program holds a lease on the file (an NFS server's
+// delegation, Samba's oplock), which makes an open fail at once until the
+// holder, told by the system, lets go of it: to be tried again.
+enum class EditOpen { Opened, ForeignLink, Failed, HeldElsewhere };
 
 // An exclusive advisory lock on the whole file, held until it is closed.
 // Does not wait: HeldElsewhere when another process holds a lock on it.

@@ -381,6 +381,43 @@ TEST(Locks, WaitsForAFileAnotherProgramHolds) {
   }
 }
 
+// A read lease (an NFS server's delegation, Samba's oplock) makes an open for
+// writing fail at once until its holder lets go: vask waits for it as for the
+// lock, instead of stopping with the files before it edited.
+TEST(Locks, WaitsForAFileAnotherProgramHoldsALeaseOn) {
+  VASK_SKIP_UNDER_WINE("file leases");
+  // The lease holder is told by SIGIO, which would end the test.
+  signal(SIGIO, SIG_IGN);
+  for (bool stopWhileWaiting : {false, true}) {
+    SCOPED_TRACE(stopWhileWaiting ? "stopped while waiting" : "waits, then edits");
+    ScratchFolder folder;
+    fs::create_directory(folder.path() / "tmp");
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) writeFile(folder.path() / name, "x\n");
+    int held = open((folder.path() / "b.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fcntl(held, F_SETLEASE, F_RDLCK) != 0) {
+      close(held);
+      GTEST_SKIP() << "this file system or kernel grants no lease";
+    }
+    RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
+    writeInput(running, chooseMethod(1) + typeText("T") + "5\ny\n");
+    std::string seen = readUntil(running, "\nwaiting for another program that holds b.txt");
+    EXPECT_NE(seen.find("\nwaiting for another program that holds b.txt"), std::string::npos) << seen;
+    if (stopWhileWaiting) kill(running.pid, SIGTERM);
+    fcntl(held, F_SETLEASE, F_UNLCK);
+    close(held);
+    if (!stopWhileWaiting) writeInput(running, "~");
+    VaskRun run = finishVask(running);
+    run.output = seen + run.output;
+    for (const char* name : {"b.txt", "c.txt"}) {
+      EXPECT_EQ(readFile(folder.path() / name), stopWhileWaiting ? "x\n" : "T\nx\n\n" + kMarker) << name;
+    }
+    const std::string a = readFile(folder.path() / "a.txt");
+    EXPECT_TRUE(a == "T\nx\n\n" + kMarker || (stopWhileWaiting && a == "x\n")) << a;
+    EXPECT_EQ(run.status, stopWhileWaiting ? 143 : 0) << run.output;
+    EXPECT_TRUE(fs::is_empty(folder.path() / "tmp"));
+  }
+}
+
 // While the menu waits after a run, the scratch file keeps no copy of a file.
 TEST(Failures, ScratchFileIsEmptyOnceARunEnds) {
   ScratchFolder folder;
