@@ -1,6 +1,7 @@
 #include "editor/batch_run.h"
 
 #include <map>
+#include <vector>
 
 #include "dialogue/console.h"
 #include "dialogue/job_settings.h"
@@ -53,12 +54,19 @@ void announce(std::string_view shownPath) {
   write(jobSettings.workPath);
 }
 
-// A read-only file must not stop the run half-way: every file is checked for
-// reading and writing, unchanged, before the first one is edited.
-void checkEveryFileCanBeWritten(const platform::SearchResult& found) {
-  for (const platform::FoundFile& file : found.files) {
+// A read-only file must not stop the run half-way: every file is opened for
+// reading and writing, unchanged, before the first one is edited. As many as
+// the system allows stay open for their turn, which then need no second open.
+std::vector<platform::OpenFile> checkEveryFileCanBeWritten(const platform::SearchResult& found) {
+  std::vector<platform::OpenFile> checked(found.files.size());
+  const std::size_t mayKeep = platform::filesTheCheckMayKeepOpen();
+  for (std::size_t index = 0; index < found.files.size(); ++index) {
+    const platform::FoundFile& file = found.files[index];
+    const bool keep = index < mayKeep;
     platform::EditTarget target = openWaitingForLease(
-        [&] { return platform::checkForEditingIn(found.folder, found.systemFolder, file.name, file.mayBeLink); },
+        [&] {
+          return platform::checkForEditingIn(found.folder, found.systemFolder, file.name, file.mayBeLink, keep);
+        },
         shownPath(found, file));
     switch (target.outcome) {
       case platform::EditOpen::Opened:
@@ -68,7 +76,9 @@ void checkEveryFileCanBeWritten(const platform::SearchResult& found) {
       case platform::EditOpen::HeldElsewhere:  // waited for above
         stopProgram(Stop::OpenFailed, "Cannot open " + shownPath(found, file) + " for writing: " + target.reason);
     }
+    checked[index] = std::move(target.file);
   }
+  return checked;
 }
 
 void editFoundFiles(const std::string& pattern) {
@@ -82,7 +92,8 @@ void editFoundFiles(const std::string& pattern) {
   }
   MethodNeeds needs = needsOf(jobSettings.method);
   if (needs.scratch) prepareScratch();
-  if (needs.editsFoundFiles) checkEveryFileCanBeWritten(found);
+  std::vector<platform::OpenFile> checked;
+  if (needs.editsFoundFiles) checked = checkEveryFileCanBeWritten(found);
 
   // Two names of one file (a link to another file found, hard links): the
   // file is edited once, under the first name.
@@ -95,7 +106,11 @@ void editFoundFiles(const std::string& pattern) {
       continue;
     }
     platform::EditTarget target = openWaitingForLease(
-        [&] { return platform::openForEditingIn(found.folder, found.systemFolder, file.name); }, shown);
+        [&] {
+          return platform::openCheckedForEditingIn(found.folder, found.systemFolder, file.name,
+                                                   std::move(checked[index]));
+        },
+        shown);
     switch (target.outcome) {
       case platform::EditOpen::ForeignLink:
         write("\nSkipped " + shown + ": " + target.reason);

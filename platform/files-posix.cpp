@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -190,28 +191,41 @@ bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 namespace {
 
-EditTarget checkForEditingAt(int at, const std::string& name, bool mayBeLink) {
-  if (mayBeLink) {
-    EditTarget target = openForEditingAt(at, name, Missing::Fail);
+// Opened for reading and writing, as the edit opens it: only an open finds
+// what permissions do not tell, such as an append-only file, a running
+// program, a device mounted over the name, a rule judged at open time or a
+// lease. No lock is taken and nothing is read. A name that is no link (as the
+// listing said, or as O_NOFOLLOW finds) may be kept open for its turn; a link
+// is judged as the edit judges it, and closed.
+EditTarget checkForEditingAt(int at, const std::string& name, bool keepOpen) {
+  OpenFile file = FileAccess::adopt(openRetrying(at, name, kEditFlags | O_NOFOLLOW));
+  if (!file.isOpen()) {
+    if (errno != ELOOP) return failedToOpen(errno);
+    EditTarget target = openThroughLink(at, name);
     target.file = OpenFile();
     return target;
   }
-  // Read and write, as the edit opens it; judged for the effective user.
-  for (;;) {
-    if (faccessat(at, name.c_str(), R_OK | W_OK, AT_EACCESS) == 0) {
-      EditTarget target;
-      target.outcome = EditOpen::Opened;
-      return target;
-    }
-    if (errno != EINTR) return failed(std::strerror(errno));
-  }
+  struct stat status {};
+  if (fstat(descriptorOf(file), &status) != 0) return failed(std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) return failed("it is not a regular file");
+  EditTarget target;
+  target.outcome = EditOpen::Opened;
+  if (keepOpen) target.file = std::move(file);
+  return target;
+}
+
+// The lock, then one look at the file, as openForEditingAt does after its
+// open: when Locked, the extent is what no other program can change.
+EditTarget takeUp(OpenFile file) {
+  LockAttempt lock = tryLockExclusive(file);
+  struct stat status {};
+  if (fstat(descriptorOf(file), &status) != 0) return failed(std::strerror(errno));
+  return opened(std::move(file), lock, status);
 }
 
 }  // namespace
 
-EditTarget checkForEditing(const std::string& path, bool mayBeLink) {
-  return checkForEditingAt(AT_FDCWD, path, mayBeLink);
-}
+EditTarget checkForEditing(const std::string& path, bool) { return checkForEditingAt(AT_FDCWD, path, false); }
 
 EditTarget openForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name) {
   if (!folder.isOpen()) return openForEditingAt(AT_FDCWD, folderPath + name, Missing::Fail);
@@ -219,9 +233,45 @@ EditTarget openForEditingIn(const OpenFile& folder, const std::string& folderPat
 }
 
 EditTarget checkForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name,
-                             bool mayBeLink) {
-  if (!folder.isOpen()) return checkForEditingAt(AT_FDCWD, folderPath + name, mayBeLink);
-  return checkForEditingAt(descriptorOf(folder), name, mayBeLink);
+                             bool, bool keepOpen) {
+  if (!folder.isOpen()) return checkForEditingAt(AT_FDCWD, folderPath + name, keepOpen);
+  return checkForEditingAt(descriptorOf(folder), name, keepOpen);
+}
+
+// The kept file is the one to edit only while its name still leads to it: a
+// file replaced or renamed since the check is opened afresh by its name.
+EditTarget openCheckedForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name,
+                                   OpenFile checked) {
+  if (checked.isOpen()) {
+    struct stat named {}, held {};
+    int found = folder.isOpen() ? fstatat(descriptorOf(folder), name.c_str(), &named, AT_SYMLINK_NOFOLLOW)
+                                : fstatat(AT_FDCWD, (folderPath + name).c_str(), &named, AT_SYMLINK_NOFOLLOW);
+    if (found == 0) {
+      EditTarget target = takeUp(std::move(checked));
+      if (target.outcome != EditOpen::Opened) return target;
+      held.st_dev = static_cast<dev_t>(target.identity.device);
+      held.st_ino = static_cast<ino_t>(target.identity.inode);
+      if (sameFile(named, held)) return target;
+    }
+  }
+  return openForEditingIn(folder, folderPath, name);
+}
+
+// Raised within the hard limit to what the check keeps at most, so that the
+// usual soft limit of 1,024 does not make most of a large folder be opened
+// twice.
+std::size_t filesTheCheckMayKeepOpen() {
+  constexpr rlim_t kMostKept = 4096;
+  constexpr rlim_t kForEverythingElse = 64;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  rlim_t wanted = kMostKept + kForEverythingElse;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+    rlimit raised{std::min(wanted, limit.rlim_max), limit.rlim_max};
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  rlim_t usable = limit.rlim_cur == RLIM_INFINITY ? wanted : limit.rlim_cur;
+  return usable <= kForEverythingElse ? 0 : static_cast<std::size_t>(std::min(usable - kForEverythingElse, kMostKept));
 }
 
 ScratchCreation createPrivateScratchFile() {

@@ -219,9 +219,18 @@ EditTarget openForEditingIn(const OpenFile&, const std::string& folderPath, cons
 }
 
 EditTarget checkForEditingIn(const OpenFile&, const std::string& folderPath, const std::string& name,
-                             bool mayBeLink) {
+                             bool mayBeLink, bool) {
   return checkForEditing(folderPath + name, mayBeLink);
 }
+
+EditTarget openCheckedForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name,
+                                   OpenFile) {
+  return openForEditingIn(folder, folderPath, name);
+}
+
+// The open takes the lock here, and a file kept open would stay locked from
+// the check to its turn: none is kept.
+std::size_t filesTheCheckMayKeepOpen() { return 0; }
 
 // In the folder GetTempPath names (TMP, TEMP, or the user's own), created only
 // if no file of that name exists, hidden and temporary (the system keeps it in

@@ -82,9 +82,9 @@ enum class Missing { Fail, Create };
 EditTarget openForEditing(const std::string& path, Missing missing = Missing::Fail);
 
 // Whether openForEditing would open the file now (outcome Opened, with no
-// file open), told from its permissions without opening it, so that many
-// files can be checked ahead cheaply. A name that may be a symbolic link is
-// judged as openForEditing judges it.
+// file open): it is opened the same way, looked at and closed again, without
+// a lock, so that what only an open tells is found for many files ahead. A
+// name that may be a symbolic link is judged as openForEditing judges it.
 EditTarget checkForEditing(const std::string& path, bool mayBeLink);
 
 // The same for a file a search found: opened by its name alone from the
@@ -92,9 +92,23 @@ EditTarget checkForEditing(const std::string& path, bool mayBeLink);
 // looked up again for each file and a folder renamed or replaced while the run
 // goes on cannot lead an edit elsewhere; by folderPath + name where the
 // system holds no folder open.
+// With keepOpen, a file the check opened stays open in the result's file
+// (unlocked), for openCheckedForEditingIn to take up at the file's turn
+// without opening it again; a symbolic link's target is never kept.
 EditTarget openForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name);
 EditTarget checkForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name,
-                             bool mayBeLink);
+                             bool mayBeLink, bool keepOpen = false);
+
+// openForEditingIn for a file the check kept open (checked): that file is
+// taken when the name still leads to it, and the name opened afresh when it
+// does not (or when checked is not open).
+EditTarget openCheckedForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name,
+                                   OpenFile checked);
+
+// How many files the check may keep open for their turns, leaving enough
+// descriptors for everything else the program opens (0 where keeping them
+// open would hold them, as a lock does on Windows).
+std::size_t filesTheCheckMayKeepOpen();
 
 LockAttempt tryLockExclusive(const OpenFile& file);
 

@@ -6,12 +6,16 @@
 #include <signal.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -213,6 +217,75 @@ TEST(Failures, FileThatCannotBeOpenedStopsTheRunBeforeAnyEdit) {
   }
 }
 
+// What permissions do not tell, only an open finds: the check opens every
+// file, so these too stop the run before the first edit, not half-way.
+TEST(Failures, FileThatOnlyAnOpenFindsUnwritableStopsTheRunBeforeAnyEdit) {
+  VASK_SKIP_UNDER_WINE("append-only files, bind mounts and running programs");
+  struct Case {
+    const char* name;
+    std::string reason;
+    bool needsRoot;
+  };
+  const Case cases[] = {
+      {"an append-only file", "Operation not permitted", true},
+      {"a device mounted over the name", "it is not a regular file", true},
+      {"a program that is running", "Text file busy", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && geteuid() != 0) {
+      std::cout << "skipped, needs root: " << c.name << "\n";
+      continue;
+    }
+    ScratchFolder folder;
+    const fs::path b = folder.path() / "b.txt";
+    writeFile(folder.path() / "a.txt", "a\n");
+    writeFile(folder.path() / "c.txt", "c\n");
+    writeFile(b, "b\n");
+    std::function<void()> undo = [] {};
+    pid_t program = -1;
+    bool ready = false;
+    if (c.reason == "Operation not permitted") {
+      ready = std::system(("chattr +a '" + b.string() + "' 2>/dev/null").c_str()) == 0;
+      undo = [&] { std::system(("chattr -a '" + b.string() + "'").c_str()); };
+    } else if (c.reason == "it is not a regular file") {
+      ready = mount("/dev/null", b.c_str(), nullptr, MS_BIND, nullptr) == 0;
+      undo = [&] { umount2(b.c_str(), MNT_DETACH); };
+    } else {
+      fs::copy_file("/bin/sleep", b, fs::copy_options::overwrite_existing);
+      chmod(b.c_str(), 0755);
+      program = fork();
+      if (program == 0) {
+        execl(b.c_str(), "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      int probe = open(b.c_str(), O_RDWR | O_CLOEXEC);
+      ready = probe < 0 && errno == ETXTBSY;
+      if (probe >= 0) close(probe);
+      undo = [&] {
+        kill(program, SIGKILL);
+        waitpid(program, nullptr, 0);
+      };
+    }
+    if (!ready) {
+      undo();
+      std::cout << "skipped, cannot be set up here: " << c.name << "\n";
+      continue;
+    }
+    const std::string before = readFile(b);
+    VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit);
+    const std::string after = readFile(b);
+    undo();
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.output.ends_with("(y/n)? \nCannot open b.txt for writing: " + c.reason + "\n" + kOpenError))
+        << run.output;
+    EXPECT_EQ(run.output.find("Working on"), std::string::npos);
+    EXPECT_EQ(readFile(folder.path() / "a.txt"), "a\n");
+    EXPECT_TRUE(after == before);
+  }
+}
+
 TEST(Failures, FolderThatCannotBeReadEditsNothing) {
   VASK_SKIP_UNDER_WINE("file modes and another user");
   ScratchFolder folder;
@@ -408,11 +481,12 @@ TEST(Locks, WaitsForAFileAnotherProgramHoldsALeaseOn) {
     if (!stopWhileWaiting) writeInput(running, "~");
     VaskRun run = finishVask(running);
     run.output = seen + run.output;
-    for (const char* name : {"b.txt", "c.txt"}) {
+    // The check before the first edit opens each file, so it is there that
+    // vask waits, with no file edited yet.
+    EXPECT_EQ(seen.find("Working on"), std::string::npos) << seen;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
       EXPECT_EQ(readFile(folder.path() / name), stopWhileWaiting ? "x\n" : "T\nx\n\n" + kMarker) << name;
     }
-    const std::string a = readFile(folder.path() / "a.txt");
-    EXPECT_TRUE(a == "T\nx\n\n" + kMarker || (stopWhileWaiting && a == "x\n")) << a;
     EXPECT_EQ(run.status, stopWhileWaiting ? 143 : 0) << run.output;
     EXPECT_TRUE(fs::is_empty(folder.path() / "tmp"));
   }
