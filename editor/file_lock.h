@@ -33,7 +33,8 @@ bool waitForLock(const platform::OpenFile& file, std::string_view path);
 
 // The extent of a file just opened for editing, once its lock is held: the
 // open's own look when the open already took the lock, a fresh one after a
-// wait. Empty when the file system refuses the lock or the look fails.
+// wait and for a file just created. Empty when the file system refuses the
+// lock or the look fails.
 std::optional<platform::FileExtent> extentOnceLocked(const platform::EditTarget& target, std::string_view path);
 
 }  // namespace vask

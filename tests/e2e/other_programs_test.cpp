@@ -14,7 +14,7 @@ namespace vask::testing {
 namespace {
 namespace fs = std::filesystem;
 
-const std::string kOtherLine = "written by another program\n";
+const std::string kOtherLine = "written by another program, which takes no lock and knows nothing of vask\n";
 const std::string kWriteError = "Error write file. Program terminated.";
 
 std::string pageOfLines(std::size_t bytes) {
@@ -75,6 +75,19 @@ TEST(OtherPrograms, AppendingWhileAFileIsEditedLosesNothing) {
     }
     EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
   }
+}
+
+// The other program writes to n1.txt between its creation by the chain and
+// the lock: the file is then written over like any file that was there.
+TEST(OtherPrograms, WritingToAChainFileJustCreatedLeavesItWhole) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build plays the other program");
+  ScratchFolder folder;
+  VaskRun run = runWithOtherWriter(folder.path(), chooseChain("n", "2") + typeText("T") + kRunAndQuit,
+                                   "after-create:n1.txt");
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* name : {"n0.txt", "n1.txt", "n2.txt"})
+    EXPECT_EQ(readFile(folder.path() / name), "T\r\n" + kMarker) << name;
+  EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 //                              for the one that failed.
 //
 //   VASK_OTHER_WRITER=WHEN:NAME  another program, which takes no lock, adds
-//                              the line "written by another program" to the
+//                              a line "written by another program, ..." to the
 //                              file named NAME (its last path component):
 //                              WHEN is "after-read", just after vask's first
 //                              read of it, or "after-create", just after vask
@@ -123,7 +123,7 @@ void otherWriterActs(const char* when, int fd) {
   plan.otherWriterDone = true;
   int other = __real_open(link.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (other < 0) return;
-  const char line[] = "written by another program\n";
+  const char line[] = "written by another program, which takes no lock and knows nothing of vask\n";
   ssize_t ignored = write(other, line, sizeof line - 1);
   (void)ignored;
   __real_close(other);
