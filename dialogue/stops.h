@@ -19,6 +19,7 @@ enum class Stop {
   ReadFailed,
   TextOutOfRange,   // a text read from a file does not fit
   ChainOutOfRange,  // a chain number above 99
+  OutOfMemory,      // an allocation failed (a tight ulimit -v, say)
 };
 
 struct StopText {
@@ -46,6 +47,8 @@ constexpr StopText stopText(Stop stop) {
       return {"Run out of range. Program terminated", kStatusOutOfRange};
     case Stop::ChainOutOfRange:
       return {"Out of range. Program terminated.", kStatusOutOfRange};
+    case Stop::OutOfMemory:
+      return {"\nOut of memory. Program terminated.", kStatusFileError};
   }
   return {"", kStatusFileError};  // not reached: every stop is listed above
 }

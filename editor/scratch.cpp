@@ -1,6 +1,7 @@
 #include "editor/scratch.h"
 
 #include <array>
+#include <new>
 #include <string>
 
 #include "dialogue/console.h"
@@ -36,9 +37,15 @@ void prepareScratch() {
   // of a file about to be edited.
   if (!creation.file.isOpen())
     stopProgram(Stop::OpenFailed, "Cannot create the scratch file in " + creation.folder + ": " + creation.error);
+  try {
+    platform::removeAtExit(creation.path);
+    scratchPath = creation.path;
+  } catch (const std::bad_alloc&) {
+    // Memory ran out with the file made but not yet to be removed at exit.
+    platform::removeFile(creation.path);
+    throw;
+  }
   openScratch = std::move(creation.file);
-  scratchPath = creation.path;
-  platform::removeAtExit(scratchPath);
 }
 
 const platform::OpenFile& scratchFile() {

@@ -289,7 +289,7 @@ ScratchCreation createPrivateScratchFile() {
     return creation;
   }
   creation.file = FileAccess::adopt(descriptor);
-  creation.path = name;
+  creation.path = std::move(name);  // no allocation once the file exists
   return creation;
 }
 

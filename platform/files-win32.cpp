@@ -259,7 +259,7 @@ ScratchCreation createPrivateScratchFile() {
                                 CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       creation.file = FileAccess::adopt(handle);
-      creation.path = name;
+      creation.path = std::move(name);  // no allocation once the file exists
       return creation;
     }
     DWORD error = GetLastError();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/process.h"
@@ -23,7 +24,9 @@ std::atomic<int> stopStatus{0};
 // Set by the handler, so that a wait wakes up at once.
 HANDLE wakeEvent = nullptr;
 
-std::string fileToRemove;
+// Kept as the system takes it, so that removing it at exit allocates nothing
+// (the process may be ending because memory ran out).
+std::wstring fileToRemove;
 bool fileKept = false;
 
 // The main thread, and whether it is inside a read of typed input; the guard
@@ -161,7 +164,7 @@ bool waitConsoleEvent(void* consoleInput) {
 }
 
 void removeAtExit(const std::string& path) {
-  fileToRemove = path;
+  fileToRemove = systemPathW(path);
   fileKept = false;
 }
 
@@ -169,13 +172,13 @@ void removeAtExit(const std::string& path) {
 // so that the user finds it where the message says.
 void keepAtExit() {
   fileKept = true;
-  if (!fileToRemove.empty()) SetFileAttributesW(systemPathW(fileToRemove).c_str(), FILE_ATTRIBUTE_NORMAL);
+  if (!fileToRemove.empty()) SetFileAttributesW(fileToRemove.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 void exitProcess(int status) {
   flushOutput();
   restoreTerminal();
-  if (!fileToRemove.empty() && !fileKept) DeleteFileW(systemPathW(fileToRemove).c_str());
+  if (!fileToRemove.empty() && !fileKept) DeleteFileW(fileToRemove.c_str());
   std::_Exit(status);
 }
 

@@ -239,6 +239,45 @@ TEST(FaultInjection, FileThatFitsIsReadOnceAndWrittenFromMemory) {
   }
 }
 
+// Memory running out at any allocation of a run (and staying out, as under a
+// tight ulimit -v) is a stop like any failure: the output so far is shown,
+// every file is whole and the scratch file is removed.
+TEST(FaultInjection, RunningOutOfMemoryStopsWithAWord) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build's operator new");
+  const std::string kOutOfMemory = "\nOut of memory. Program terminated.";
+  const int kFiles = 12;
+  const std::string page = pageOfLines(3000);
+  const std::string edited = "T\n" + page + "\n" + kMarker;
+  bool completed = false;
+  for (int first = 0; !completed; ++first) {
+    ASSERT_LT(first, 5000) << "the sweep does not end";
+    SCOPED_TRACE("allocation " + std::to_string(first));
+    ScratchFolder folder;
+    fs::create_directories(folder.path() / "tmp");
+    for (int n = 0; n < kFiles; ++n) writeFile(folder.path() / ("p" + std::to_string(n) + ".txt"), page);
+    VaskOptions options;
+    options.binary = VASK_FAULTY_BINARY;
+    options.environment = {"TMPDIR=" + (folder.path() / "tmp").string(),
+                           "VASK_FAULT_MEMORY=" + std::to_string(first)};
+    VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit, options);
+    completed = run.output.find("Now OK") != std::string::npos;
+    if (!completed) {
+      ASSERT_EQ(run.status, 2) << run.output;
+      ASSERT_TRUE(run.output.ends_with(kOutOfMemory)) << run.output;
+    }
+    for (int n = 0; n < kFiles; ++n) {
+      const std::string name = "p" + std::to_string(n) + ".txt";
+      const std::string content = readFile(folder.path() / name);
+      ASSERT_TRUE(content == page || content == edited) << name << " is half written";
+      // Its progress line was not lost in the output buffer.
+      if (content == edited) {
+        ASSERT_NE(run.output.find("Working on " + name), std::string::npos) << run.output;
+      }
+    }
+    ASSERT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
+  }
+}
+
 // The shipped vask is linked without the shim: the variable means nothing to it.
 TEST(FaultInjection, ShippedVaskHasNoHook) {
   VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");

@@ -15,6 +15,11 @@
 //                              read of it, or "after-create", just after vask
 //                              has created it.
 //
+//   VASK_FAULT_MEMORY=N          memory runs out at the Nth allocation (from
+//                              0) of operator new and stays out: it and every
+//                              later one throw std::bad_alloc, as under a
+//                              tight ulimit -v.
+//
 // Reads of standard input are not counted, so a sweep over N is the same
 // from run to run.
 #include <fcntl.h>
@@ -29,6 +34,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 extern "C" {
@@ -135,6 +141,33 @@ mode_t modeArgument(int flags, va_list arguments) {
 }
 
 }  // namespace
+
+namespace {
+
+// Parsed without allocating: it is asked from inside operator new.
+bool memoryRunsOut() {
+  static const long firstRefused = [] {
+    const char* wanted = std::getenv("VASK_FAULT_MEMORY");
+    return wanted == nullptr ? -1L : std::atol(wanted);
+  }();
+  static long allocations = 0;
+  return firstRefused >= 0 && allocations++ >= firstRefused;
+}
+
+void* allocate(std::size_t size) {
+  if (memoryRunsOut()) throw std::bad_alloc();
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 extern "C" {
 
