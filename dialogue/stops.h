@@ -58,7 +58,12 @@ inline constexpr std::string_view kInterruptedMessage = "\nInterrupted. Program 
 // The line said before a stop's message, on a line of its own: what failed,
 // on which file, and why ("Cannot write NAME: reason").
 enum class Failure {
-  Write,  // a file at its turn
+  OpenForWriting,   // a file at its turn (and before the first edit)
+  Write,            // a file at its turn
+  Read,             // a file at its turn
+  CreateChainFile,  // the name is the chain file's
+  ScratchFull,      // the name is the scratch file's folder
+  ScratchWrite,     // the same, for any other reason
 };
 
 struct FailureText {
@@ -68,8 +73,18 @@ struct FailureText {
 
 constexpr FailureText failureText(Failure failure) {
   switch (failure) {
+    case Failure::OpenForWriting:
+      return {"Cannot open ", " for writing: "};
     case Failure::Write:
       return {"Cannot write ", ": "};
+    case Failure::Read:
+      return {"Cannot read ", ": "};
+    case Failure::CreateChainFile:
+      return {"Cannot create the chain file ", ": "};
+    case Failure::ScratchFull:
+      return {"The scratch file in ", " is full: "};
+    case Failure::ScratchWrite:
+      return {"Cannot write the scratch file in ", ": "};
   }
   return {"", ": "};  // not reached: every failure is listed above
 }

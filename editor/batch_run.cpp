@@ -74,7 +74,7 @@ std::vector<platform::OpenFile> checkEveryFileCanBeWritten(const platform::Searc
         break;
       case platform::EditOpen::Failed:
       case platform::EditOpen::HeldElsewhere:  // waited for above
-        stopProgram(Stop::OpenFailed, "Cannot open " + shownPath(found, file) + " for writing: " + target.reason);
+        stopProgram(Stop::OpenFailed, Failure::OpenForWriting, shownPath(found, file), target.reason);
     }
     checked[index] = std::move(target.file);
   }
@@ -118,7 +118,7 @@ void editFoundFiles(const std::string& pattern) {
       case platform::EditOpen::Failed:
       case platform::EditOpen::HeldElsewhere:  // waited for above
         announce(shown);
-        stopProgram(Stop::OpenFailed);
+        stopProgram(Stop::OpenFailed, Failure::OpenForWriting, shown, target.reason);
       case platform::EditOpen::Opened:
         break;
     }

@@ -36,7 +36,7 @@ MethodNeeds needsOf(EditMethod method) {
 
 void processFile(platform::EditTarget& target, std::string_view name) {
   std::optional<platform::FileExtent> locked = extentOnceLocked(target, name);
-  if (!locked) stopOnOpenError();
+  if (!locked) stopOnOpenError(name);
   const platform::FileExtent extent = *locked;
   platform::OpenFile& file = target.file;
   switch (jobSettings.method) {
@@ -54,7 +54,7 @@ void processFile(platform::EditTarget& target, std::string_view name) {
       rewriteThroughScratch(file, extent, name, RewriteRule::ReplaceRegion);
       break;
     case EditMethod::InsertAtEnd:
-      appendText(file, extent.length);
+      appendText(file, extent.length, name);
       break;
     case EditMethod::ReplaceFiles:
       overwriteFile(file, extent, name);

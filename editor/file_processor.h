@@ -39,7 +39,7 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
 void copyBack(std::string_view name, const platform::OpenFile& target, platform::FileExtent old,
               std::uint64_t length);
 
-void appendText(platform::OpenFile& target, std::uint64_t oldLength);
+void appendText(platform::OpenFile& target, std::uint64_t oldLength, std::string_view name);
 void overwriteFile(platform::OpenFile& target, platform::FileExtent old, std::string_view name);
 
 // Creates the numbered files, building each name in nameBuffer.

@@ -13,6 +13,7 @@ namespace {
 
 platform::OpenFile openScratch;
 std::string scratchPath;
+std::string scratchFolder;
 std::uint64_t scratchLength = 0;
 
 // What keepInScratch last wrote, by address and length of each piece; the
@@ -40,6 +41,7 @@ void prepareScratch() {
   try {
     platform::removeAtExit(creation.path);
     scratchPath = creation.path;
+    scratchFolder = creation.folder;
   } catch (const std::bad_alloc&) {
     // Memory ran out with the file made but not yet to be removed at exit.
     platform::removeFile(creation.path);
@@ -55,7 +57,7 @@ const platform::OpenFile& scratchFile() {
 
 void endScratchAt(std::uint64_t length) {
   heldCount = 0;
-  if (length < scratchLength && !platform::truncateTo(scratchFile(), length)) stopOnWriteError();
+  if (length < scratchLength && !platform::truncateTo(scratchFile(), length)) stopOnScratchWriteError();
   scratchLength = length;
 }
 
@@ -63,7 +65,7 @@ void keepInScratch(std::span<const std::string_view> pieces) {
   if (holdsAlready(pieces)) return;
   std::uint64_t length = 0;
   for (std::string_view piece : pieces) length += piece.size();
-  if (!platform::writeAllAt(scratchFile(), pieces, 0)) stopOnWriteError();
+  if (!platform::writeAllAt(scratchFile(), pieces, 0)) stopOnScratchWriteError();
   endScratchAt(length);
   if (pieces.size() <= kRememberedPieces) {
     heldCount = pieces.size();
@@ -77,6 +79,12 @@ void emptyScratch() {
 
 void stopKeepingScratch(std::string_view targetName) {
   platform::keepAtExit();
+  write("\n");
+  write(failureText(Failure::Write).beforeName);
+  write(targetName);
+  write(failureText(Failure::Write).beforeReason);
+  write(platform::lastFailure().reason);
+  write("\n");
   std::string message = "\nThe complete new content of ";
   message += targetName;
   message += " is kept in:\n";
@@ -87,7 +95,7 @@ void stopKeepingScratch(std::string_view targetName) {
 
 void stopIfChangedSince(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old) {
   std::int64_t length = platform::sizeOf(target);
-  if (length < 0) stopOnReadError();
+  if (length < 0) stopOnReadError(targetName);
   if (static_cast<std::uint64_t>(length) != old.length)
     stopProgram(Stop::WriteFailed, Failure::Write, targetName, kChangedWhileEdited);
 }
@@ -99,7 +107,7 @@ void writeBackOrStop(const platform::OpenFile& target, std::string_view targetNa
     case WriteOverOutcome::Done:
       return;
     case WriteOverOutcome::FailedUntouched:
-      stopOnWriteError();
+      stopOnWriteError(targetName);
     case WriteOverOutcome::FailedTouched:
       stopKeepingScratch(targetName);
   }
@@ -115,10 +123,22 @@ void closeWrittenOrStop(platform::OpenFile& target, std::string_view targetName)
   if (!platform::closeFile(target)) stopKeepingScratch(targetName);
 }
 
-void stopOnWriteError() { stopProgram(Stop::WriteFailed); }
+void stopOnWriteError(std::string_view name) {
+  stopProgram(Stop::WriteFailed, Failure::Write, name, platform::lastFailure().reason);
+}
 
-void stopOnReadError() { stopProgram(Stop::ReadFailed); }
+void stopOnReadError(std::string_view name) {
+  stopProgram(Stop::ReadFailed, Failure::Read, name, platform::lastFailure().reason);
+}
 
-void stopOnOpenError() { stopProgram(Stop::OpenFailed); }
+void stopOnOpenError(std::string_view name) {
+  stopProgram(Stop::OpenFailed, Failure::OpenForWriting, name, platform::lastFailure().reason);
+}
+
+void stopOnScratchWriteError() {
+  platform::FailureCause cause = platform::lastFailure();
+  stopProgram(Stop::WriteFailed, cause.noRoom ? Failure::ScratchFull : Failure::ScratchWrite, scratchFolder,
+              cause.reason);
+}
 
 }  // namespace vask

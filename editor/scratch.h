@@ -57,9 +57,14 @@ void writeOverOrStop(const platform::OpenFile& target, std::string_view targetNa
 // a touched file.
 void closeWrittenOrStop(platform::OpenFile& target, std::string_view targetName);
 
-// The stop for a write that failed before the target changed.
-[[noreturn]] void stopOnWriteError();
-[[noreturn]] void stopOnReadError();
-[[noreturn]] void stopOnOpenError();
+// The stops at a file's turn, each after a line that names the file and says
+// why, in the system's words (platform::lastFailure): a write that failed
+// before the file changed, a failed read, an open or lock that failed.
+[[noreturn]] void stopOnWriteError(std::string_view name);
+[[noreturn]] void stopOnReadError(std::string_view name);
+[[noreturn]] void stopOnOpenError(std::string_view name);
+// A write to the scratch file that failed: told as its folder's being full
+// when it is, so that it does not read as a failure of the file in hand.
+[[noreturn]] void stopOnScratchWriteError();
 
 }  // namespace vask

@@ -44,9 +44,9 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
     case IoOutcome::Done:
       break;
     case IoOutcome::ReadFailed:
-      stopOnReadError();
-    case IoOutcome::WriteFailed:
-      stopOnWriteError();
+      stopOnReadError(name);
+    case IoOutcome::WriteFailed:  // of the scratch file, the file still untouched
+      stopOnScratchWriteError();
     case IoOutcome::Interrupted:
       stopForSignal();
   }
@@ -67,7 +67,7 @@ void copyBack(std::string_view name, const platform::OpenFile& target, platform:
     case WriteOverOutcome::Done:
       return;
     case WriteOverOutcome::FailedUntouched:
-      stopOnWriteError();
+      stopOnWriteError(name);
     case WriteOverOutcome::FailedTouched:
       stopKeepingScratch(name);
   }

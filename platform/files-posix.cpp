@@ -33,6 +33,16 @@ namespace {
 
 int descriptorOf(const OpenFile& file) { return FileAccess::descriptor(file); }
 
+// The error of the last failure, for lastFailure.
+int lastError = 0;
+
+// Notes errno as the last failure's; gives what the failing call returns.
+template <typename Result>
+Result noting(Result result, int error = errno) {
+  lastError = error;
+  return result;
+}
+
 // Every name below is taken from the folder at (AT_FDCWD: the current folder,
 // which a full path ignores).
 int openRetrying(int at, const std::string& name, int flags) {
@@ -173,7 +183,7 @@ LockAttempt tryLockExclusive(const OpenFile& file) {
   for (;;) {
     if (flock(descriptorOf(file), LOCK_EX | LOCK_NB) == 0) return LockAttempt::Locked;
     if (errno == EWOULDBLOCK) return LockAttempt::HeldElsewhere;
-    if (errno != EINTR) return LockAttempt::Failed;
+    if (errno != EINTR) return noting(LockAttempt::Failed);
   }
 }
 
@@ -182,7 +192,7 @@ bool closeFile(OpenFile& file) {
   if (descriptor < 0) return true;
   // After EINTR the descriptor is gone all the same and the data is in the
   // page cache; only a reported error is a failure.
-  return close(descriptor) == 0 || errno == EINTR;
+  return close(descriptor) == 0 || errno == EINTR || noting(false);
 }
 
 OpenFile duplicate(const OpenFile& file) { return FileAccess::adopt(fcntl(descriptorOf(file), F_DUPFD_CLOEXEC, 0)); }
@@ -297,7 +307,7 @@ std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, st
   for (;;) {
     ssize_t got = pread(descriptorOf(file), buffer, capacity, static_cast<off_t>(offset));
     if (got >= 0) return got;
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) return noting<std::int64_t>(-1);
   }
 }
 
@@ -333,9 +343,9 @@ bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, 
     ssize_t written = pwritev(descriptorOf(file), vectors, static_cast<int>(count), static_cast<off_t>(offset));
     if (written < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return noting(false);
     }
-    if (written == 0) return false;
+    if (written == 0) return noting(false, EIO);
     offset += static_cast<std::uint64_t>(written);
     std::size_t left = static_cast<std::size_t>(written);
     while (next < pieces.size() && left >= pieces[next].size() - skipInFirst) {
@@ -353,7 +363,8 @@ bool appendAll(const OpenFile& file, std::span<const std::string_view> pieces, s
   int descriptor = descriptorOf(file);
   int flags = fcntl(descriptor, F_GETFL);
   struct stat status {};
-  if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_APPEND) != 0 || fstat(descriptor, &status) != 0) return false;
+  if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_APPEND) != 0 || fstat(descriptor, &status) != 0)
+    return noting(false);
   startedAt = static_cast<std::uint64_t>(status.st_size);
   return writeAllAt(file, pieces, startedAt);
 }
@@ -361,7 +372,7 @@ bool appendAll(const OpenFile& file, std::span<const std::string_view> pieces, s
 bool truncateTo(const OpenFile& file, std::uint64_t length) {
   for (;;) {
     if (ftruncate(descriptorOf(file), static_cast<off_t>(length)) == 0) return true;
-    if (errno != EINTR) return false;
+    if (errno != EINTR) return noting(false);
   }
 }
 
@@ -399,7 +410,7 @@ CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const Open
     }
     if (done == 0) return CopyOutcome::EndOfSource;
     if (errno == EINTR) continue;
-    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO) return CopyOutcome::WriteFailed;
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO) return noting(CopyOutcome::WriteFailed);
     // Across file systems, or where the kernel cannot copy in place, copy by
     // hand; a real read or write failure shows there again.
     return copyThroughBuffer(from, fromOffset, to, toOffset, length, copied);
@@ -409,8 +420,12 @@ CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const Open
 
 std::int64_t sizeOf(const OpenFile& file) {
   struct stat status {};
-  if (fstat(descriptorOf(file), &status) != 0) return -1;
+  if (fstat(descriptorOf(file), &status) != 0) return noting<std::int64_t>(-1);
   return status.st_size;
+}
+
+FailureCause lastFailure() {
+  return {std::strerror(lastError), lastError == ENOSPC || lastError == EDQUOT || lastError == EFBIG};
 }
 
 }  // namespace vask::platform

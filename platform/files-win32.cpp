@@ -42,6 +42,17 @@ namespace {
 
 HANDLE handleOf(const OpenFile& file) { return FileAccess::handle(file); }
 
+// The error of the last failure, for lastFailure.
+DWORD lastError = 0;
+
+// Notes GetLastError() as the last failure's; gives what the failing call
+// returns.
+template <typename Result>
+Result noting(Result result, DWORD error = GetLastError()) {
+  lastError = error;
+  return result;
+}
+
 // Why the last openRegularFile failed, in words and as the system's code.
 std::string openFailure;
 DWORD openFailureCode = 0;
@@ -103,7 +114,8 @@ bool writeWholeAt(HANDLE handle, const char* data, std::size_t length, std::uint
     DWORD written = 0;
     OVERLAPPED position = at(offset);
     if (offset == kEndOfFile) position.Offset = position.OffsetHigh = 0xFFFFFFFFu;
-    if (!WriteFile(handle, data, want, &written, &position) || written == 0) return false;
+    if (!WriteFile(handle, data, want, &written, &position)) return noting(false);
+    if (written == 0) return noting(false, ERROR_WRITE_FAULT);
     data += written;
     length -= written;
     if (offset != kEndOfFile) offset += written;
@@ -185,14 +197,14 @@ LockAttempt tryLockExclusive(const OpenFile& file) {
   farBeyond.OffsetHigh = MAXDWORD >> 1;
   if (LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &farBeyond))
     return LockAttempt::Locked;
-  return GetLastError() == ERROR_LOCK_VIOLATION ? LockAttempt::HeldElsewhere : LockAttempt::Failed;
+  return GetLastError() == ERROR_LOCK_VIOLATION ? LockAttempt::HeldElsewhere : noting(LockAttempt::Failed);
 }
 
 bool closeFile(OpenFile& file) {
   if (!file.isOpen()) return true;
   HANDLE handle = handleOf(file);
   FileAccess::forget(file);
-  return CloseHandle(handle) != 0;
+  return CloseHandle(handle) != 0 || noting(false);
 }
 
 OpenFile duplicate(const OpenFile& file) {
@@ -277,7 +289,7 @@ std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, st
   DWORD got = 0;
   OVERLAPPED position = at(offset);
   if (ReadFile(handleOf(file), buffer, want, &got, &position)) return got;
-  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  return GetLastError() == ERROR_HANDLE_EOF ? 0 : noting<std::int64_t>(-1);
 }
 
 std::int64_t readFullyAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset) {
@@ -339,7 +351,7 @@ bool appendAll(const OpenFile& file, std::span<const std::string_view> pieces, s
 bool truncateTo(const OpenFile& file, std::uint64_t length) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
-  return SetFileInformationByHandle(handleOf(file), FileEndOfFileInfo, &end, sizeof end) != 0;
+  return SetFileInformationByHandle(handleOf(file), FileEndOfFileInfo, &end, sizeof end) != 0 || noting(false);
 }
 
 CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const OpenFile& to, std::uint64_t toOffset,
@@ -361,8 +373,13 @@ CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const Open
 
 std::int64_t sizeOf(const OpenFile& file) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(handleOf(file), &size)) return -1;
+  if (!GetFileSizeEx(handleOf(file), &size)) return noting<std::int64_t>(-1);
   return size.QuadPart;
+}
+
+FailureCause lastFailure() {
+  return {describeError(lastError),
+          lastError == ERROR_DISK_FULL || lastError == ERROR_HANDLE_DISK_FULL || lastError == ERROR_FILE_TOO_LARGE};
 }
 
 }  // namespace vask::platform

@@ -161,5 +161,14 @@ CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const Open
 // -1 on an error.
 std::int64_t sizeOf(const OpenFile& file);
 
+// Why the last of the functions above that failed (a read, write, cut, copy,
+// close, look at the size or lock) did, in the system's words, and whether
+// for want of room: a full disk, a quota, a file-size limit.
+struct FailureCause {
+  std::string reason;
+  bool noRoom = false;
+};
+FailureCause lastFailure();
+
 
 }  // namespace vask::platform

@@ -35,6 +35,20 @@ std::string pageOfLines(std::size_t bytes) {
   return content;
 }
 
+// A chain file that cannot be made is named, with the reason, on a line of
+// its own before the message.
+TEST(Failures, ChainFileThatCannotBeMadeIsNamed) {
+  ScratchFolder folder;
+  VaskRun run = runVask(folder.path(), typeDirectory("nosuch/") + chooseChain("n", "1") + typeText("T") + kRunAndQuit);
+  EXPECT_EQ(run.status, 2);
+  const std::string line = "\nCannot create the chain file nosuch/n0.txt: ";
+  const std::size_t at = run.output.find(line);
+  ASSERT_NE(at, std::string::npos) << run.output;
+  const std::size_t lineEnd = run.output.find('\n', at + line.size());
+  EXPECT_GT(lineEnd, at + line.size()) << "no reason given";
+  EXPECT_EQ(run.output.substr(lineEnd), "\nError open file. Program terminated");
+}
+
 // The scratch file is made before the first file is announced, and its
 // failure is told as the scratch folder's, not as that of the first file.
 TEST(Failures, ScratchFileThatCannotBeCreatedStopsBeforeAnyFile) {

@@ -216,6 +216,61 @@ TEST(FaultInjection, FailedCloseOfAWrittenFileIsAFailedWrite) {
   }
 }
 
+// A stop at a file's turn says, on a line of its own before the message, what
+// failed on which file and why: "Error write file." alone does not tell a
+// full disk from a full scratch folder, nor "Error open file." a refused lock.
+TEST(FaultInjection, StopAtAFilesTurnSaysWhatFailedAndWhy) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
+  struct Case {
+    const char* name;
+    std::string setup;
+    std::string fault;
+    std::string line;  // TMP: the scratch folder
+    std::string message;
+  };
+  const std::string kOpenError = "Error open file. Program terminated.";
+  const std::string kReadError = "Error read file. Program terminated";
+  const Case cases[] = {
+      {"the lock refused", chooseMethod(1), "0:37:flock", "Cannot open a.txt for writing: No locks available",
+       kOpenError},
+      {"the append", chooseMethod(2), "0:28:pwritev", "Cannot write a.txt: No space left on device", kWriteError},
+      {"the scratch folder full", chooseMethod(1), "0:28:pwritev",
+       "The scratch file in TMP is full: No space left on device", kWriteError},
+      {"the scratch file not written", chooseMethod(1), "0:5:pwritev",
+       "Cannot write the scratch file in TMP: Input/output error", kWriteError},
+      // A file that fits the room it has is written over in one go: a failure
+      // there keeps the scratch file, named after the message.
+      {"the write-over", chooseMethod(1), "1:28:pwritev", "Cannot write a.txt: No space left on device",
+       kWriteError + "\nThe complete new content of a.txt" + kKeptIn},
+      {"the read", chooseMethod(1), "0:5:pread", "Cannot read a.txt: Input/output error", kReadError},
+      {"a chain file not made", chooseChain("n", "0"), "0:24:openat",
+       "Cannot create the chain file n0.txt: Too many open files", "Error open file. Program terminated"},
+      {"a chain file not written", chooseChain("n", "0"), "1:28:pwritev",
+       "Cannot write n0.txt: No space left on device", kWriteError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    FaultyRun faulty = runFaulty(folder.path(), {{"a.txt", "a\n"}}, c.setup + typeText("T") + kRunAndQuit, c.fault);
+    std::string line = c.line;
+    if (std::size_t at = line.find("TMP"); at != std::string::npos)
+      line.replace(at, 3, (folder.path() / "tmp").string());
+    EXPECT_EQ(faulty.run.status, 2);
+    EXPECT_NE(faulty.run.output.find("\n" + line + "\n" + c.message), std::string::npos) << faulty.run.output;
+    EXPECT_TRUE(faulty.run.output.ends_with(c.message) || c.message.ends_with(kKeptIn)) << faulty.run.output;
+    EXPECT_EQ(contentOf(folder.path() / "work" / "a.txt"), "a\n");
+    EXPECT_FALSE(fs::exists(folder.path() / "work" / "n0.txt"));
+  }
+  // A file partly written: the line, then the message naming the scratch file.
+  ScratchFolder folder;
+  FaultyRun faulty = runFaulty(folder.path(), {{"a.txt", "a\n"}}, chooseMethod(6) + typeText("T") + kRunAndQuit,
+                               "0:5:close");
+  EXPECT_NE(faulty.run.output.find("\nWorking on a.txt\nCannot write a.txt: Input/output error\n" + kWriteError +
+                                   "\nThe complete new content of a.txt" + kKeptIn),
+            std::string::npos)
+      << faulty.run.output;
+}
+
 // A file that fits in the rewrite buffer costs one read; its new content goes
 // to the scratch file and over the file from memory, never read back.
 TEST(FaultInjection, FileThatFitsIsReadOnceAndWrittenFromMemory) {

@@ -236,7 +236,10 @@ TEST(Chain, ReportsEachFileAfterWritingIt) {
   fs::create_directory(folder.path() / "c1.txt");  // cannot be created as a file
   VaskRun run = runVask(folder.path(), chooseChain("c", "3") + typeText("T") + kRunAndQuit);
   EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(run.output.ends_with("\n\rFile c0.txt has been writed succesfully\nError open file. Program terminated"))
+  // The file that cannot be made is named, with the reason, before the message.
+  const std::string reason = kUnderWine ? "it is not a regular file" : "Is a directory";
+  EXPECT_TRUE(run.output.ends_with("\n\rFile c0.txt has been writed succesfully\n\nCannot create the chain file c1.txt: " +
+                                   reason + "\nError open file. Program terminated"))
       << run.output;
 }
 
