@@ -10,8 +10,13 @@
 namespace vask {
 namespace {
 
+// Before each byte is taken, the output shown before the read (a menu, a
+// prompt) is known to have reached standard output or not.
 int nextByteOrStop(int byte) {
+  stopIfOutputFailed();
   if (byte == platform::kInterrupted) stopIfInterrupted();
+  if (byte == platform::kInputFailed)
+    stopProgram(Stop::InputFailed, Failure::StandardInput, "", platform::inputFailure());
   if (byte == platform::kEndOfInput) stopProgram(Stop::EndOfInput);
   return byte;
 }

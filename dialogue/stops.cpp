@@ -6,6 +6,34 @@
 #include "platform/process.h"
 
 namespace vask {
+namespace {
+
+bool outputFailureTold = false;
+
+// Says once, on standard error, that standard output failed; whether it has.
+bool tellOutputFailure() {
+  std::string reason = platform::outputFailure();
+  if (reason.empty()) return false;
+  if (!outputFailureTold) {
+    outputFailureTold = true;
+    FailureText text = failureText(Failure::StandardOutput);
+    std::string line(text.beforeName);
+    line += text.beforeReason;
+    line += reason;
+    line += "\n";
+    platform::writeErrorOutput(line);
+  }
+  return true;
+}
+
+// The stop's own status, unless it is success while the output was lost.
+[[noreturn]] void exitWith(int status) {
+  platform::flushOutput();
+  if (tellOutputFailure() && status == kStatusOk) status = kStatusFileError;
+  platform::exitProcess(status);
+}
+
+}  // namespace
 
 void stopProgram(Stop stop) { stopProgramThenSay(stop, {}); }
 
@@ -29,16 +57,21 @@ void stopProgramThenSay(Stop stop, std::string_view textAfter) {
   StopText text = stopText(stop);
   platform::writeOutput(text.message);
   platform::writeOutput(textAfter);
-  platform::exitProcess(text.status);
+  exitWith(text.status);
 }
 
 void stopForSignal() {
   platform::writeOutput(kInterruptedMessage);
-  platform::exitProcess(platform::stopExitStatus());
+  exitWith(platform::stopExitStatus());
 }
 
 void stopIfInterrupted() {
   if (platform::pendingStopSignal() != 0) stopForSignal();
+  stopIfOutputFailed();
+}
+
+void stopIfOutputFailed() {
+  if (tellOutputFailure()) platform::exitProcess(kStatusFileError);
 }
 
 }  // namespace vask

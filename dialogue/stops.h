@@ -20,6 +20,7 @@ enum class Stop {
   TextOutOfRange,   // a text read from a file does not fit
   ChainOutOfRange,  // a chain number above 99
   OutOfMemory,      // an allocation failed (a tight ulimit -v, say)
+  InputFailed,      // a read of standard input failed (not its end)
 };
 
 struct StopText {
@@ -49,6 +50,8 @@ constexpr StopText stopText(Stop stop) {
       return {"Out of range. Program terminated.", kStatusOutOfRange};
     case Stop::OutOfMemory:
       return {"\nOut of memory. Program terminated.", kStatusFileError};
+    case Stop::InputFailed:
+      return {"Error read input. Program terminated.", kStatusFileError};
   }
   return {"", kStatusFileError};  // not reached: every stop is listed above
 }
@@ -64,6 +67,8 @@ enum class Failure {
   CreateChainFile,  // the name is the chain file's
   ScratchFull,      // the name is the scratch file's folder
   ScratchWrite,     // the same, for any other reason
+  StandardInput,    // no name
+  StandardOutput,   // no name; said on standard error
 };
 
 struct FailureText {
@@ -85,6 +90,10 @@ constexpr FailureText failureText(Failure failure) {
       return {"The scratch file in ", " is full: "};
     case Failure::ScratchWrite:
       return {"Cannot write the scratch file in ", ": "};
+    case Failure::StandardInput:
+      return {"Cannot read standard input", ": "};
+    case Failure::StandardOutput:
+      return {"Cannot write standard output", ": "};
   }
   return {"", ": "};  // not reached: every failure is listed above
 }
@@ -113,7 +122,13 @@ inline constexpr std::string_view kChangedWhileEdited = "it changed while it was
 // number on POSIX).
 [[noreturn]] void stopForSignal();
 
-// Ends the process the way a stop signal asks, if one has arrived.
+// Ends the process the way a stop signal asks, if one has arrived; and ends
+// it, status 2, when standard output has failed. Called only where stopping
+// leaves no file half written.
 void stopIfInterrupted();
+
+// Standard output failed (a full disk, a closed pipe): said once, on standard
+// error, and the process ended with status 2. Nothing when it has not.
+void stopIfOutputFailed();
 
 }  // namespace vask

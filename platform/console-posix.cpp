@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/console.h"
@@ -24,16 +26,37 @@ int terminalDescriptor = -1;
 termios savedTerminal{};
 bool terminalChanged = false;
 
+// The errors of the first failed read of standard input and write of
+// standard output; 0 while none has failed.
+int inputError = 0;
+int outputError = 0;
+
 }  // namespace
 
+std::string inputFailure() { return inputError == 0 ? std::string() : std::strerror(inputError); }
+std::string outputFailure() { return outputError == 0 ? std::string() : std::strerror(outputError); }
+
+void writeErrorOutput(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // nowhere left to say it
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// A closed pipe gives EPIPE here, not SIGPIPE, which is ignored so that it
+// cannot cut a file in mid-write: the failure is noted, and said and acted
+// on where stopping is safe.
 void writeRawOutput(std::string_view text) {
   const char* data = text.data();
   std::size_t length = text.size();
   while (length > 0) {
     ssize_t written = write(STDOUT_FILENO, data, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // nowhere left to report a broken standard output
+    if (written <= 0) {
+      if (written < 0 && errno == EINTR) continue;
+      if (outputError == 0) outputError = written < 0 ? errno : EIO;
+      return;
     }
     data += written;
     length -= static_cast<std::size_t>(written);
@@ -44,13 +67,18 @@ namespace {
 
 // Refills the input buffer; false at the end of input, kInterrupted via flag.
 int refillInput() {
-  if (inputEnded) return kEndOfInput;
+  if (inputEnded) return inputError != 0 ? kInputFailed : kEndOfInput;
   flushOutput();  // the user must see the prompt before we wait
   for (;;) {
     if (!waitReadable(STDIN_FILENO)) return kInterrupted;
     ssize_t got = read(STDIN_FILENO, inputBuffer, kInputCapacity);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) {
+    if (got < 0) {
+      inputError = errno;
+      inputEnded = true;
+      return kInputFailed;
+    }
+    if (got == 0) {
       inputEnded = true;
       return kEndOfInput;
     }

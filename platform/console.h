@@ -2,14 +2,18 @@
 // The console as the dialogue sees it: one buffered standard input shared by
 // every kind of read, a buffered standard output, and a single key press read
 // straight from the terminal.
+#include <string>
 #include <string_view>
 
 namespace vask::platform {
 
-// kEndOfInput: standard input is exhausted (or unreadable).
+// kEndOfInput: standard input is exhausted.
 // kInterrupted: a stop signal arrived while waiting.
 inline constexpr int kEndOfInput = -1;
 inline constexpr int kInterrupted = -2;
+// kInputFailed: a read of standard input failed (a folder, a descriptor
+// open for writing only): not its end.
+inline constexpr int kInputFailed = -3;
 
 // Next byte of standard input (0..255), kEndOfInput or kInterrupted. The
 // bytes come as typed; line ends are the dialogue's to interpret.
@@ -20,6 +24,15 @@ int peekInputByte();
 
 void writeOutput(std::string_view text);
 void flushOutput();
+
+// Why standard input could not be read, or standard output written, in the
+// system's words; empty while it has not failed.
+std::string inputFailure();
+std::string outputFailure();
+
+// Writes text to standard error at once: what must be said when standard
+// output has failed.
+void writeErrorOutput(std::string_view text);
 
 // Whether standard input is a terminal (whose lines the kernel may cut).
 bool inputIsTerminal();

@@ -101,6 +101,13 @@ RunningVask startVask(const fs::path& folder, const VaskOptions& options) {
     dup2(input[0], STDIN_FILENO);
     dup2(output[1], STDOUT_FILENO);
     if (errors[1] >= 0) dup2(errors[1], STDERR_FILENO);
+    auto reopen = [](const std::string& path, int flags, int descriptor) {
+      int opened = open(path.c_str(), flags);
+      if (opened < 0 || dup2(opened, descriptor) < 0) _exit(124);
+      close(opened);
+    };
+    if (!options.inputFrom.empty()) reopen(options.inputFrom, options.inputFlags, STDIN_FILENO);
+    if (!options.outputTo.empty()) reopen(options.outputTo, O_WRONLY, STDOUT_FILENO);
     for (int descriptor : options.closedDescriptors) close(descriptor);
     if (chdir(folder.c_str()) != 0) _exit(127);
     for (std::string& entry : environment) putenv(entry.data());
