@@ -1,5 +1,6 @@
 #include "dialogue/stops.h"
 
+#include <new>
 #include <string>
 
 #include "platform/console.h"
@@ -12,16 +13,20 @@ bool outputFailureTold = false;
 
 // Says once, on standard error, that standard output failed; whether it has.
 bool tellOutputFailure() {
-  std::string reason = platform::outputFailure();
-  if (reason.empty()) return false;
-  if (!outputFailureTold) {
-    outputFailureTold = true;
-    FailureText text = failureText(Failure::StandardOutput);
-    std::string line(text.beforeName);
-    line += text.beforeReason;
-    line += reason;
-    line += "\n";
-    platform::writeErrorOutput(line);
+  try {
+    std::string reason = platform::outputFailure();
+    if (reason.empty()) return false;
+    if (!outputFailureTold) {
+      outputFailureTold = true;
+      FailureText text = failureText(Failure::StandardOutput);
+      std::string line(text.beforeName);
+      line += text.beforeReason;
+      line += reason;
+      line += "\n";
+      platform::writeErrorOutput(line);
+    }
+  } catch (const std::bad_alloc&) {
+    // Out of memory as well: the status still says that something failed.
   }
   return true;
 }
