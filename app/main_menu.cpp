@@ -1,6 +1,6 @@
 #include "app/main_menu.h"
 
-#include "dialogue/console.h"
+#include "dialogue/console_conventions.h"
 #include "dialogue/dialogues.h"
 #include "dialogue/job_settings.h"
 #include "editor/batch_run.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "dialogue/console.h"
+#include "dialogue/console_conventions.h"
 #include "dialogue/job_settings.h"
 #include "dialogue/text_from_file.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 namespace vask {
@@ -58,6 +59,10 @@ void stopProgram(Stop stop, Failure failure, std::string_view name, std::string_
   stopProgram(stop, line);
 }
 
+void stopForLastFailure(Stop stop, Failure failure, std::string_view name) {
+  stopProgram(stop, failure, name, platform::lastFailure().reason);
+}
+
 void stopProgramThenSay(Stop stop, std::string_view textAfter) {
   StopText text = stopText(stop);
   platform::writeOutput(text.message);
@@ -71,7 +76,7 @@ void stopForSignal() {
 }
 
 void stopIfInterrupted() {
-  if (platform::pendingStopSignal() != 0) stopForSignal();
+  if (platform::stopRequested()) stopForSignal();
   stopIfOutputFailed();
 }
 

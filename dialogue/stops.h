@@ -114,6 +114,9 @@ inline constexpr std::string_view kChangedWhileEdited = "it changed while it was
 [[noreturn]] void stopProgram(Stop stop, std::string_view lineBefore);
 // The same, the line being the failure's words, the name and the reason.
 [[noreturn]] void stopProgram(Stop stop, Failure failure, std::string_view name, std::string_view reason);
+// The same, the reason being the system's for the last failure of a file
+// call (platform::lastFailure).
+[[noreturn]] void stopForLastFailure(Stop stop, Failure failure, std::string_view name);
 // The same, with more text after the message.
 [[noreturn]] void stopProgramThenSay(Stop stop, std::string_view textAfter);
 

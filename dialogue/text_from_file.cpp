@@ -2,14 +2,15 @@
 
 #include <string_view>
 
-#include "dialogue/console.h"
+#include "dialogue/byte_order_mark.h"
+#include "dialogue/console_conventions.h"
 #include "dialogue/job_settings.h"
 #include "platform/files.h"
+#include "platform/system_path.h"
 
 namespace vask {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::size_t kFileNameCapacity = 1024;
 
 // The file's text with every CR LF turned into LF and a leading byte-order
@@ -59,7 +60,7 @@ void readTextFromFile(TextTarget target) {
   if (nameLength >= kFileNameCapacity) stopProgram(Stop::ReadFailed);
   if (refusedAsName(std::string_view(name, nameLength))) return;
 
-  platform::OpenFile file = platform::openForReading(std::string_view(name, nameLength));
+  platform::OpenFile file = platform::openForReading(platform::toSystemPath(std::string_view(name, nameLength)));
   if (!file.isOpen()) stopProgram(Stop::ReadFailed);
 
   static GatheredText text;

@@ -1,15 +1,15 @@
-#include "dialogue/console.h"
-#include "dialogue/job_settings.h"
-#include "editor/file_processor.h"
+#include "editor/append_overwrite.h"
+
+#include "dialogue/stops.h"
 #include "editor/markers.h"
-#include "editor/scratch.h"
+#include "editor/write_back.h"
 
 namespace vask {
 namespace {
 
 LineEndStyle styleOfExistingFile(const platform::OpenFile& file, std::string_view name) {
   std::optional<LineEndStyle> style = findLineEndStyle(file, 0);
-  if (!style) stopOnReadError(name);
+  if (!style) stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
   return *style;
 }
 
@@ -20,10 +20,11 @@ LineEndStyle styleOfExistingFile(const platform::OpenFile& file, std::string_vie
 // what another program appended meanwhile stays before them. A failed write
 // (a full disk, or an error that shows only when the file is closed) cuts the
 // file back to the length it had just before.
-void appendText(platform::OpenFile& file, std::uint64_t oldLength, std::string_view name) {
+void appendText(platform::OpenFile& file, std::uint64_t oldLength, std::string_view name,
+                const InsertLines& insertLines) {
   LineEndStyle style = styleOfExistingFile(file, name);
 
-  const std::string_view pieces[] = {lineEnd(style), preparedInsertText().in(style), kAppendMarker};
+  const std::string_view pieces[] = {lineEnd(style), insertLines.in(style), kAppendMarker};
   std::uint64_t startedAt = oldLength;
   if (!platform::appendAll(file, pieces, startedAt)) {
     platform::FailureCause cause = platform::lastFailure();  // not the cut's
@@ -39,10 +40,11 @@ void appendText(platform::OpenFile& file, std::uint64_t oldLength, std::string_v
 }
 
 // The new content keeps the line-end style of the content it replaces.
-void overwriteFile(platform::OpenFile& file, platform::FileExtent old, std::string_view name) {
+void overwriteFile(platform::OpenFile& file, platform::FileExtent old, std::string_view name,
+                   const InsertLines& insertLines) {
   LineEndStyle style = styleOfExistingFile(file, name);
 
-  const std::string_view pieces[] = {preparedInsertText().in(style), kMarker};
+  const std::string_view pieces[] = {insertLines.in(style), kMarker};
   writeOverOrStop(file, name, old, pieces);
   closeWrittenOrStop(file, name);
 }

@@ -3,14 +3,15 @@
 #include <map>
 #include <vector>
 
-#include "dialogue/console.h"
+#include "dialogue/console_conventions.h"
 #include "dialogue/job_settings.h"
 #include "editor/file_lock.h"
+#include "editor/chain.h"
 #include "editor/file_processor.h"
 #include "editor/scratch.h"
+#include "editor/scratch_rewrite.h"
 #include "platform/directory.h"
 #include "platform/files.h"
-#include "platform/wildcard.h"
 
 namespace vask {
 namespace {
@@ -65,7 +66,7 @@ std::vector<platform::OpenFile> checkEveryFileCanBeWritten(const platform::Searc
     const bool keep = index < mayKeep;
     platform::EditTarget target = openWaitingForLease(
         [&] {
-          return platform::checkForEditingIn(found.folder, found.systemFolder, file.name, file.mayBeLink, keep);
+          return platform::checkFoundFile(found, file, keep);
         },
         shownPath(found, file));
     switch (target.outcome) {
@@ -81,12 +82,12 @@ std::vector<platform::OpenFile> checkEveryFileCanBeWritten(const platform::Searc
   return checked;
 }
 
-void editFoundFiles(const std::string& pattern) {
+void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) {
   platform::SearchResult found = platform::findMatchingFiles(pattern);
   if (!found.unreadableEntry.empty())
     stopProgram(Stop::OpenFailed, "Cannot find out what " + found.unreadableEntry + " is: " + found.error);
   if (!found.folderOpened) {
-    std::string folder = platform::splitSearchPattern(pattern).folder;
+    const std::string& folder = found.shownFolder;
     stopProgram(Stop::ReadFailed,
                 "Cannot read folder " + (folder.empty() ? std::string(".") : folder) + ": " + found.error);
   }
@@ -106,11 +107,7 @@ void editFoundFiles(const std::string& pattern) {
       continue;
     }
     platform::EditTarget target = openWaitingForLease(
-        [&] {
-          return platform::openCheckedForEditingIn(found.folder, found.systemFolder, file.name,
-                                                   std::move(checked[index]));
-        },
-        shown);
+        [&] { return platform::openCheckedFoundFile(found, file, std::move(checked[index])); }, shown);
     switch (target.outcome) {
       case platform::EditOpen::ForeignLink:
         write("\nSkipped " + shown + ": " + target.reason);
@@ -129,7 +126,7 @@ void editFoundFiles(const std::string& pattern) {
       continue;
     }
     showProgress(target.extent.length > kRewriteBufferSize);
-    processFile(target, shown);
+    processFile(target, shown, insertLines);
     stopIfInterrupted();
   }
 }
@@ -158,11 +155,13 @@ std::string buildSearchPattern() {
 void runBatch() {
   confirmSettings();
   std::string pattern = buildSearchPattern();
-  prepareInsertText();
+  // Rendered once for the run, for both line-end styles; every file of the
+  // run is given these same strings, which lets the scratch file keep one copy.
+  const InsertLines insertLines = renderInsertLines(jobSettings.insertText.view());
 
   switch (jobSettings.method) {
     case EditMethod::CreateChain:
-      createChain(pattern);
+      createChain(pattern, insertLines);
       break;
     case EditMethod::None:
     case EditMethod::InsertAtBeginning:
@@ -171,7 +170,7 @@ void runBatch() {
     case EditMethod::InsertIntoPlaceFromFile:
     case EditMethod::InsertFromTo:
     case EditMethod::ReplaceFiles:
-      editFoundFiles(pattern);
+      editFoundFiles(pattern, insertLines);
       break;
   }
   emptyScratch();

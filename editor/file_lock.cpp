@@ -1,6 +1,6 @@
 #include "editor/file_lock.h"
 
-#include "dialogue/console.h"
+#include "dialogue/console_conventions.h"
 #include "platform/process.h"
 
 namespace vask {

@@ -1,19 +1,12 @@
 #include "editor/file_processor.h"
 
 #include "dialogue/job_settings.h"
+#include "dialogue/stops.h"
+#include "editor/append_overwrite.h"
 #include "editor/file_lock.h"
-#include "editor/scratch.h"
+#include "editor/scratch_rewrite.h"
 
 namespace vask {
-namespace {
-
-InsertLines insertLines;
-
-}  // namespace
-
-void prepareInsertText() { insertLines = renderInsertLines(jobSettings.insertText.view()); }
-
-const InsertLines& preparedInsertText() { return insertLines; }
 
 MethodNeeds needsOf(EditMethod method) {
   switch (method) {
@@ -34,9 +27,9 @@ MethodNeeds needsOf(EditMethod method) {
   return {};
 }
 
-void processFile(platform::EditTarget& target, std::string_view name) {
+void processFile(platform::EditTarget& target, std::string_view name, const InsertLines& insertLines) {
   std::optional<platform::FileExtent> locked = extentOnceLocked(target, name);
-  if (!locked) stopOnOpenError(name);
+  if (!locked) stopForLastFailure(Stop::OpenFailed, Failure::OpenForWriting, name);
   const platform::FileExtent extent = *locked;
   platform::OpenFile& file = target.file;
   switch (jobSettings.method) {
@@ -44,20 +37,20 @@ void processFile(platform::EditTarget& target, std::string_view name) {
     case EditMethod::CreateChain:  // makes its own files; see createChain
       break;
     case EditMethod::InsertAtBeginning:
-      rewriteThroughScratch(file, extent, name, RewriteRule::InsertAtBeginning);
+      rewriteThroughScratch(file, extent, name, RewriteRule::InsertAtBeginning, insertLines);
       break;
     case EditMethod::InsertIntoPlace:
     case EditMethod::InsertIntoPlaceFromFile:
-      rewriteThroughScratch(file, extent, name, RewriteRule::ReplaceEqualLines);
+      rewriteThroughScratch(file, extent, name, RewriteRule::ReplaceEqualLines, insertLines);
       break;
     case EditMethod::InsertFromTo:
-      rewriteThroughScratch(file, extent, name, RewriteRule::ReplaceRegion);
+      rewriteThroughScratch(file, extent, name, RewriteRule::ReplaceRegion, insertLines);
       break;
     case EditMethod::InsertAtEnd:
-      appendText(file, extent.length, name);
+      appendText(file, extent.length, name, insertLines);
       break;
     case EditMethod::ReplaceFiles:
-      overwriteFile(file, extent, name);
+      overwriteFile(file, extent, name, insertLines);
       break;
   }
 }

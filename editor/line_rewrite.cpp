@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "dialogue/byte_order_mark.h"
 #include "editor/gather_writer.h"
 #include "editor/markers.h"
 #include "platform/process.h"
@@ -30,7 +31,7 @@ struct InputWindow {
 
   // Keeps the unread bytes, moved to the front, and reads after them.
   IoOutcome refill() {
-    if (platform::pendingStopSignal() != 0) return IoOutcome::Interrupted;
+    if (platform::stopRequested()) return IoOutcome::Interrupted;
     if (begin == end) {
       byteBeforeWindow = end > 0 ? bytes[end - 1] : byteBeforeWindow;
     } else {
@@ -68,8 +69,14 @@ class LineRewriter {
       output_.put(kByteOrderMark);
       input_.begin += kByteOrderMark.size();
     }
-    if (request_.rule == RewriteRule::InsertAtBeginning) return insertAtBeginning();
-    return rewriteEachLine();
+    switch (request_.rule) {
+      case RewriteRule::InsertAtBeginning:
+        return insertAtBeginning();
+      case RewriteRule::ReplaceEqualLines:
+      case RewriteRule::ReplaceRegion:
+        return rewriteEachLine();
+    }
+    return IoOutcome::Done;  // not reached: every rule is listed above
   }
 
  private:
@@ -122,7 +129,7 @@ class LineRewriter {
   IoOutcome copyRestOfSource() {
     constexpr std::uint64_t kStep = 64 << 20;  // between two looks for a stop signal
     for (;;) {
-      if (platform::pendingStopSignal() != 0) return IoOutcome::Interrupted;
+      if (platform::stopRequested()) return IoOutcome::Interrupted;
       std::uint64_t copied = 0;
       platform::CopyOutcome status = platform::copyRange(input_.source, input_.nextOffset, output_.destination(),
                                                          output_.written(), kStep, copied);
@@ -152,27 +159,39 @@ class LineRewriter {
         output_.put(whole);
       }
     };
-    if (request_.rule == RewriteRule::ReplaceEqualLines) {
-      if (sameBytes(content, request_.replaceFragment)) {
-        putInsertText();
-      } else {
-        writeAsLine();
-      }
-      return;
-    }
-    if (sameBytes(content, request_.fromFragment)) region_ = RegionState::Entered;
-    if (sameBytes(content, request_.toFragment)) region_ = RegionState::Outside;
-    if (region_ == RegionState::Outside) writeAsLine();
-    if (region_ == RegionState::Entered) {
-      putInsertText();
-      region_ = RegionState::Skipping;
+    switch (request_.rule) {
+      case RewriteRule::InsertAtBeginning:  // never line by line: see insertAtBeginning
+        return;
+      case RewriteRule::ReplaceEqualLines:
+        if (sameBytes(content, request_.replaceFragment)) {
+          putInsertText();
+        } else {
+          writeAsLine();
+        }
+        return;
+      case RewriteRule::ReplaceRegion:
+        if (sameBytes(content, request_.fromFragment)) region_ = RegionState::Entered;
+        if (sameBytes(content, request_.toFragment)) region_ = RegionState::Outside;
+        if (region_ == RegionState::Outside) writeAsLine();
+        if (region_ == RegionState::Entered) {
+          putInsertText();
+          region_ = RegionState::Skipping;
+        }
+        return;
     }
   }
 
   // A line too long to equal any fragment is passed through, or dropped inside
   // a region, piece by piece as it streams past.
   bool keepsUnmatchedLine() const {
-    return request_.rule == RewriteRule::ReplaceEqualLines || region_ == RegionState::Outside;
+    switch (request_.rule) {
+      case RewriteRule::InsertAtBeginning:  // never line by line: see insertAtBeginning
+      case RewriteRule::ReplaceEqualLines:
+        return true;
+      case RewriteRule::ReplaceRegion:
+        return region_ == RegionState::Outside;
+    }
+    return true;  // not reached: every rule is listed above
   }
 
   IoOutcome rewriteEachLine() {
@@ -235,9 +254,16 @@ class LineRewriter {
 
 std::size_t minimumRewriteBuffer(const RewriteRequest& request) {
   std::size_t longest = 0;
-  if (request.rule == RewriteRule::ReplaceEqualLines) longest = request.replaceFragment.size();
-  if (request.rule == RewriteRule::ReplaceRegion)
-    longest = std::max(request.fromFragment.size(), request.toFragment.size());
+  switch (request.rule) {
+    case RewriteRule::InsertAtBeginning:
+      break;
+    case RewriteRule::ReplaceEqualLines:
+      longest = request.replaceFragment.size();
+      break;
+    case RewriteRule::ReplaceRegion:
+      longest = std::max(request.fromFragment.size(), request.toFragment.size());
+      break;
+  }
   // A candidate line may carry a CR before its LF, and a byte-order mark must
   // be seen whole at the start.
   return std::max(longest + 2, kByteOrderMark.size());

@@ -13,6 +13,10 @@
 namespace vask {
 
 enum class RewriteRule { InsertAtBeginning, ReplaceEqualLines, ReplaceRegion };
+// Every rule, in the order above: the random tests draw from it, so a rule
+// added above and here is tested without anyone remembering to.
+inline constexpr RewriteRule kEveryRewriteRule[] = {RewriteRule::InsertAtBeginning, RewriteRule::ReplaceEqualLines,
+                                                    RewriteRule::ReplaceRegion};
 
 enum class RegionState { Outside = 0, Entered = 1, Skipping = 2 };
 

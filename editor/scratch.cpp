@@ -4,8 +4,7 @@
 #include <new>
 #include <string>
 
-#include "dialogue/console.h"
-#include "editor/write_over.h"
+#include "dialogue/stops.h"
 #include "platform/process.h"
 
 namespace vask {
@@ -40,7 +39,7 @@ void prepareScratch() {
     stopProgram(Stop::OpenFailed, "Cannot create the scratch file in " + creation.folder + ": " + creation.error);
   try {
     platform::removeAtExit(creation.path);
-    scratchPath = creation.path;
+    scratchPath = creation.path.text();
     scratchFolder = creation.folder;
   } catch (const std::bad_alloc&) {
     // Memory ran out with the file made but not yet to be removed at exit.
@@ -77,62 +76,9 @@ void emptyScratch() {
   if (openScratch.isOpen()) endScratchAt(0);
 }
 
-void stopKeepingScratch(std::string_view targetName) {
+std::string_view keepScratchFile() {
   platform::keepAtExit();
-  write("\n");
-  write(failureText(Failure::Write).beforeName);
-  write(targetName);
-  write(failureText(Failure::Write).beforeReason);
-  write(platform::lastFailure().reason);
-  write("\n");
-  std::string message = "\nThe complete new content of ";
-  message += targetName;
-  message += " is kept in:\n";
-  message += scratchPath;
-  message += "\n";
-  stopProgramThenSay(Stop::WriteFailed, message);
-}
-
-void stopIfChangedSince(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old) {
-  std::int64_t length = platform::sizeOf(target);
-  if (length < 0) stopOnReadError(targetName);
-  if (static_cast<std::uint64_t>(length) != old.length)
-    stopProgram(Stop::WriteFailed, Failure::Write, targetName, kChangedWhileEdited);
-}
-
-void writeBackOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
-                     std::span<const std::string_view> pieces) {
-  stopIfChangedSince(target, targetName, old);
-  switch (writeOverFromPieces(target, old, pieces)) {
-    case WriteOverOutcome::Done:
-      return;
-    case WriteOverOutcome::FailedUntouched:
-      stopOnWriteError(targetName);
-    case WriteOverOutcome::FailedTouched:
-      stopKeepingScratch(targetName);
-  }
-}
-
-void writeOverOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
-                     std::span<const std::string_view> pieces) {
-  keepInScratch(pieces);
-  writeBackOrStop(target, targetName, old, pieces);
-}
-
-void closeWrittenOrStop(platform::OpenFile& target, std::string_view targetName) {
-  if (!platform::closeFile(target)) stopKeepingScratch(targetName);
-}
-
-void stopOnWriteError(std::string_view name) {
-  stopProgram(Stop::WriteFailed, Failure::Write, name, platform::lastFailure().reason);
-}
-
-void stopOnReadError(std::string_view name) {
-  stopProgram(Stop::ReadFailed, Failure::Read, name, platform::lastFailure().reason);
-}
-
-void stopOnOpenError(std::string_view name) {
-  stopProgram(Stop::OpenFailed, Failure::OpenForWriting, name, platform::lastFailure().reason);
+  return scratchPath;
 }
 
 void stopOnScratchWriteError() {

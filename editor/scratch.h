@@ -33,38 +33,13 @@ void keepInScratch(std::span<const std::string_view> pieces);
 // menu waits.
 void emptyScratch();
 
-// Ends the process after a target was partly written: the scratch file holds
-// the target's complete new content, so it is kept and named.
-[[noreturn]] void stopKeepingScratch(std::string_view targetName);
+// Keeps the scratch file when the process ends, for it holds the only
+// complete copy of a file's new content; returns its path.
+std::string_view keepScratchFile();
 
-// Another program that takes no lock (a logger, a shell's >>) may have written
-// to the target since its old content was read: writing over it now would
-// lose what it wrote. Stops, the target untouched, when its length is no
-// longer old.length.
-void stopIfChangedSince(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old);
-
-// Writes pieces over the target (see write_over.h), the scratch file already
-// holding them; on a failure, stops the process, naming the scratch file
-// where the target was already touched.
-void writeBackOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
-                     std::span<const std::string_view> pieces);
-
-// keepInScratch, then writeBackOrStop.
-void writeOverOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
-                     std::span<const std::string_view> pieces);
-
-// Closes a target that was written over; a failed close is a failed write of
-// a touched file.
-void closeWrittenOrStop(platform::OpenFile& target, std::string_view targetName);
-
-// The stops at a file's turn, each after a line that names the file and says
-// why, in the system's words (platform::lastFailure): a write that failed
-// before the file changed, a failed read, an open or lock that failed.
-[[noreturn]] void stopOnWriteError(std::string_view name);
-[[noreturn]] void stopOnReadError(std::string_view name);
-[[noreturn]] void stopOnOpenError(std::string_view name);
-// A write to the scratch file that failed: told as its folder's being full
-// when it is, so that it does not read as a failure of the file in hand.
+// A write to the scratch file that failed: told as its folder's (full, or
+// not written for another reason), so that it does not read as a failure of
+// the file in hand.
 [[noreturn]] void stopOnScratchWriteError();
 
 }  // namespace vask

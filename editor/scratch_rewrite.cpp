@@ -1,20 +1,19 @@
-#include "dialogue/console.h"
+#include "editor/scratch_rewrite.h"
+
 #include "dialogue/job_settings.h"
-#include "editor/file_processor.h"
-#include "editor/line_rewrite.h"
+#include "dialogue/stops.h"
 #include "editor/scratch.h"
-#include "editor/write_over.h"
-#include "platform/process.h"
+#include "editor/write_back.h"
 
 namespace vask {
 namespace {
 
 char rewriteBuffer[kRewriteBufferSize];
 
-RewriteRequest requestFor(RewriteRule rule) {
+RewriteRequest requestFor(RewriteRule rule, const InsertLines& insertLines) {
   RewriteRequest request;
   request.rule = rule;
-  request.insertLines = &preparedInsertText();
+  request.insertLines = &insertLines;
   switch (rule) {
     case RewriteRule::InsertAtBeginning:
       break;
@@ -35,16 +34,16 @@ RewriteRequest requestFor(RewriteRule rule) {
 // all in memory (the file fitted in the buffer) it is written over the file
 // from there; otherwise it is copied back from the scratch file.
 void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
-                           RewriteRule rule) {
+                           RewriteRule rule, const InsertLines& insertLines) {
   const platform::OpenFile& scratch = scratchFile();
 
-  RewriteOutcome firstPass = rewriteLines(target, scratch, requestFor(rule), rewriteBuffer,
+  RewriteOutcome firstPass = rewriteLines(target, scratch, requestFor(rule, insertLines), rewriteBuffer,
                                           static_cast<std::int64_t>(extent.length));
   switch (firstPass.outcome) {
     case IoOutcome::Done:
       break;
     case IoOutcome::ReadFailed:
-      stopOnReadError(name);
+      stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
     case IoOutcome::WriteFailed:  // of the scratch file, the file still untouched
       stopOnScratchWriteError();
     case IoOutcome::Interrupted:
@@ -55,22 +54,9 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
   if (!firstPass.newContent.empty()) {
     writeBackOrStop(target, name, old, firstPass.newContent);
   } else {
-    copyBack(name, target, old, firstPass.length);
+    copyBackOrStop(target, name, old, firstPass.length);
   }
   closeWrittenOrStop(target, name);
-}
-
-void copyBack(std::string_view name, const platform::OpenFile& target, platform::FileExtent old,
-              std::uint64_t length) {
-  stopIfChangedSince(target, name, old);
-  switch (writeOverFromFile(target, old, scratchFile(), length)) {
-    case WriteOverOutcome::Done:
-      return;
-    case WriteOverOutcome::FailedUntouched:
-      stopOnWriteError(name);
-    case WriteOverOutcome::FailedTouched:
-      stopKeepingScratch(name);
-  }
 }
 
 }  // namespace vask

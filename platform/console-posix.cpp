@@ -6,21 +6,17 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/raw_output.h"
+#include "platform/raw_console.h"
 #include "platform/wait_readable-posix.h"
 
 namespace vask::platform {
 namespace {
-
-constexpr std::size_t kInputCapacity = 64 * 1024;
-char inputBuffer[kInputCapacity];
-std::size_t inputBegin = 0;
-std::size_t inputEnd = 0;
-bool inputEnded = false;
 
 int terminalDescriptor = -1;
 termios savedTerminal{};
@@ -63,53 +59,27 @@ void writeRawOutput(std::string_view text) {
   }
 }
 
-namespace {
-
-// Refills the input buffer; false at the end of input, kInterrupted via flag.
-int refillInput() {
-  if (inputEnded) return inputError != 0 ? kInputFailed : kEndOfInput;
-  flushOutput();  // the user must see the prompt before we wait
+int readRawInput(std::span<char, kInputCapacity> buffer) {
   for (;;) {
     if (!waitReadable(STDIN_FILENO)) return kInterrupted;
-    ssize_t got = read(STDIN_FILENO, inputBuffer, kInputCapacity);
+    ssize_t got = read(STDIN_FILENO, buffer.data(), buffer.size());
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got < 0) {
       inputError = errno;
-      inputEnded = true;
       return kInputFailed;
     }
-    if (got == 0) {
-      inputEnded = true;
-      return kEndOfInput;
-    }
-    inputBegin = 0;
-    inputEnd = static_cast<std::size_t>(got);
-    return 0;
+    if (got == 0) return kEndOfInput;
+    return static_cast<int>(got);
   }
 }
 
-int rawPeek() {
-  if (inputBegin == inputEnd) {
-    int status = refillInput();
-    if (status != 0) return status;
-  }
-  return static_cast<unsigned char>(inputBuffer[inputBegin]);
-}
+// A terminal in line mode keeps at most this many characters of a line.
+constexpr std::size_t kTerminalLineLimit = 4095;
 
-}  // namespace
-
-int peekInputByte() { return rawPeek(); }
-
-int readInputByte() {
-  int byte = peekInputByte();
-  if (byte >= 0) ++inputBegin;
-  return byte;
-}
-
-
-bool inputIsTerminal() {
+std::optional<std::size_t> typedLineLimit() {
   static const bool terminal = isatty(STDIN_FILENO) == 1;
-  return terminal;
+  if (!terminal) return std::nullopt;
+  return kTerminalLineLimit;
 }
 
 namespace {

@@ -1,23 +1,19 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/console.h"
 #include "platform/process.h"
-#include "platform/raw_output.h"
+#include "platform/raw_console.h"
 #include "platform/text-win32.h"
 #include "platform/wait_readable-win32.h"
 
 namespace vask::platform {
 namespace {
-
-constexpr std::size_t kInputCapacity = 64 * 1024;
-char inputBuffer[kInputCapacity];
-std::size_t inputBegin = 0;
-std::size_t inputEnd = 0;
-bool inputEnded = false;
 
 enum class Kind { Unknown, Console, Other };
 Kind inputKind = Kind::Unknown;
@@ -125,7 +121,9 @@ namespace {
 // UTF-8. A surrogate pair cut in two by a read waits for its second half.
 wchar_t pendingHighSurrogate = 0;
 
-std::size_t readConsoleAsUtf8(HANDLE in) {
+// A UTF-16 code unit becomes at most three bytes of UTF-8 (a surrogate pair,
+// two units, four): what one read gives always fits the buffer.
+std::size_t readConsoleAsUtf8(HANDLE in, std::span<char, kInputCapacity> buffer) {
   wchar_t wide[kInputCapacity / 4];
   std::size_t offset = 0;
   if (pendingHighSurrogate != 0) {
@@ -136,7 +134,7 @@ std::size_t readConsoleAsUtf8(HANDLE in) {
   DWORD got = 0;
   SetLastError(ERROR_SUCCESS);
   beginInputRead();
-  BOOL read = pendingStopSignal() == 0 &&
+  BOOL read = !stopRequested() &&
               ReadConsoleW(in, wide + offset, static_cast<DWORD>(std::size(wide) - offset), &got, nullptr);
   endInputRead();
   if (!read) return 0;
@@ -146,65 +144,43 @@ std::size_t readConsoleAsUtf8(HANDLE in) {
   std::string bytes = narrow(std::wstring_view(wide, length));
   // Ctrl-Z typed at the start of a line is the console's end of input.
   if (!bytes.empty() && bytes[0] == '\x1a') return 0;
-  bytes.copy(inputBuffer, bytes.size());
+  bytes.copy(buffer.data(), bytes.size());
   return bytes.size();
 }
 
-int refillInput() {
-  if (inputEnded) return kEndOfInput;
-  flushOutput();  // the user must see the prompt before we wait
+}  // namespace
+
+int readRawInput(std::span<char, kInputCapacity> buffer) {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   if (inputKind == Kind::Unknown) inputKind = kindOf(in);
   for (;;) {
     if (!waitReadable(in)) return kInterrupted;
     std::size_t got = 0;
     if (inputKind == Kind::Console) {
-      got = readConsoleAsUtf8(in);
+      got = readConsoleAsUtf8(in, buffer);
       // Ctrl-C ends a console read early; the stop it brings is taken here.
-      if (got == 0 && pendingStopSignal() != 0) return kInterrupted;
+      if (got == 0 && stopRequested()) return kInterrupted;
       if (got == 0 && GetLastError() == ERROR_OPERATION_ABORTED) {
         Sleep(100);  // the control handler runs on a thread of its own
-        if (pendingStopSignal() != 0) return kInterrupted;
+        if (stopRequested()) return kInterrupted;
         continue;
       }
     } else {
       DWORD read = 0;
       beginInputRead();
-      if (pendingStopSignal() != 0 || !ReadFile(in, inputBuffer, kInputCapacity, &read, nullptr)) read = 0;
+      if (stopRequested() || !ReadFile(in, buffer.data(), kInputCapacity, &read, nullptr)) read = 0;
       endInputRead();
       got = read;
     }
-    if (pendingStopSignal() != 0 && got == 0) return kInterrupted;
-    if (got == 0) {
-      inputEnded = true;
-      return kEndOfInput;
-    }
-    inputBegin = 0;
-    inputEnd = got;
-    return 0;
+    if (stopRequested() && got == 0) return kInterrupted;
+    if (got == 0) return kEndOfInput;
+    return static_cast<int>(got);
   }
 }
-
-}  // namespace
-
-int peekInputByte() {
-  if (inputBegin == inputEnd) {
-    int status = refillInput();
-    if (status != 0) return status;
-  }
-  return static_cast<unsigned char>(inputBuffer[inputBegin]);
-}
-
-int readInputByte() {
-  int byte = peekInputByte();
-  if (byte >= 0) ++inputBegin;
-  return byte;
-}
-
 
 // The silent cut of a typed line at 4,095 characters is a POSIX terminal's;
 // a console's lines are read here in pieces of any length.
-bool inputIsTerminal() { return false; }
+std::optional<std::size_t> typedLineLimit() { return std::nullopt; }
 
 void restoreTerminal() {
   if (keyModeChanged) {

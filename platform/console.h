@@ -1,22 +1,28 @@
 #pragma once
 // The console as the dialogue sees it: one buffered standard input shared by
 // every kind of read, a buffered standard output, and a single key press read
-// straight from the terminal.
+// straight from the terminal (on POSIX) or the console (on Windows).
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace vask::platform {
 
 // kEndOfInput: standard input is exhausted.
-// kInterrupted: a stop signal arrived while waiting.
+// kInterrupted: a stop (a signal, or a console event on Windows) arrived
+// while waiting.
 inline constexpr int kEndOfInput = -1;
 inline constexpr int kInterrupted = -2;
 // kInputFailed: a read of standard input failed (a folder, a descriptor
 // open for writing only): not its end.
 inline constexpr int kInputFailed = -3;
 
-// Next byte of standard input (0..255), kEndOfInput or kInterrupted. The
-// bytes come as typed; line ends are the dialogue's to interpret.
+// Next byte of standard input (0..255), kEndOfInput, kInterrupted or
+// kInputFailed. The
+// bytes come as typed (what is typed in a Windows console, as UTF-8; a line
+// that starts with Ctrl-Z there ends the input); line ends are the
+// dialogue's to interpret.
 int readInputByte();
 
 // Looks at the next byte without consuming it; same results as readInputByte.
@@ -34,17 +40,23 @@ std::string outputFailure();
 // output has failed.
 void writeErrorOutput(std::string_view text);
 
-// Whether standard input is a terminal (whose lines the kernel may cut).
-bool inputIsTerminal();
+// The most characters of a typed line that reach the program, where the
+// system drops the rest of a longer line without a word: 4,095 when standard
+// input is a POSIX terminal in line mode. None where lines come whole (a pipe,
+// a file, a Windows console, which is read in pieces of any length).
+std::optional<std::size_t> typedLineLimit();
 
-// Waits for one key at the controlling terminal, unechoed and without a line
-// end, leaving standard input alone: all the bytes one key sends. Returns at
-// once when the process has no terminal or is not in its foreground. Returns
-// false when a stop signal arrived while waiting.
+// Waits for one key, unechoed and without a line end, leaving standard input
+// alone: at the controlling terminal on POSIX (all the bytes one key sends,
+// an escape sequence included), at the console itself (CONIN$) on Windows
+// (one key press; Shift, Ctrl and Alt alone are none). Returns at once when
+// there is no terminal or console to press it at, or when the process is not
+// in the terminal's foreground. Returns false when a stop arrived while
+// waiting.
 bool waitForTerminalKey();
 
-// Puts back the terminal settings saved before a key wait; safe to call at any
-// time, including when no wait is in progress.
+// Puts back the terminal's settings (the console's modes) saved before a key
+// wait; safe to call at any time, including when no wait is in progress.
 void restoreTerminal();
 
 }  // namespace vask::platform

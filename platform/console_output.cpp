@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "platform/console.h"
-#include "platform/raw_output.h"
+#include "platform/raw_console.h"
 
 namespace vask::platform {
 namespace {

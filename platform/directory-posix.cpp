@@ -1,14 +1,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/directory.h"
 #include "platform/file_access-posix.h"
-#include "platform/system_path.h"
+#include "platform/raw_directory.h"
 #include "platform/wildcard.h"
 
 namespace vask::platform {
@@ -30,13 +30,8 @@ EntryKind kindOf(DIR* listing, const dirent& entry) {
 
 }  // namespace
 
-SearchResult findMatchingFiles(std::string_view pattern) {
-  SearchResult result;
-  SplitPattern split = splitSearchPattern(pattern);
-  // The folder was typed, so its '\' are separators; names are taken as listed.
-  result.shownFolder = split.folder;
-  result.systemFolder = toSystemPath(split.folder);
-  const std::string& systemFolder = result.systemFolder;
+void listMatchingFiles(std::string_view, const SplitPattern& split, SearchResult& result) {
+  const std::string& systemFolder = result.systemFolder.text();
 
   // Held open for the run: the files are then opened from it by name.
   int folder = open(systemFolder.empty() ? "." : systemFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -46,7 +41,7 @@ SearchResult findMatchingFiles(std::string_view pattern) {
     result.error = std::strerror(errno);
     if (listed >= 0) close(listed);
     if (folder >= 0) close(folder);
-    return result;
+    return;
   }
   result.folder = FileAccess::adopt(folder);
   result.folderOpened = true;
@@ -66,7 +61,7 @@ SearchResult findMatchingFiles(std::string_view pattern) {
         result.error = std::strerror(errno);
         result.unreadableEntry = split.folder + std::string(name);
         closedir(listing);
-        return result;
+        return;
     }
     errno = 0;
   }
@@ -75,9 +70,6 @@ SearchResult findMatchingFiles(std::string_view pattern) {
     result.error = std::strerror(errno);
   }
   closedir(listing);
-  // Sorted, so a run visits files in an order the user can predict.
-  std::sort(names.begin(), names.end(), [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });
-  return result;
 }
 
 }  // namespace vask::platform

@@ -1,9 +1,8 @@
 #include <windows.h>
 
-#include <algorithm>
-
 #include "platform/directory.h"
-#include "platform/system_path.h"
+#include "platform/raw_directory.h"
+#include "platform/system_path-win32.h"
 #include "platform/text-win32.h"
 #include "platform/wildcard.h"
 
@@ -22,10 +21,7 @@ constexpr DWORD kSkippedAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_H
 
 }  // namespace
 
-SearchResult findMatchingFiles(std::string_view pattern) {
-  SearchResult result;
-  SplitPattern split = splitSearchPattern(pattern);
-
+void listMatchingFiles(std::string_view pattern, const SplitPattern& split, SearchResult& result) {
   // The system matches the short 8.3 names too, so "*.htm" would also find
   // page.html; an entry is taken only when its own name matches.
   std::wstring namePattern = upperCase(widen(split.namePattern));
@@ -37,10 +33,10 @@ SearchResult findMatchingFiles(std::string_view pattern) {
     // No match at all is an empty result, not a failure.
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_NO_MORE_FILES) {
       result.folderOpened = true;
-      return result;
+      return;
     }
     result.error = describeError(error);
-    return result;
+    return;
   }
   result.folderOpened = true;
 
@@ -52,12 +48,6 @@ SearchResult findMatchingFiles(std::string_view pattern) {
     names.push_back({narrow(name), (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
   } while (FindNextFileW(search, &entry));
   FindClose(search);
-  // Sorted by the bytes of the UTF-8 names, as on POSIX, so a run visits the
-  // files in the same order everywhere.
-  std::sort(names.begin(), names.end(), [](const FoundFile& a, const FoundFile& b) { return a.name < b.name; });
-  result.shownFolder = split.folder;
-  result.systemFolder = toSystemPath(split.folder);
-  return result;
 }
 
 }  // namespace vask::platform

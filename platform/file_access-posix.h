@@ -1,7 +1,5 @@
 #pragma once
 // Shared by the POSIX platform files only.
-#include <unistd.h>
-
 #include "platform/files.h"
 
 namespace vask::platform {
@@ -18,9 +16,6 @@ struct FileAccess {
     int kept = descriptor(file);
     file.native_ = OpenFile::kClosed;
     return kept;
-  }
-  static void close(OpenFile& file) {
-    if (file.isOpen()) ::close(release(file));
   }
 };
 

@@ -10,24 +10,17 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/file_access-posix.h"
 #include "platform/files.h"
+#include "platform/raw_files.h"
 #include "platform/system_path.h"
 
 namespace vask::platform {
 
-OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
-  if (this != &other) {
-    FileAccess::close(*this);
-    native_ = other.native_;
-    other.native_ = kClosed;
-  }
-  return *this;
-}
-
-OpenFile::~OpenFile() { FileAccess::close(*this); }
+void OpenFile::closeQuietly(std::intptr_t native) { ::close(static_cast<int>(native)); }
 
 namespace {
 
@@ -59,8 +52,8 @@ bool isRegularFile(const OpenFile& file) {
 
 // Non-blocking so that a FIFO cannot hang the open; anything but a regular
 // file is refused. On a regular file the flag changes nothing, so it stays.
-OpenFile openRegularFile(std::string_view typedPath, int flags) {
-  OpenFile file = FileAccess::adopt(openRetrying(AT_FDCWD, toSystemPath(typedPath), flags | O_NONBLOCK));
+OpenFile openRegularFile(const SystemPath& path, int flags) {
+  OpenFile file = FileAccess::adopt(openRetrying(AT_FDCWD, path.text(), flags | O_NONBLOCK));
   if (file.isOpen() && !isRegularFile(file)) return OpenFile();
   return file;
 }
@@ -141,7 +134,7 @@ EditTarget openThroughLink(int at, const std::string& name) {
 
 }  // namespace
 
-OpenFile openForReading(std::string_view typedPath) { return openRegularFile(typedPath, O_RDONLY); }
+OpenFile openForReading(const SystemPath& path) { return openRegularFile(path, O_RDONLY); }
 
 
 namespace {
@@ -175,8 +168,8 @@ EditTarget openForEditingAt(int at, const std::string& name, Missing missing) {
 
 }  // namespace
 
-EditTarget openForEditing(const std::string& path, Missing missing) {
-  return openForEditingAt(AT_FDCWD, path, missing);
+EditTarget openForEditing(const SystemPath& path, Missing missing) {
+  return openForEditingAt(AT_FDCWD, path.text(), missing);
 }
 
 LockAttempt tryLockExclusive(const OpenFile& file) {
@@ -197,7 +190,7 @@ bool closeFile(OpenFile& file) {
 
 OpenFile duplicate(const OpenFile& file) { return FileAccess::adopt(fcntl(descriptorOf(file), F_DUPFD_CLOEXEC, 0)); }
 
-bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool removeFile(const SystemPath& path) { return unlink(path.text().c_str()) == 0; }
 
 namespace {
 
@@ -235,27 +228,28 @@ EditTarget takeUp(OpenFile file) {
 
 }  // namespace
 
-EditTarget checkForEditing(const std::string& path, bool) { return checkForEditingAt(AT_FDCWD, path, false); }
+EditTarget checkForEditing(const SystemPath& path, bool) { return checkForEditingAt(AT_FDCWD, path.text(), false); }
 
-EditTarget openForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name) {
-  if (!folder.isOpen()) return openForEditingAt(AT_FDCWD, folderPath + name, Missing::Fail);
+EditTarget openForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name) {
+  if (!folder.isOpen()) return openForEditing(inFolder(folderPath, name));
   return openForEditingAt(descriptorOf(folder), name, Missing::Fail);
 }
 
-EditTarget checkForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name,
+EditTarget checkForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name,
                              bool, bool keepOpen) {
-  if (!folder.isOpen()) return checkForEditingAt(AT_FDCWD, folderPath + name, keepOpen);
+  if (!folder.isOpen()) return checkForEditingAt(AT_FDCWD, inFolder(folderPath, name).text(), keepOpen);
   return checkForEditingAt(descriptorOf(folder), name, keepOpen);
 }
 
 // The kept file is the one to edit only while its name still leads to it: a
 // file replaced or renamed since the check is opened afresh by its name.
-EditTarget openCheckedForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name,
+EditTarget openCheckedForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name,
                                    OpenFile checked) {
   if (checked.isOpen()) {
     struct stat named {}, held {};
     int found = folder.isOpen() ? fstatat(descriptorOf(folder), name.c_str(), &named, AT_SYMLINK_NOFOLLOW)
-                                : fstatat(AT_FDCWD, (folderPath + name).c_str(), &named, AT_SYMLINK_NOFOLLOW);
+                                : fstatat(AT_FDCWD, inFolder(folderPath, name).text().c_str(), &named,
+                                          AT_SYMLINK_NOFOLLOW);
     if (found == 0) {
       EditTarget target = takeUp(std::move(checked));
       if (target.outcome != EditOpen::Opened) return target;
@@ -299,7 +293,7 @@ ScratchCreation createPrivateScratchFile() {
     return creation;
   }
   creation.file = FileAccess::adopt(descriptor);
-  creation.path = std::move(name);  // no allocation once the file exists
+  creation.path = givenBySystem(std::move(name));  // no allocation once the file exists
   return creation;
 }
 
@@ -309,17 +303,6 @@ std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, st
     if (got >= 0) return got;
     if (errno != EINTR) return noting<std::int64_t>(-1);
   }
-}
-
-std::int64_t readFullyAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset) {
-  std::size_t filled = 0;
-  while (filled < capacity) {
-    std::int64_t got = readAt(file, buffer + filled, capacity - filled, offset + filled);
-    if (got < 0) return -1;
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  return static_cast<std::int64_t>(filled);
 }
 
 bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t offset) {
@@ -376,29 +359,8 @@ bool truncateTo(const OpenFile& file, std::uint64_t length) {
   }
 }
 
-namespace {
-
-CopyOutcome copyThroughBuffer(const OpenFile& from, std::uint64_t fromOffset, const OpenFile& to,
-                              std::uint64_t toOffset, std::uint64_t length, std::uint64_t& copied) {
-  constexpr std::size_t kChunk = 1 << 20;
-  static char chunk[kChunk];
-  while (copied < length) {
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, length - copied));
-    std::int64_t got = readFullyAt(from, chunk, want, fromOffset + copied);
-    if (got < 0) return CopyOutcome::ReadFailed;
-    if (got == 0) return CopyOutcome::EndOfSource;
-    std::string_view piece(chunk, static_cast<std::size_t>(got));
-    if (!writeAllAt(to, std::span(&piece, 1), toOffset + copied)) return CopyOutcome::WriteFailed;
-    copied += static_cast<std::uint64_t>(got);
-  }
-  return CopyOutcome::Done;
-}
-
-}  // namespace
-
-CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const OpenFile& to, std::uint64_t toOffset,
-                      std::uint64_t length, std::uint64_t& copied) {
-  copied = 0;
+std::optional<CopyOutcome> copyInKernel(const OpenFile& from, std::uint64_t fromOffset, const OpenFile& to,
+                                        std::uint64_t toOffset, std::uint64_t length, std::uint64_t& copied) {
   while (copied < length) {
     loff_t source = static_cast<loff_t>(fromOffset + copied);
     loff_t destination = static_cast<loff_t>(toOffset + copied);
@@ -411,9 +373,7 @@ CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const Open
     if (done == 0) return CopyOutcome::EndOfSource;
     if (errno == EINTR) continue;
     if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO) return noting(CopyOutcome::WriteFailed);
-    // Across file systems, or where the kernel cannot copy in place, copy by
-    // hand; a real read or write failure shows there again.
-    return copyThroughBuffer(from, fromOffset, to, toOffset, length, copied);
+    return std::nullopt;
   }
   return CopyOutcome::Done;
 }

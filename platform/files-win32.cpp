@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "platform/files.h"
+#include "platform/raw_files.h"
 #include "platform/system_path.h"
+#include "platform/system_path-win32.h"
 #include "platform/text-win32.h"
 
 namespace vask::platform {
@@ -20,23 +23,10 @@ struct FileAccess {
     if (handle != INVALID_HANDLE_VALUE && handle != nullptr) file.native_ = reinterpret_cast<std::intptr_t>(handle);
     return file;
   }
-  static void close(OpenFile& file) {
-    if (file.isOpen()) CloseHandle(handle(file));
-    forget(file);
-  }
   static void forget(OpenFile& file) { file.native_ = OpenFile::kClosed; }
 };
 
-OpenFile& OpenFile::operator=(OpenFile&& other) noexcept {
-  if (this != &other) {
-    FileAccess::close(*this);
-    native_ = other.native_;
-    other.native_ = kClosed;
-  }
-  return *this;
-}
-
-OpenFile::~OpenFile() { FileAccess::close(*this); }
+void OpenFile::closeQuietly(std::intptr_t native) { CloseHandle(reinterpret_cast<HANDLE>(native)); }
 
 namespace {
 
@@ -62,8 +52,8 @@ DWORD openFailureCode = 0;
 // for the lock instead of being refused it; nobody may delete it meanwhile. A
 // file marked read-only, or held open by a program that shares it with
 // nobody, cannot be opened: the caller reports that.
-OpenFile openRegularFile(const std::string& systemPath, DWORD access, DWORD disposition) {
-  std::wstring wide = systemPathW(systemPath);
+OpenFile openRegularFile(const SystemPath& path, DWORD access, DWORD disposition) {
+  std::wstring wide = systemPathW(path.text());
   HANDLE handle = CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -138,8 +128,8 @@ std::string randomHex(std::size_t bytes) {
 
 }  // namespace
 
-OpenFile openForReading(std::string_view typedPath) {
-  return openRegularFile(toSystemPath(typedPath), GENERIC_READ, OPEN_EXISTING);
+OpenFile openForReading(const SystemPath& path) {
+  return openRegularFile(path, GENERIC_READ, OPEN_EXISTING);
 }
 
 namespace {
@@ -154,7 +144,7 @@ EditTarget failed(std::string reason) {
 
 // Symbolic links on Windows are made only by administrators (or in developer
 // mode), so a link is followed like the file it leads to.
-EditTarget openForEditing(const std::string& path, Missing missing) {
+EditTarget openForEditing(const SystemPath& path, Missing missing) {
   constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
   if (missing == Missing::Create) {
     // Exclusively, so that the caller knows the file is its own.
@@ -215,27 +205,27 @@ OpenFile duplicate(const OpenFile& file) {
   return FileAccess::adopt(copy);
 }
 
-bool removeFile(const std::string& path) { return DeleteFileW(systemPathW(path).c_str()) != 0; }
+bool removeFile(const SystemPath& path) { return DeleteFileW(systemPathW(path.text()).c_str()) != 0; }
 
 // Opened and closed again: only an open tells a file that another program
 // holds open without sharing it.
-EditTarget checkForEditing(const std::string& path, bool) {
+EditTarget checkForEditing(const SystemPath& path, bool) {
   EditTarget target = openForEditing(path);
   target.file = OpenFile();
   return target;
 }
 
 // A search holds no folder open here: files are reached by their full paths.
-EditTarget openForEditingIn(const OpenFile&, const std::string& folderPath, const std::string& name) {
-  return openForEditing(folderPath + name);
+EditTarget openForEditingIn(const OpenFile&, const SystemPath& folderPath, const std::string& name) {
+  return openForEditing(inFolder(folderPath, name));
 }
 
-EditTarget checkForEditingIn(const OpenFile&, const std::string& folderPath, const std::string& name,
+EditTarget checkForEditingIn(const OpenFile&, const SystemPath& folderPath, const std::string& name,
                              bool mayBeLink, bool) {
-  return checkForEditing(folderPath + name, mayBeLink);
+  return checkForEditing(inFolder(folderPath, name), mayBeLink);
 }
 
-EditTarget openCheckedForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name,
+EditTarget openCheckedForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name,
                                    OpenFile) {
   return openForEditingIn(folder, folderPath, name);
 }
@@ -271,7 +261,7 @@ ScratchCreation createPrivateScratchFile() {
                                 CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       creation.file = FileAccess::adopt(handle);
-      creation.path = std::move(name);  // no allocation once the file exists
+      creation.path = givenBySystem(std::move(name));  // no allocation once the file exists
       return creation;
     }
     DWORD error = GetLastError();
@@ -290,17 +280,6 @@ std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, st
   OVERLAPPED position = at(offset);
   if (ReadFile(handleOf(file), buffer, want, &got, &position)) return got;
   return GetLastError() == ERROR_HANDLE_EOF ? 0 : noting<std::int64_t>(-1);
-}
-
-std::int64_t readFullyAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset) {
-  std::size_t filled = 0;
-  while (filled < capacity) {
-    std::int64_t got = readAt(file, buffer + filled, capacity - filled, offset + filled);
-    if (got < 0) return -1;
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  return static_cast<std::int64_t>(filled);
 }
 
 // The system has no gathered write at an offset for ordinary handles, so
@@ -354,21 +333,11 @@ bool truncateTo(const OpenFile& file, std::uint64_t length) {
   return SetFileInformationByHandle(handleOf(file), FileEndOfFileInfo, &end, sizeof end) != 0 || noting(false);
 }
 
-CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const OpenFile& to, std::uint64_t toOffset,
-                      std::uint64_t length, std::uint64_t& copied) {
-  constexpr std::size_t kChunk = 1 << 20;
-  static char chunk[kChunk];
-  copied = 0;
-  while (copied < length) {
-    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, length - copied));
-    std::int64_t got = readFullyAt(from, chunk, want, fromOffset + copied);
-    if (got < 0) return CopyOutcome::ReadFailed;
-    if (got == 0) return CopyOutcome::EndOfSource;
-    if (!writeWholeAt(handleOf(to), chunk, static_cast<std::size_t>(got), toOffset + copied))
-      return CopyOutcome::WriteFailed;
-    copied += static_cast<std::uint64_t>(got);
-  }
-  return CopyOutcome::Done;
+// No call copies a range between two open handles at given offsets: the
+// copy always goes through the buffer.
+std::optional<CopyOutcome> copyInKernel(const OpenFile&, std::uint64_t, const OpenFile&, std::uint64_t,
+                                        std::uint64_t, std::uint64_t&) {
+  return std::nullopt;
 }
 
 std::int64_t sizeOf(const OpenFile& file) {

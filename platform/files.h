@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system_path.h"
+
 namespace vask::platform {
 
 // Owns one open file of the system (a descriptor, or a handle); closes it when
@@ -28,12 +30,15 @@ class OpenFile {
  private:
   friend struct FileAccess;
   static constexpr std::intptr_t kClosed = -1;
+  // The system's own close of an open native_; an error it reports goes
+  // unheard here (closeFile is the close that reports).
+  static void closeQuietly(std::intptr_t native);
   std::intptr_t native_ = kClosed;
 };
 
-// Paths as the user typed them (see toSystemPath in system_path.h). Only
-// regular files are opened; a FIFO or device cannot make the open hang.
-OpenFile openForReading(std::string_view typedPath);
+// For reading. Only regular files are opened: a FIFO or a device (CON, NUL
+// on Windows) is refused, and cannot make the open hang.
+OpenFile openForReading(const SystemPath& path);
 
 // Which file an open file is: two names of one file give the same (device
 // and inode on POSIX, volume serial number and file index on Windows).
@@ -48,8 +53,10 @@ struct FileIdentity {
 // holder, told by the system, lets go of it: to be tried again.
 enum class EditOpen { Opened, ForeignLink, Failed, HeldElsewhere };
 
-// An exclusive advisory lock on the whole file, held until it is closed.
-// Does not wait: HeldElsewhere when another process holds a lock on it.
+// An exclusive lock that other lockers see, held until the file is closed:
+// flock's on the whole file on POSIX; on Windows, whose locks are mandatory,
+// one on a byte far beyond any content, so that others may still read it.
+// Does not wait: HeldElsewhere when another process holds the lock.
 enum class LockAttempt { Locked, HeldElsewhere, Failed };
 
 // A file's length, and the bytes its file system has already set aside for
@@ -71,43 +78,34 @@ struct EditTarget {
   std::string reason;     // ForeignLink, Failed: why, in words
 };
 
-// Opens an existing regular file found by a listing, by its exact system path
-// (FoundFile::path, or toSystemPath of a typed one). A symbolic link is
-// followed only when it belongs to the user running the program or to the
-// owner of the file it leads to, so that a link planted by someone else never redirects a write;
-// the owner judged is that of the file actually opened.
-// With Missing::Create, a name that does not exist is created (mode 0666 less
-// umask), as for a new file of a chain, and created says so.
+// Opens an existing regular file for reading and writing (a file a search
+// found is opened with openFoundFile, directory.h), and tries its lock.
+// On POSIX a symbolic link is followed only when it belongs to the user
+// running the program or to the owner of the file it leads to, so that a link
+// planted by someone else never redirects a write; the owner judged is that
+// of the file actually opened. On Windows, where only administrators (or
+// developer mode) make links, a link is followed like the file it leads to;
+// others may go on reading and writing the file meanwhile, but not delete it,
+// and a read-only file, or one held open by a program that shares it with
+// nobody, cannot be opened.
+// With Missing::Create, a name that does not exist is created (on POSIX with
+// mode 0666 less umask), as for a new file of a chain, and created says so.
 enum class Missing { Fail, Create };
-EditTarget openForEditing(const std::string& path, Missing missing = Missing::Fail);
+EditTarget openForEditing(const SystemPath& path, Missing missing = Missing::Fail);
 
 // Whether openForEditing would open the file now (outcome Opened, with no
 // file open): it is opened the same way, looked at and closed again, without
-// a lock, so that what only an open tells is found for many files ahead. A
-// name that may be a symbolic link is judged as openForEditing judges it.
-EditTarget checkForEditing(const std::string& path, bool mayBeLink);
+// a lock, since only an open tells what permissions do not (on POSIX an
+// append-only file, a running program, a device mounted over the name, a
+// rule judged at open time, a lease; on Windows a file another program holds
+// open without sharing it). A name that may be a symbolic link is judged as
+// openForEditing judges it.
+EditTarget checkForEditing(const SystemPath& path, bool mayBeLink);
 
-// The same for a file a search found: opened by its name alone from the
-// folder the search holds open (SearchResult::folder), so that no path is
-// looked up again for each file and a folder renamed or replaced while the run
-// goes on cannot lead an edit elsewhere; by folderPath + name where the
-// system holds no folder open.
-// With keepOpen, a file the check opened stays open in the result's file
-// (unlocked), for openCheckedForEditingIn to take up at the file's turn
-// without opening it again; a symbolic link's target is never kept.
-EditTarget openForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name);
-EditTarget checkForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name,
-                             bool mayBeLink, bool keepOpen = false);
-
-// openForEditingIn for a file the check kept open (checked): that file is
-// taken when the name still leads to it, and the name opened afresh when it
-// does not (or when checked is not open).
-EditTarget openCheckedForEditingIn(const OpenFile& folder, const std::string& folderPath, const std::string& name,
-                                   OpenFile checked);
-
-// How many files the check may keep open for their turns, leaving enough
-// descriptors for everything else the program opens (0 where keeping them
-// open would hold them, as a lock does on Windows).
+// How many files the check of a search's files may keep open for their turns
+// (checkFoundFile, directory.h), leaving enough descriptors for everything
+// else the program opens; 0 where keeping them open would hold them, as the
+// lock taken at the open does on Windows.
 std::size_t filesTheCheckMayKeepOpen();
 
 LockAttempt tryLockExclusive(const OpenFile& file);
@@ -116,19 +114,22 @@ LockAttempt tryLockExclusive(const OpenFile& file);
 // system a failed write can show only here.
 bool closeFile(OpenFile& file);
 
-// A second descriptor on the same open file, so it can still be cut back
-// after the first one is closed.
+// A second descriptor (a handle, on Windows) on the same open file, so it
+// can still be cut back after the first one is closed.
 OpenFile duplicate(const OpenFile& file);
 
 // Removes the name, given exactly as to openForEditing. False when it could
 // not be removed.
-bool removeFile(const std::string& path);
+bool removeFile(const SystemPath& path);
 
-// A fresh file only this user can read, with an unpredictable name starting
-// with '.', in $TMPDIR (or /tmp).
+// A fresh file that nobody else may open, created exclusively with an
+// unpredictable name starting with ".vask-": on POSIX in $TMPDIR (or /tmp),
+// readable only by this user; on Windows in the folder GetTempPath names
+// (TMP, TEMP or the user's own), hidden and temporary, shared with nobody,
+// and deletable while it is open.
 struct ScratchCreation {
   OpenFile file;
-  std::string path;    // when created
+  SystemPath path;     // when created
   std::string folder;  // where it was tried
   std::string error;   // why it could not be created
 };
@@ -142,14 +143,6 @@ std::int64_t readFullyAt(const OpenFile& file, char* buffer, std::size_t capacit
 // Writes every piece, in order, from offset. False on any error or short write.
 bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t offset);
 
-// Writes every piece, in order, at the end of the file, wherever another
-// program that takes no lock (a logger, a shell's >>) has moved that end
-// meanwhile. startedAt: the file's length just before, where the pieces
-// begin unless another program appended in between; set before any byte is
-// written (left as it was when the length cannot be learned), so that a
-// failed append can be cut back to it. False on any error.
-bool appendAll(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t& startedAt);
-
 bool truncateTo(const OpenFile& file, std::uint64_t length);
 
 // Copies length bytes of from, starting at fromOffset, over to at toOffset;
@@ -161,6 +154,14 @@ CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const Open
 // -1 on an error.
 std::int64_t sizeOf(const OpenFile& file);
 
+// Writes every piece, in order, at the end of the file, wherever another
+// program that takes no lock (a logger, a shell's >>) has moved that end
+// meanwhile. startedAt: the file's length just before, where the pieces
+// begin unless another program appended in between; set before any byte is
+// written (left as it was when the length cannot be learned), so that a
+// failed append can be cut back to it. False on any error.
+bool appendAll(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t& startedAt);
+
 // Why the last of the functions above that failed (a read, write, cut, copy,
 // close, look at the size or lock) did, in the system's words, and whether
 // for want of room: a full disk, a quota, a file-size limit.
@@ -169,6 +170,5 @@ struct FailureCause {
   bool noRoom = false;
 };
 FailureCause lastFailure();
-
 
 }  // namespace vask::platform

@@ -8,9 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 
-#include "platform/console.h"
+#include "platform/raw_process.h"
 #include "platform/wait_readable-posix.h"
 
 namespace vask::platform {
@@ -21,9 +20,6 @@ volatile std::sig_atomic_t continued = 0;
 // Written by the handler so that a wait in poll wakes up even when the signal
 // lands just before the wait begins.
 int wakePipe[2] = {-1, -1};
-
-std::string fileToRemove;
-bool fileKept = false;
 
 void wakeUp() {
   if (wakePipe[1] >= 0) {
@@ -95,7 +91,7 @@ void installStopSignalHandlers() {
   sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
-int pendingStopSignal() { return stopSignal; }
+bool stopRequested() { return stopSignal != 0; }
 
 int stopExitStatus() { return stopSignal == 0 ? 0 : 128 + stopSignal; }
 
@@ -150,18 +146,8 @@ bool pauseUnlessStopped(int milliseconds) {
   }
 }
 
-void removeAtExit(const std::string& path) {
-  fileToRemove = path;
-  fileKept = false;
-}
-
-void keepAtExit() { fileKept = true; }
-
-void exitProcess(int status) {
-  flushOutput();
-  restoreTerminal();
-  if (!fileToRemove.empty() && !fileKept) unlink(fileToRemove.c_str());
-  std::_Exit(status);
-}
+// Only a name starting with '.' hides a file here, and the kept file keeps
+// its name: the message gives it in full.
+void revealKeptFile(const SystemPath&) {}
 
 }  // namespace vask::platform

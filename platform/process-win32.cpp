@@ -1,11 +1,10 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <string>
 
-#include "platform/console.h"
 #include "platform/process.h"
+#include "platform/raw_process.h"
+#include "platform/system_path-win32.h"
 #include "platform/text-win32.h"
 #include "platform/wait_readable-win32.h"
 
@@ -23,11 +22,6 @@ constexpr int kStatusHangUp = 129;
 std::atomic<int> stopStatus{0};
 // Set by the handler, so that a wait wakes up at once.
 HANDLE wakeEvent = nullptr;
-
-// Kept as the system takes it, so that removing it at exit allocates nothing
-// (the process may be ending because memory ran out).
-std::wstring fileToRemove;
-bool fileKept = false;
 
 // The main thread, and whether it is inside a read of typed input; the guard
 // keeps the handler from cancelling anything once that read is over.
@@ -103,7 +97,7 @@ void installStopSignalHandlers() {
   SetConsoleCtrlHandler(noteConsoleEvent, TRUE);
 }
 
-int pendingStopSignal() { return stopStatus.load() == 0 ? 0 : stopStatus.load() - 128; }
+bool stopRequested() { return stopStatus.load() != 0; }
 
 int stopExitStatus() { return stopStatus.load(); }
 
@@ -163,23 +157,9 @@ bool waitConsoleEvent(void* consoleInput) {
   return true;
 }
 
-void removeAtExit(const std::string& path) {
-  fileToRemove = systemPathW(path);
-  fileKept = false;
-}
-
-// The kept file holds a file's only complete new content: no longer hidden,
-// so that the user finds it where the message says.
-void keepAtExit() {
-  fileKept = true;
-  if (!fileToRemove.empty()) SetFileAttributesW(fileToRemove.c_str(), FILE_ATTRIBUTE_NORMAL);
-}
-
-void exitProcess(int status) {
-  flushOutput();
-  restoreTerminal();
-  if (!fileToRemove.empty() && !fileKept) DeleteFileW(fileToRemove.c_str());
-  std::_Exit(status);
+// Created hidden; kept, it must be found.
+void revealKeptFile(const SystemPath& path) {
+  SetFileAttributesW(systemPathW(path.text()).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace vask::platform

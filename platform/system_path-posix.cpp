@@ -2,11 +2,11 @@
 
 namespace vask::platform {
 
-std::string toSystemPath(std::string_view typed) {
+SystemPath toSystemPath(std::string_view typed) {
   std::string systemPath(typed);
   for (char& c : systemPath)
     if (c == '\\') c = '/';
-  return systemPath;
+  return SystemPath(std::move(systemPath));
 }
 
 }  // namespace vask::platform

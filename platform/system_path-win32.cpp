@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/system_path.h"
+#include "platform/system_path-win32.h"
 #include "platform/text-win32.h"
 
 namespace vask::platform {
@@ -33,6 +34,6 @@ std::wstring systemPathW(std::string_view typed) {
   return L"\\\\?\\" + full;
 }
 
-std::string toSystemPath(std::string_view typed) { return narrow(systemPathW(typed)); }
+SystemPath toSystemPath(std::string_view typed) { return SystemPath(narrow(systemPathW(typed))); }
 
 }  // namespace vask::platform

@@ -1,12 +1,40 @@
 #pragma once
-// How a path as the user typed it reaches the system.
+// How a path reaches the system: a path of its own type, made either from a
+// path as the user typed it or from a name exactly as a listing gave it, so
+// that a typed path never reaches a call unconverted and a listed name is
+// never converted.
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vask::platform {
 
+class SystemPath {
+ public:
+  SystemPath() = default;  // empty: the current folder
+
+  // In the system's spelling, as the calls take it and as messages show it.
+  const std::string& text() const { return text_; }
+  bool empty() const { return text_.empty(); }
+
+ private:
+  explicit SystemPath(std::string text) : text_(std::move(text)) {}
+  friend SystemPath toSystemPath(std::string_view typed);
+  friend SystemPath inFolder(const SystemPath& folder, std::string_view listedName);
+  friend SystemPath givenBySystem(std::string path);
+
+  std::string text_;
+};
+
 // The typed path in the system's own spelling. Both '/' and '\' separate
-// folders wherever a path is typed; on POSIX every '\' becomes '/'.
-std::string toSystemPath(std::string_view typed);
+// folders wherever a path is typed: on POSIX every '\' becomes '/'; on
+// Windows every '/' becomes '\', and a path too long for the classic limit
+// is made absolute under the prefix that lifts it.
+SystemPath toSystemPath(std::string_view typed);
+
+// A name exactly as a listing gave it, in a folder (a system path ending in
+// its separator, or empty for the current folder): a '\' in a POSIX name
+// stays part of the name.
+SystemPath inFolder(const SystemPath& folder, std::string_view listedName);
 
 }  // namespace vask::platform

@@ -1,6 +1,6 @@
 #pragma once
 // For the Win32 platform files only: UTF-8 inside the program, UTF-16 for the
-// system, and the path spelling the system's calls want.
+// system, and the system's error messages.
 #include <string>
 #include <string_view>
 
@@ -8,11 +8,6 @@ namespace vask::platform {
 
 std::wstring widen(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);
-
-// The typed path for a system call: both separators as '\', and, when it is
-// too long for the classic limit of 260 characters, made absolute under the
-// \\?\ (or \\?\UNC\) prefix that lifts that limit.
-std::wstring systemPathW(std::string_view typed);
 
 // The message for the last error of a system call, worded as on POSIX for the
 // errors both systems share, so a report reads the same everywhere.

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "tests/support/scripts.h"
+#include "tests/support/stopped_batch.h"
 #include "tests/support/vask_process.h"
 
 namespace vask::testing {
@@ -28,12 +29,6 @@ namespace fs = std::filesystem;
 
 const std::string kWriteError = "Error write file. Program terminated.";
 const std::string kOpenError = "Error open file. Program terminated.";
-
-std::string pageOfLines(std::size_t bytes) {
-  std::string content;
-  for (int n = 0; content.size() < bytes; ++n) content += "line " + std::to_string(n) + " of a larger page\n";
-  return content;
-}
 
 // A chain file that cannot be made is named, with the reason, on a line of
 // its own before the message.
@@ -392,7 +387,6 @@ TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
   };
   // Large enough that the files after p2 take well over a tenth of a second.
   const std::string page = pageOfLines(12 << 20);
-  const int kFiles = 16;
   auto replaced = [&](const std::string& lines) {
     std::string result = page;
     result.replace(result.find(lines), lines.size(), "T\n");
@@ -411,8 +405,7 @@ TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
-    fs::create_directory(folder.path() / "tmp");
-    for (int n = 0; n < kFiles; ++n) writeFile(folder.path() / ("p" + std::to_string(n) + ".txt"), page);
+    writeStoppedBatch(folder.path(), page);
     RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
     writeInput(running, c.setup + typeText("T") + "5\ny\n");
     std::string seen = readUntil(running, "Working on p2.txt");
@@ -423,15 +416,7 @@ TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
     EXPECT_EQ(run.status, 128 + c.signalNumber);
     EXPECT_TRUE(run.output.ends_with("\nInterrupted. Program terminated.")) << run.output.substr(run.output.size() - 200);
     EXPECT_EQ(run.output.find("Now OK"), std::string::npos);
-    const std::string& edited = c.edited;
-    int editedCount = 0;
-    for (int n = 0; n < kFiles; ++n) {
-      std::string content = readFile(folder.path() / ("p" + std::to_string(n) + ".txt"));
-      EXPECT_TRUE(content == page || content == edited) << "p" << n << " is half written";
-      editedCount += content == edited;
-    }
-    EXPECT_GE(editedCount, 2);
-    EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
+    expectEveryFileWhole(folder.path(), page, c.edited);
   }
 }
 

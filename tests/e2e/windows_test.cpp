@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "tests/support/scripts.h"
+#include "tests/support/stopped_batch.h"
 #include "tests/support/vask_process.h"
 
 namespace vask::testing {
@@ -318,11 +319,8 @@ pid_t vaskProcessIn(const fs::path& folder) {
 
 TEST(WindowsStops, CtrlCInMidBatchLeavesEveryFileWhole) {
   ScratchFolder folder;
-  std::string page;
-  for (int n = 0; page.size() < (12u << 20); ++n) page += "line " + std::to_string(n) + " of a larger page\n";
-  const int kFiles = 16;
-  fs::create_directory(folder.path() / "tmp");
-  for (int n = 0; n < kFiles; ++n) writeFile(folder.path() / ("p" + std::to_string(n) + ".txt"), page);
+  const std::string page = pageOfLines(12 << 20);
+  writeStoppedBatch(folder.path(), page);
   RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
   const std::string input = chooseMethod(1) + typeText("T") + "5\ny\n";
   ASSERT_EQ(write(running.inputFd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
@@ -343,15 +341,7 @@ TEST(WindowsStops, CtrlCInMidBatchLeavesEveryFileWhole) {
   EXPECT_EQ(run.status, 130);
   EXPECT_TRUE(run.output.ends_with("Interrupted. Program terminated.")) << run.output.substr(run.output.size() - 200);
   EXPECT_EQ(run.output.find("Now OK"), std::string::npos);
-  const std::string editedLf = "T\n" + page + "\n" + kMarker;
-  int editedCount = 0;
-  for (int n = 0; n < kFiles; ++n) {
-    std::string content = readFile(folder.path() / ("p" + std::to_string(n) + ".txt"));
-    EXPECT_TRUE(content == page || content == editedLf) << "p" << n << " is half written";
-    editedCount += content == editedLf;
-  }
-  EXPECT_GE(editedCount, 2);
-  EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
+  expectEveryFileWhole(folder.path(), page, "T\n" + page + "\n" + kMarker);
 }
 
 TEST(WindowsKeyPause, DoesNotWaitWithoutAConsole) {

@@ -3,6 +3,7 @@
 // rest is the file.
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "tests/support/rewrite_model.h"
@@ -27,7 +28,7 @@ std::string lineOf(const std::string& file, std::uint8_t pick) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 5) return 0;
   vask::testing::ModelRequest request;
-  request.rule = static_cast<vask::RewriteRule>(data[0] % 3);
+  request.rule = vask::kEveryRewriteRule[data[0] % std::size(vask::kEveryRewriteRule)];
   std::size_t bufferSize = data[1] % 32;
   std::string file(reinterpret_cast<const char*>(data + 5), size - 5);
   request.text = lineOf(file, data[4]) + "\n" + "T";

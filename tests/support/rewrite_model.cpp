@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "dialogue/byte_order_mark.h"
 #include "editor/markers.h"
 
 namespace vask::testing {
@@ -22,7 +23,13 @@ std::string modelRewrite(const std::string& file, const ModelRequest& request) {
   for (char c : request.text) textLine += c == '\n' ? lineEnd : std::string(1, c);
   textLine += lineEnd;
 
-  if (request.rule == RewriteRule::InsertAtBeginning) return out + textLine + body + lineEnd + std::string(kMarker);
+  switch (request.rule) {
+    case RewriteRule::InsertAtBeginning:
+      return out + textLine + body + lineEnd + std::string(kMarker);
+    case RewriteRule::ReplaceEqualLines:
+    case RewriteRule::ReplaceRegion:
+      break;  // line by line, below
+  }
 
   RegionState region = RegionState::Outside;
   std::size_t start = 0;
@@ -33,16 +40,21 @@ std::string modelRewrite(const std::string& file, const ModelRequest& request) {
     std::string content = last ? whole : whole.substr(0, whole.size() - 1);
     if (!last && !content.empty() && content.back() == '\r') content.pop_back();
     std::string asLine = last ? whole + lineEnd : whole;
-    if (request.rule == RewriteRule::ReplaceEqualLines) {
-      out += content == request.fragment ? textLine : asLine;
-    } else {
-      if (content == request.from) region = RegionState::Entered;
-      if (content == request.to) region = RegionState::Outside;
-      if (region == RegionState::Outside) out += asLine;
-      if (region == RegionState::Entered) {
-        out += textLine;
-        region = RegionState::Skipping;
-      }
+    switch (request.rule) {
+      case RewriteRule::InsertAtBeginning:  // returned above
+        break;
+      case RewriteRule::ReplaceEqualLines:
+        out += content == request.fragment ? textLine : asLine;
+        break;
+      case RewriteRule::ReplaceRegion:
+        if (content == request.from) region = RegionState::Entered;
+        if (content == request.to) region = RegionState::Outside;
+        if (region == RegionState::Outside) out += asLine;
+        if (region == RegionState::Entered) {
+          out += textLine;
+          region = RegionState::Skipping;
+        }
+        break;
     }
     if (last) break;
     start = lineFeed + 1;
@@ -60,7 +72,7 @@ class TemporaryFile {
   explicit TemporaryFile(const std::string& content) {
     platform::ScratchCreation creation = platform::createPrivateScratchFile();
     file_ = std::move(creation.file);
-    path_ = creation.path;
+    path_ = creation.path.text();
     std::string_view piece = content;
     if (!file_.isOpen() || !platform::writeAllAt(file_, std::span(&piece, 1), 0)) std::abort();
   }

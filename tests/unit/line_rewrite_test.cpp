@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "dialogue/byte_order_mark.h"
 #include "editor/markers.h"
 #include "tests/support/rewrite_model.h"
 
@@ -52,7 +54,8 @@ TEST(LineRewrite, MatchesTheWholeBufferModelOnRandomInput) {
   for (int round = 0; round < 4000; ++round) {
     std::string input = randomBytes(random, random() % 400);
     if (random() % 4 == 0) input = kBom + input;
-    ModelRequest model{static_cast<RewriteRule>(random() % 3), randomBytes(random, random() % 12), "", "", ""};
+    ModelRequest model{kEveryRewriteRule[random() % std::size(kEveryRewriteRule)], randomBytes(random, random() % 12),
+                       "", "", ""};
     model.fragment = pickLine(random, input);
     model.from = pickLine(random, input);
     model.to = pickLine(random, input);

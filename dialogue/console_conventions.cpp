@@ -1,7 +1,8 @@
-#include "dialogue/console.h"
+#include "dialogue/console_conventions.h"
 
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/console.h"
@@ -77,15 +78,14 @@ void waitForKey() {
   if (!platform::waitForTerminalKey()) stopIfInterrupted();
 }
 
-bool mayHaveBeenCutByTerminal(std::size_t length) {
-  return length == kTerminalLineLimit && platform::inputIsTerminal();
-}
-
-void reportCutByTerminal() {
-  write("\nA terminal passes at most " + std::to_string(kTerminalLineLimit) +
+bool refusedAsCut(std::size_t length) {
+  std::optional<std::size_t> limit = platform::typedLineLimit();
+  if (!limit || length != *limit) return false;
+  write("\nA terminal passes at most " + std::to_string(*limit) +
         " characters of a typed line, so this one may have been cut. The old value is kept. "
         "For a longer text, put it in a file and use \"Change text (use file)\" "
         "(for the line to replace, \"Insert into place (use file)\").\n");
+  return true;
 }
 
 bool refusedAsName(std::string_view typed) {

@@ -47,12 +47,10 @@ LineRead readNameInto(FixedText<Capacity>& field);
 // Says that a typed value was refused for its length.
 void reportTooLong(std::size_t maxLength);
 
-// A terminal in line mode keeps at most this many characters of a line and
-// drops the rest without a word: a line of exactly this length read from a
-// terminal may be the start of a longer one.
-inline constexpr std::size_t kTerminalLineLimit = 4095;
-bool mayHaveBeenCutByTerminal(std::size_t length);
-void reportCutByTerminal();
+// Where the system cuts typed lines at a limit without a word (a terminal), a
+// line of exactly that length may be the start of a longer one: then says so
+// and returns true, so that the value is refused rather than stored cut.
+bool refusedAsCut(std::size_t length);
 
 // Skips white space, then reads an optionally signed decimal number into count.
 // Anything else, or a number that does not fit, leaves count as it was and drops
@@ -73,10 +71,7 @@ LineRead readLineOfKindInto(FixedText<Capacity>& field, LineKind kind) {
     reportTooLong(FixedText<Capacity>::kMaxLength);
     return LineRead::TooLong;
   }
-  if (mayHaveBeenCutByTerminal(length)) {
-    reportCutByTerminal();
-    return LineRead::TooLong;
-  }
+  if (refusedAsCut(length)) return LineRead::TooLong;
   if (kind == LineKind::Name && refusedAsName(std::string_view(line, length))) return LineRead::Refused;
   field.assign(std::string_view(line, length));
   return LineRead::Stored;

@@ -1,0 +1,24 @@
+#pragma once
+// The methods that rewrite a file line by line (insert at the beginning,
+// replace equal lines, replace a region), through the scratch file.
+#include <cstddef>
+#include <string_view>
+
+#include "editor/line_end_style.h"
+#include "editor/line_rewrite.h"
+#include "platform/files.h"
+
+namespace vask {
+
+// A file up to this length is read whole and edited in one pass; a longer one
+// streams through the buffer and is copied back from the scratch file.
+inline constexpr std::size_t kRewriteBufferSize = 1 << 20;
+
+// Rewrites the file through the scratch file: a first pass applies the rule
+// into the scratch file; the new content is then written over the file from
+// memory when the file fitted in the buffer, or copied back from the scratch
+// file. extent: the file's, as seen under its lock.
+void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
+                           RewriteRule rule, const InsertLines& insertLines);
+
+}  // namespace vask
