@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "dialogue/stops.h"
+#include "platform/program_help.h"
 
 namespace vask {
 namespace {
@@ -23,8 +24,7 @@ constexpr std::string_view kHelp =
     "numbered menus (a digit and Enter for each choice, ~ to quit).\n"
     "\n"
     "Usage: vask | vask --help | vask --version\n"
-    "\n"
-    "The manual: `man vask`, or README.md beside vask.exe in the Windows zip.\n";
+    "\n";
 
 constexpr std::string_view kUsage = "usage: vask [--help | --version]\n";
 
@@ -50,7 +50,11 @@ std::optional<int> answerArguments(int argumentCount, const char* const* argumen
   if (argumentCount <= 1) return std::nullopt;
   std::string_view argument = arguments[1];
   if (argumentCount == 2 && argument == "--version") return print(stdout, "vask " VASK_VERSION "\n", 0);
-  if (argumentCount == 2 && argument == "--help") return print(stdout, kHelp, 0);
+  if (argumentCount == 2 && platform::asksForHelp(argument)) {
+    std::string help(kHelp);
+    help += platform::whereTheManualIs();
+    return print(stdout, help, 0);
+  }
   return print(stderr, kUsage, 2);
 }
 

@@ -6,6 +6,7 @@
 #include "dialogue/console_conventions.h"
 #include "dialogue/job_settings.h"
 #include "dialogue/text_from_file.h"
+#include "dialogue/typed_name.h"
 
 namespace vask {
 
@@ -34,7 +35,18 @@ void promptDirectory() {
   write(
       "\n\nEnter the full destination, or if program in parent folder - short adress.\n"
       "For example C:\\MyDoc\\MYTEXT\\ or MYTEXT\\ if Vaske in MyDoc directory:\n");
-  readNameInto(jobSettings.directory);
+  // Room for the quotes around a folder at its longest.
+  constexpr std::size_t kMaxLength = decltype(jobSettings.directory)::kMaxLength;
+  char line[kMaxLength + 3];
+  std::size_t length = readLineBytes(line, sizeof line);
+  std::string_view folder = withoutSurroundingQuotes(std::string_view(line, std::min(length, sizeof line)));
+  if (length > sizeof line || folder.size() > kMaxLength) {
+    reportTooLong(kMaxLength);
+    return;
+  }
+  if (refusedAsCut(length)) return;
+  if (refusedAsName(folder)) return;
+  jobSettings.directory.assign(folder);
 }
 
 void promptInsertText() {

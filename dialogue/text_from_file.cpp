@@ -1,10 +1,14 @@
 #include "dialogue/text_from_file.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "dialogue/byte_order_mark.h"
 #include "dialogue/console_conventions.h"
 #include "dialogue/job_settings.h"
+#include "dialogue/typed_name.h"
+#include "dialogue/utf16.h"
 #include "platform/files.h"
 #include "platform/system_path.h"
 
@@ -14,40 +18,57 @@ namespace {
 constexpr std::size_t kFileNameCapacity = 1024;
 
 // The file's text with every CR LF turned into LF and a leading byte-order
-// mark left out. One byte beyond the capacity is gathered so the fragment's
-// final line end can still be dropped before the length is judged.
+// mark left out; a file in UTF-16 (told by its mark) is turned into UTF-8
+// first. One byte beyond the capacity is gathered so the fragment's final
+// line end can still be dropped before the length is judged.
 struct GatheredText {
   char bytes[kTextCapacity + 1];
   std::size_t length = 0;
 };
 
-void gather(const platform::OpenFile& file, GatheredText& text) {
+enum class Gathered { Whole, InvalidUtf16 };
+
+Gathered gather(const platform::OpenFile& file, GatheredText& text) {
   constexpr std::size_t kChunk = 64 * 1024;
   static char chunk[kChunk];
   std::uint64_t offset = 0;
   bool pendingCarriageReturn = false;
   bool atStart = true;
+  std::optional<Utf16Reader> utf16;
   auto append = [&](char c) {
     if (text.length == sizeof text.bytes) stopProgram(Stop::TextOutOfRange);
     text.bytes[text.length++] = c;
+  };
+  auto take = [&](char c) {
+    if (pendingCarriageReturn && c != '\n') append('\r');
+    pendingCarriageReturn = c == '\r';
+    if (!pendingCarriageReturn) append(c);
   };
   for (;;) {
     std::int64_t got = platform::readFullyAt(file, chunk, kChunk, offset);
     if (got < 0) stopProgram(Stop::ReadFailed);
     std::string_view piece(chunk, static_cast<std::size_t>(got));
     if (atStart) {
-      if (piece.starts_with(kByteOrderMark)) piece.remove_prefix(kByteOrderMark.size());
+      if (piece.starts_with(kByteOrderMark)) {
+        piece.remove_prefix(kByteOrderMark.size());
+      } else if (std::optional<Utf16Order> order = utf16OrderOf(piece)) {
+        utf16 = Utf16Reader{.order = *order};
+        piece.remove_prefix(kUtf16MarkLength);
+      }
       atStart = false;
     }
     if (got == 0) break;
     offset += static_cast<std::uint64_t>(got);
-    for (char c : piece) {
-      if (pendingCarriageReturn && c != '\n') append('\r');
-      pendingCarriageReturn = c == '\r';
-      if (!pendingCarriageReturn) append(c);
+    if (utf16) {
+      readUtf16(*utf16, piece, take);
+      if (utf16->invalid) return Gathered::InvalidUtf16;
+    } else {
+      for (char c : piece) take(c);
     }
   }
+  if (utf16 && !endsWhole(*utf16)) return Gathered::InvalidUtf16;
   if (pendingCarriageReturn) append('\r');
+  return Gathered::Whole;
 }
 
 }  // namespace
@@ -60,12 +81,17 @@ void readTextFromFile(TextTarget target) {
   if (nameLength >= kFileNameCapacity) stopProgram(Stop::ReadFailed);
   if (refusedAsName(std::string_view(name, nameLength))) return;
 
-  platform::OpenFile file = platform::openForReading(platform::toSystemPath(std::string_view(name, nameLength)));
+  const std::string_view typedName = withoutSurroundingQuotes(std::string_view(name, nameLength));
+  platform::OpenFile file = platform::openForReading(platform::toSystemPath(typedName));
   if (!file.isOpen()) stopProgram(Stop::ReadFailed);
 
   static GatheredText text;
   text.length = 0;
-  gather(file, text);
+  if (gather(file, text) == Gathered::InvalidUtf16) {
+    write("\nCannot read " + std::string(typedName) + ": it is not valid UTF-16. The old value is kept.\n");
+    waitForKey();
+    return;
+  }
   // A one-line file saved with its final line end, as editors save them,
   // must still give a fragment that can match a line.
   if (target == TextTarget::ReplaceFragment && text.length > 0 && text.bytes[text.length - 1] == '\n')

@@ -5,8 +5,8 @@
 
 #include "dialogue/console_conventions.h"
 #include "dialogue/job_settings.h"
-#include "editor/file_lock.h"
 #include "editor/chain.h"
+#include "editor/file_lock.h"
 #include "editor/file_processor.h"
 #include "editor/scratch.h"
 #include "editor/scratch_rewrite.h"
@@ -58,17 +58,17 @@ void announce(std::string_view shownPath) {
 // A read-only file must not stop the run half-way: every file is opened for
 // reading and writing, unchanged, before the first one is edited. As many as
 // the system allows stay open for their turn, which then need no second open.
+// Over thousands of files the check takes a while, so a stop asked for
+// meanwhile ends the run at once, with every file untouched.
 std::vector<platform::OpenFile> checkEveryFileCanBeWritten(const platform::SearchResult& found) {
   std::vector<platform::OpenFile> checked(found.files.size());
   const std::size_t mayKeep = platform::filesTheCheckMayKeepOpen();
   for (std::size_t index = 0; index < found.files.size(); ++index) {
+    stopIfInterrupted();
     const platform::FoundFile& file = found.files[index];
     const bool keep = index < mayKeep;
-    platform::EditTarget target = openWaitingForLease(
-        [&] {
-          return platform::checkFoundFile(found, file, keep);
-        },
-        shownPath(found, file));
+    platform::EditTarget target =
+        openWaitingForLease([&] { return platform::checkFoundFile(found, file, keep); }, shownPath(found, file));
     switch (target.outcome) {
       case platform::EditOpen::Opened:
       case platform::EditOpen::ForeignLink:  // skipped at its turn
@@ -100,6 +100,9 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
   // file is edited once, under the first name.
   std::map<platform::FileIdentity, std::size_t> edited;
   for (std::size_t index = 0; index < found.files.size(); ++index) {
+    // Before each file is opened, not only after one is edited: a stop that
+    // came during the check, or at a file skipped, touches no further file.
+    stopIfInterrupted();
     const platform::FoundFile& file = found.files[index];
     const std::string shown = shownPath(found, file);
     if (!needs.editsFoundFiles) {

@@ -23,21 +23,24 @@ struct InputWindow {
   bool atEnd = false;
   // A file known to fit in the buffer is read once: its size says where it ends.
   bool fitsWhole = false;
-  // The byte just before bytes[0] in the file, when it matters for telling a
-  // CR LF from a LF; nothing that precedes a carried line start can be a CR.
-  char byteBeforeWindow = 0;
+  // The two bytes just before bytes[0] in the file, for telling a CR LF from
+  // a LF (a CR code unit, in UTF-16) at the window's start.
+  char beforeWindow[2] = {};
 
   std::string_view unread() const { return {bytes + begin, end - begin}; }
+  std::string_view window() const { return {bytes, end}; }
 
   // Keeps the unread bytes, moved to the front, and reads after them.
   IoOutcome refill() {
     if (platform::stopRequested()) return IoOutcome::Interrupted;
-    if (begin == end) {
-      byteBeforeWindow = end > 0 ? bytes[end - 1] : byteBeforeWindow;
-    } else {
-      byteBeforeWindow = 0;
-      std::memmove(bytes, bytes + begin, end - begin);
+    if (begin >= 2) {
+      beforeWindow[0] = bytes[begin - 2];
+      beforeWindow[1] = bytes[begin - 1];
+    } else if (begin == 1) {
+      beforeWindow[0] = beforeWindow[1];
+      beforeWindow[1] = bytes[0];
     }
+    if (begin != end) std::memmove(bytes, bytes + begin, end - begin);
     end -= begin;
     begin = 0;
     std::int64_t got = platform::readFullyAt(source, bytes + end, capacity - end, nextOffset);
@@ -49,12 +52,39 @@ struct InputWindow {
     return IoOutcome::Done;
   }
 
-  char byteBefore(std::size_t at) const { return at > 0 ? bytes[at - 1] : byteBeforeWindow; }
+  // The code unit before the one at at, which starts a unit.
+  const char* unitBefore(std::size_t at, std::size_t unit) const {
+    return at >= unit ? bytes + at - unit : beforeWindow + 2 - unit;
+  }
 };
 
 bool sameBytes(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
 }
+
+// A fragment as the file holds it; none when no line of the file can equal it.
+using Fragment = std::optional<std::string_view>;
+
+bool equals(std::string_view line, const Fragment& fragment) { return fragment && sameBytes(line, *fragment); }
+
+Fragment asFragment(const std::optional<std::string>& text) {
+  return text ? Fragment(*text) : Fragment();
+}
+
+std::size_t longestFragment(const RewriteRequest& request) {
+  switch (request.rule) {
+    case RewriteRule::InsertAtBeginning:
+      return 0;
+    case RewriteRule::ReplaceEqualLines:
+      return request.replaceFragment.size();
+    case RewriteRule::ReplaceRegion:
+      return std::max(request.fromFragment.size(), request.toFragment.size());
+  }
+  return 0;  // not reached: every rule is listed above
+}
+
+constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 
 class LineRewriter {
  public:
@@ -63,11 +93,24 @@ class LineRewriter {
 
   IoOutcome run() {
     if (IoOutcome status = input_.refill(); status != IoOutcome::Done) return status;
+    replace_ = request_.replaceFragment;
+    from_ = request_.fromFragment;
+    to_ = request_.toFragment;
     if (input_.unread().starts_with(kByteOrderMark)) {
       // The mark's own bytes, not the buffer's: the buffer may be read into
       // again before the output is written.
       output_.put(kByteOrderMark);
       input_.begin += kByteOrderMark.size();
+    } else if (FileEncoding encoding = encodingOf(input_.unread());
+               encoding != FileEncoding::Utf8 && request_.utf16Fragments != nullptr) {
+      encoding_ = encoding;
+      unit_ = unitSize(encoding);
+      output_.put(encoding == FileEncoding::Utf16BigEndian ? kUtf16BigEndianMark : kUtf16LittleEndianMark);
+      input_.begin += kUtf16MarkLength;
+      const Utf16Fragments& fragments = request_.utf16Fragments[encoding == FileEncoding::Utf16BigEndian];
+      replace_ = asFragment(fragments.replace);
+      from_ = asFragment(fragments.from);
+      to_ = asFragment(fragments.to);
     }
     switch (request_.rule) {
       case RewriteRule::InsertAtBeginning:
@@ -83,13 +126,15 @@ class LineRewriter {
   void noteLineEnd(std::size_t lineFeedAt) {
     if (styleKnown_) return;
     styleKnown_ = true;
-    style_ = input_.byteBefore(lineFeedAt) == '\r' ? LineEndStyle::CarriageReturnLineFeed : LineEndStyle::LineFeed;
+    style_ = isUnit(input_.unitBefore(lineFeedAt, unit_), '\r', encoding_) ? LineEndStyle::CarriageReturnLineFeed
+                                                                            : LineEndStyle::LineFeed;
   }
 
-  void putInsertText() { output_.put(request_.insertLines->in(style_)); }
+  void putInsertText() { output_.put(request_.insertLines->in(style_, encoding_)); }
+  void putLineEnd() { output_.put(lineEnd(style_, encoding_)); }
 
   IoOutcome finish() {
-    output_.put(kMarker);
+    output_.put(markerIn(encoding_));
     return output_.flushKeeping() ? IoOutcome::Done : IoOutcome::WriteFailed;
   }
 
@@ -98,8 +143,20 @@ class LineRewriter {
   // bytes are not looked at, so the kernel copies them.
   IoOutcome insertAtBeginning() {
     std::string_view window = input_.unread();
-    if (const void* found = std::memchr(window.data(), '\n', window.size())) {
-      noteLineEnd(static_cast<std::size_t>(static_cast<const char*>(found) - input_.bytes));
+    if (std::size_t found = findLineFeed(input_.window(), input_.begin, encoding_); found != std::string_view::npos) {
+      noteLineEnd(found);
+    } else if (!input_.atEnd && encoding_ != FileEncoding::Utf8) {
+      // In UTF-16 the look ahead starts again at the first line, so that it
+      // reads whole code units.
+      std::optional<LineEndStyle> ahead =
+          findLineEndStyle(input_.source, kUtf16MarkLength, 0, {input_.bytes, input_.capacity}, encoding_);
+      if (!ahead) return IoOutcome::ReadFailed;
+      style_ = *ahead;
+      styleKnown_ = true;
+      input_.begin = input_.end = 0;
+      input_.nextOffset = kUtf16MarkLength;
+      if (IoOutcome status = input_.refill(); status != IoOutcome::Done) return status;
+      window = input_.unread();
     } else if (!input_.atEnd) {
       // No line end in the first buffer: look ahead through the whole buffer,
       // in few large reads, then read the first buffer again.
@@ -122,7 +179,7 @@ class LineRewriter {
       if (!output_.flush()) return IoOutcome::WriteFailed;
       if (IoOutcome status = copyRestOfSource(); status != IoOutcome::Done) return status;
     }
-    output_.put(lineEnd(style_));
+    putLineEnd();
     return finish();
   }
 
@@ -154,7 +211,7 @@ class LineRewriter {
     auto writeAsLine = [&] {
       if (isLastPiece) {
         output_.put(content);
-        output_.put(lineEnd(style_));
+        putLineEnd();
       } else {
         output_.put(whole);
       }
@@ -163,15 +220,15 @@ class LineRewriter {
       case RewriteRule::InsertAtBeginning:  // never line by line: see insertAtBeginning
         return;
       case RewriteRule::ReplaceEqualLines:
-        if (sameBytes(content, request_.replaceFragment)) {
+        if (equals(content, replace_)) {
           putInsertText();
         } else {
           writeAsLine();
         }
         return;
       case RewriteRule::ReplaceRegion:
-        if (sameBytes(content, request_.fromFragment)) region_ = RegionState::Entered;
-        if (sameBytes(content, request_.toFragment)) region_ = RegionState::Outside;
+        if (equals(content, from_)) region_ = RegionState::Entered;
+        if (equals(content, to_)) region_ = RegionState::Outside;
         if (region_ == RegionState::Outside) writeAsLine();
         if (region_ == RegionState::Entered) {
           putInsertText();
@@ -194,27 +251,43 @@ class LineRewriter {
     return true;  // not reached: every rule is listed above
   }
 
+  // The longest line that may still equal a fragment, without its line end,
+  // in the file's bytes; and how many bytes of a line end may follow it before
+  // the line feed is seen whole (a CR, and in UTF-16 half the line feed).
+  std::size_t longestCandidate() const {
+    if (encoding_ == FileEncoding::Utf8) return std::max(longestFragment(request_) + 2, kByteOrderMark.size()) - 2;
+    auto size = [](const Fragment& fragment) { return fragment ? fragment->size() : 0; };
+    switch (request_.rule) {
+      case RewriteRule::InsertAtBeginning:
+        return 0;
+      case RewriteRule::ReplaceEqualLines:
+        return size(replace_);
+      case RewriteRule::ReplaceRegion:
+        return std::max(size(from_), size(to_));
+    }
+    return 0;  // not reached: every rule is listed above
+  }
+
   IoOutcome rewriteEachLine() {
-    const std::size_t longestCandidate = minimumRewriteBuffer(request_) - 2;
+    const std::size_t candidate = longestCandidate() + (unit_ == 1 ? 1 : 3);
     bool inLongLine = false;
     bool longLineKept = false;
     for (;;) {
       for (;;) {
-        std::string_view window = input_.unread();
-        const void* found = std::memchr(window.data(), '\n', window.size());
-        if (found == nullptr) break;
-        std::size_t lineFeedAt = static_cast<std::size_t>(static_cast<const char*>(found) - input_.bytes);
+        std::size_t lineFeedAt = findLineFeed(input_.window(), input_.begin, encoding_);
+        if (lineFeedAt == std::string_view::npos) break;
         noteLineEnd(lineFeedAt);
-        std::string_view whole(input_.bytes + input_.begin, lineFeedAt + 1 - input_.begin);
+        std::string_view whole(input_.bytes + input_.begin, lineFeedAt + unit_ - input_.begin);
         if (inLongLine) {
           if (longLineKept) output_.put(whole);
           inLongLine = false;
         } else {
           std::size_t contentEnd = lineFeedAt;
-          if (contentEnd > input_.begin && input_.bytes[contentEnd - 1] == '\r') --contentEnd;
+          if (contentEnd >= input_.begin + unit_ && isUnit(input_.bytes + contentEnd - unit_, '\r', encoding_))
+            contentEnd -= unit_;
           handleLine(whole.substr(0, contentEnd - input_.begin), whole, false);
         }
-        input_.begin = lineFeedAt + 1;
+        input_.begin = lineFeedAt + unit_;
       }
 
       std::string_view tail = input_.unread();
@@ -223,17 +296,19 @@ class LineRewriter {
           handleLine(tail, tail, true);
         } else if (longLineKept) {
           output_.put(tail);
-          output_.put(lineEnd(style_));
+          putLineEnd();
         }
         return finish();
       }
-      if (!inLongLine && tail.size() > longestCandidate + 1) {
+      if (!inLongLine && tail.size() > candidate) {
         inLongLine = true;
         longLineKept = keepsUnmatchedLine();
       }
       if (inLongLine) {
-        if (longLineKept) output_.put(tail);
-        input_.begin = input_.end;
+        // Whole code units only: half of one stays for the next read.
+        std::size_t passed = tail.size() - tail.size() % unit_;
+        if (longLineKept) output_.put(tail.substr(0, passed));
+        input_.begin += passed;
       }
       if (!output_.flush()) return IoOutcome::WriteFailed;
       if (IoOutcome status = input_.refill(); status != IoOutcome::Done) return status;
@@ -248,25 +323,25 @@ class LineRewriter {
   LineEndStyle style_ = LineEndStyle::CarriageReturnLineFeed;
   bool styleKnown_ = false;
   RegionState region_ = RegionState::Outside;
+  FileEncoding encoding_ = FileEncoding::Utf8;
+  std::size_t unit_ = 1;
+  Fragment replace_, from_, to_;
 };
 
 }  // namespace
 
 std::size_t minimumRewriteBuffer(const RewriteRequest& request) {
-  std::size_t longest = 0;
-  switch (request.rule) {
-    case RewriteRule::InsertAtBeginning:
-      break;
-    case RewriteRule::ReplaceEqualLines:
-      longest = request.replaceFragment.size();
-      break;
-    case RewriteRule::ReplaceRegion:
-      longest = std::max(request.fromFragment.size(), request.toFragment.size());
-      break;
-  }
+  std::size_t longest = longestFragment(request);
   // A candidate line may carry a CR before its LF, and a byte-order mark must
-  // be seen whole at the start.
-  return std::max(longest + 2, kByteOrderMark.size());
+  // be seen whole at the start. In UTF-16 a fragment takes at most twice its
+  // UTF-8 bytes, its CR and LF two bytes each, and a half code unit may wait.
+  return std::max({longest + 2, kByteOrderMark.size(), 2 * longest + 5});
+}
+
+Utf16Fragments utf16FragmentsOf(std::string_view replace, std::string_view from, std::string_view to,
+                                Utf16Order order) {
+  return {utf16Of(replace, order, Invalid::NoResult), utf16Of(from, order, Invalid::NoResult),
+          utf16Of(to, order, Invalid::NoResult)};
 }
 
 RewriteOutcome rewriteLines(const platform::OpenFile& source, const platform::OpenFile& destination,

@@ -2,9 +2,14 @@
 // The first pass of a rewrite: streams a file through one buffer into another
 // file, applying a line rule, and ends the output with the marker. Every byte
 // the rule does not change is passed through as it was, whatever its value;
-// lines of any length are handled in the same bounded memory.
+// lines of any length are handled in the same bounded memory. A file in
+// UTF-16 (told by its byte-order mark) is rewritten in UTF-16: its lines end
+// at a line-feed code unit and are compared with the fragments in UTF-16, and
+// the text, line ends and marker are written in its byte order.
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "editor/line_end_style.h"
@@ -20,12 +25,23 @@ inline constexpr RewriteRule kEveryRewriteRule[] = {RewriteRule::InsertAtBeginni
 
 enum class RegionState { Outside = 0, Entered = 1, Skipping = 2 };
 
+// The fragments as a file in UTF-16 of one byte order holds them; none where
+// a fragment is no valid UTF-8, which then matches no line there.
+struct Utf16Fragments {
+  std::optional<std::string> replace, from, to;
+};
+Utf16Fragments utf16FragmentsOf(std::string_view replace, std::string_view from, std::string_view to,
+                                Utf16Order order);
+
 struct RewriteRequest {
   RewriteRule rule = RewriteRule::InsertAtBeginning;
   const InsertLines* insertLines = nullptr;
   std::string_view replaceFragment;  // ReplaceEqualLines
   std::string_view fromFragment;     // ReplaceRegion
   std::string_view toFragment;       // ReplaceRegion
+  // The same fragments for files in UTF-16: [little-endian, big-endian].
+  // Without them, a UTF-16 file's lines are compared as bytes.
+  const Utf16Fragments* utf16Fragments = nullptr;
 };
 
 enum class IoOutcome { Done, ReadFailed, WriteFailed, Interrupted };

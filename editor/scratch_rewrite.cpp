@@ -1,5 +1,7 @@
 #include "editor/scratch_rewrite.h"
 
+#include <string>
+
 #include "dialogue/job_settings.h"
 #include "dialogue/stops.h"
 #include "editor/scratch.h"
@@ -9,6 +11,24 @@ namespace vask {
 namespace {
 
 char rewriteBuffer[kRewriteBufferSize];
+
+// The fragments as files in UTF-16 hold them, for both byte orders: worked
+// out again only when the fragments differ from the last ones (once a run),
+// not for each file.
+const Utf16Fragments* utf16FragmentsFor(const RewriteRequest& request) {
+  static std::string replace, from, to;
+  static Utf16Fragments fragments[2];
+  static bool ready = false;
+  if (!ready || replace != request.replaceFragment || from != request.fromFragment || to != request.toFragment) {
+    replace = request.replaceFragment;
+    from = request.fromFragment;
+    to = request.toFragment;
+    for (Utf16Order order : {Utf16Order::LittleEndian, Utf16Order::BigEndian})
+      fragments[order == Utf16Order::BigEndian] = utf16FragmentsOf(replace, from, to, order);
+    ready = true;
+  }
+  return fragments;
+}
 
 RewriteRequest requestFor(RewriteRule rule, const InsertLines& insertLines) {
   RewriteRequest request;
@@ -25,6 +45,7 @@ RewriteRequest requestFor(RewriteRule rule, const InsertLines& insertLines) {
       request.toFragment = jobSettings.toFragment.view();
       break;
   }
+  request.utf16Fragments = utf16FragmentsFor(request);
   return request;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/directory.h"
 #include "platform/raw_directory.h"
+#include "platform/raw_files.h"
 #include "platform/system_path-win32.h"
 #include "platform/text-win32.h"
 #include "platform/wildcard.h"
@@ -39,6 +40,9 @@ void listMatchingFiles(std::string_view pattern, const SplitPattern& split, Sear
     return;
   }
   result.folderOpened = true;
+  // Every found name is opened exactly as listed, appended to the folder's
+  // full path under the prefix, so that Win32 never rewrites it.
+  result.systemFolder = givenBySystem(narrow(foundFolderPathW(split.folder)));
 
   std::vector<FoundFile>& names = result.files;
   do {

@@ -53,7 +53,7 @@ DWORD openFailureCode = 0;
 // file marked read-only, or held open by a program that shares it with
 // nobody, cannot be opened: the caller reports that.
 OpenFile openRegularFile(const SystemPath& path, DWORD access, DWORD disposition) {
-  std::wstring wide = systemPathW(path.text());
+  std::wstring wide = openingPathW(path.text());
   HANDLE handle = CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -140,6 +140,21 @@ EditTarget failed(std::string reason) {
   return target;
 }
 
+// The 128-bit file id: ReFS (and so a Dev Drive) does not keep the 64-bit
+// file index unique. The index only where the file system refuses the call.
+FileIdentity identityOf(const OpenFile& file, const BY_HANDLE_FILE_INFORMATION& information) {
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(handleOf(file), FileIdInfo, &id, sizeof id)) {
+    std::uint64_t low = 0, high = 0;
+    static_assert(sizeof id.FileId.Identifier == sizeof low + sizeof high);
+    std::memcpy(&low, id.FileId.Identifier, sizeof low);
+    std::memcpy(&high, id.FileId.Identifier + sizeof low, sizeof high);
+    return {id.VolumeSerialNumber, low, high};
+  }
+  return {information.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow, 0};
+}
+
 }  // namespace
 
 // Symbolic links on Windows are made only by administrators (or in developer
@@ -173,8 +188,7 @@ EditTarget openForEditing(const SystemPath& path, Missing missing) {
   target.extent.length = static_cast<std::uint64_t>(standard.EndOfFile.QuadPart);
   target.extent.room = static_cast<std::uint64_t>(standard.AllocationSize.QuadPart);
   target.file = std::move(file);
-  target.identity = {information.dwVolumeSerialNumber,
-                     (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+  target.identity = identityOf(target.file, information);
   return target;
 }
 
@@ -205,7 +219,7 @@ OpenFile duplicate(const OpenFile& file) {
   return FileAccess::adopt(copy);
 }
 
-bool removeFile(const SystemPath& path) { return DeleteFileW(systemPathW(path.text()).c_str()) != 0; }
+bool removeFile(const SystemPath& path) { return DeleteFileW(openingPathW(path.text()).c_str()) != 0; }
 
 // Opened and closed again: only an open tells a file that another program
 // holds open without sharing it.
@@ -215,7 +229,9 @@ EditTarget checkForEditing(const SystemPath& path, bool) {
   return target;
 }
 
-// A search holds no folder open here: files are reached by their full paths.
+// A search holds no folder open here: files are reached by their full paths,
+// the folder's as the search made it (under the \\?\ prefix) and the name
+// exactly as listed.
 EditTarget openForEditingIn(const OpenFile&, const SystemPath& folderPath, const std::string& name) {
   return openForEditing(inFolder(folderPath, name));
 }
@@ -235,8 +251,10 @@ EditTarget openCheckedForEditingIn(const OpenFile& folder, const SystemPath& fol
 std::size_t filesTheCheckMayKeepOpen() { return 0; }
 
 // In the folder GetTempPath names (TMP, TEMP, or the user's own), created only
-// if no file of that name exists, hidden and temporary (the system keeps it in
-// memory where it can), open to nobody else. Deleting it while it is open is
+// if no file of that name exists, open to nobody else. Neither hidden nor
+// temporary: after a kill it may hold the only complete copy of a file's new
+// content, which must then be on the disk and easy to find (the search skips
+// it by its name). Deleting it while it is open is
 // allowed, so the process can remove it at its end without closing it first.
 ScratchCreation createPrivateScratchFile() {
   ScratchCreation creation;
@@ -257,8 +275,8 @@ ScratchCreation createPrivateScratchFile() {
       return creation;
     }
     std::string name = base + ".vask-" + random;
-    HANDLE handle = CreateFileW(systemPathW(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
-                                CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    HANDLE handle = CreateFileW(openingPathW(name).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       creation.file = FileAccess::adopt(handle);
       creation.path = givenBySystem(std::move(name));  // no allocation once the file exists

@@ -41,10 +41,12 @@ class OpenFile {
 OpenFile openForReading(const SystemPath& path);
 
 // Which file an open file is: two names of one file give the same (device
-// and inode on POSIX, volume serial number and file index on Windows).
+// and inode on POSIX, volume serial number and the 128-bit file id on
+// Windows, whose upper half is inodeHigh).
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::uint64_t inodeHigh = 0;
   auto operator<=>(const FileIdentity&) const = default;
 };
 

@@ -157,9 +157,10 @@ bool waitConsoleEvent(void* consoleInput) {
   return true;
 }
 
-// Created hidden; kept, it must be found.
+// Kept, it must be found: nothing may hide it (it is created with no
+// attribute, but another program may have set one meanwhile).
 void revealKeptFile(const SystemPath& path) {
-  SetFileAttributesW(systemPathW(path.text()).c_str(), FILE_ATTRIBUTE_NORMAL);
+  SetFileAttributesW(openingPathW(path.text()).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace vask::platform

@@ -4,21 +4,94 @@
 
 namespace vask::platform {
 
+namespace {
+
+constexpr wchar_t kReplacement = 0xFFFD;
+
+bool isHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+void appendUtf8(std::string& bytes, unsigned long point) {
+  if (point < 0x80) {
+    bytes += static_cast<char>(point);
+  } else if (point < 0x800) {
+    bytes += static_cast<char>(0xC0 | (point >> 6));
+    bytes += static_cast<char>(0x80 | (point & 0x3F));
+  } else if (point < 0x10000) {
+    bytes += static_cast<char>(0xE0 | (point >> 12));
+    bytes += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (point & 0x3F));
+  } else {
+    bytes += static_cast<char>(0xF0 | (point >> 18));
+    bytes += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+    bytes += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    bytes += static_cast<char>(0x80 | (point & 0x3F));
+  }
+}
+
+// One UTF-8 sequence at bytes[at]: its code point and length, or length 0
+// when it is no valid sequence. Three-byte forms of surrogates are taken, as
+// narrow writes them for unpaired ones.
+struct Decoded {
+  unsigned long point = 0;
+  std::size_t length = 0;
+};
+
+Decoded decodeAt(std::string_view bytes, std::size_t at) {
+  unsigned char lead = static_cast<unsigned char>(bytes[at]);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || at + length > bytes.size()) return {};
+  unsigned long point = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    unsigned char next = static_cast<unsigned char>(bytes[at + i]);
+    if ((next & 0xC0) != 0x80) return {};
+    point = (point << 6) | (next & 0x3F);
+  }
+  constexpr unsigned long kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (point < kSmallest[length] || point > 0x10FFFF) return {};
+  return {point, length};
+}
+
+}  // namespace
+
+// Unpaired surrogates survive the round trip (as the three bytes UTF-8 would
+// give their value), so a name the system lists with one is reopened as it
+// is, never as a neighbour named with a real U+FFFD. Bytes that are no UTF-8
+// at all become U+FFFD, as the system's own conversion makes them.
 std::wstring widen(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  std::wstring wide;
+  wide.reserve(utf8.size());
+  for (std::size_t at = 0; at < utf8.size();) {
+    Decoded decoded = decodeAt(utf8, at);
+    if (decoded.length == 0) {
+      wide += kReplacement;
+      ++at;
+      continue;
+    }
+    at += decoded.length;
+    if (decoded.point < 0x10000) {
+      wide += static_cast<wchar_t>(decoded.point);
+    } else {
+      wide += static_cast<wchar_t>(0xD800 + ((decoded.point - 0x10000) >> 10));
+      wide += static_cast<wchar_t>(0xDC00 + ((decoded.point - 0x10000) & 0x3FF));
+    }
+  }
   return wide;
 }
 
 std::string narrow(std::wstring_view utf16) {
-  if (utf16.empty()) return {};
-  int length =
-      WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), bytes.data(), length, nullptr,
-                      nullptr);
+  std::string bytes;
+  bytes.reserve(utf16.size());
+  for (std::size_t at = 0; at < utf16.size(); ++at) {
+    unsigned unit = static_cast<unsigned short>(utf16[at]);
+    if (isHighSurrogate(unit) && at + 1 < utf16.size() && isLowSurrogate(static_cast<unsigned short>(utf16[at + 1]))) {
+      unsigned low = static_cast<unsigned short>(utf16[++at]);
+      appendUtf8(bytes, 0x10000 + ((static_cast<unsigned long>(unit) - 0xD800) << 10) + (low - 0xDC00));
+    } else {
+      appendUtf8(bytes, unit);
+    }
+  }
   return bytes;
 }
 

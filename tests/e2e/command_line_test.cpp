@@ -34,6 +34,23 @@ TEST(CommandLine, HelpSaysWhatItDoesHowItIsDrivenAndWhereTheManualIs) {
   EXPECT_EQ(run.errors, "");
 }
 
+// Windows programs are asked for help with /?, and there the manual at hand
+// is the README beside vask.exe; elsewhere /? is no argument vask takes.
+TEST(CommandLine, SlashQuestionMarkIsHelpOnWindowsOnly) {
+  VaskRun run = runWith({"/?"});
+  if (kUnderWine) {
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, runWith({"--help"}).output);
+    EXPECT_NE(run.output.find("edits every file of one type in one folder"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("The manual: README.md beside vask.exe"), std::string::npos) << run.output;
+    EXPECT_LT(run.output.find("README.md"), run.output.find("man vask")) << run.output;
+  } else {
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.errors, "usage: vask [--help | --version]\n");
+    EXPECT_NE(runWith({"--help"}).output.find("The manual: `man vask`"), std::string::npos);
+  }
+}
+
 TEST(CommandLine, AnyOtherArgumentIsRefusedWithAUsageLine) {
   const std::vector<std::vector<std::string>> refused = {
       {"-h"}, {"--versions"}, {"x"}, {"--help", "--version"}, {"--version", "extra"}, {""}};

@@ -36,7 +36,7 @@ TEST(Failures, ChainFileThatCannotBeMadeIsNamed) {
   ScratchFolder folder;
   VaskRun run = runVask(folder.path(), typeDirectory("nosuch/") + chooseChain("n", "1") + typeText("T") + kRunAndQuit);
   EXPECT_EQ(run.status, 2);
-  const std::string line = "\nCannot create the chain file nosuch/n0.txt: ";
+  const std::string line = "\n\rCannot create the chain file nosuch/n0.txt: ";
   const std::size_t at = run.output.find(line);
   ASSERT_NE(at, std::string::npos) << run.output;
   const std::size_t lineEnd = run.output.find('\n', at + line.size());

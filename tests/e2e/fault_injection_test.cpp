@@ -256,7 +256,12 @@ TEST(FaultInjection, StopAtAFilesTurnSaysWhatFailedAndWhy) {
     if (std::size_t at = line.find("TMP"); at != std::string::npos)
       line.replace(at, 3, (folder.path() / "tmp").string());
     EXPECT_EQ(faulty.run.status, 2);
-    EXPECT_NE(faulty.run.output.find("\n" + line + "\n" + c.message), std::string::npos) << faulty.run.output;
+    // On a line of its own: after a line end, or for a chain file on the line
+    // the chain began for it (after a carriage return).
+    const std::size_t at = faulty.run.output.find(line + "\n" + c.message);
+    ASSERT_NE(at, std::string::npos) << faulty.run.output;
+    EXPECT_TRUE(at > 0 && (faulty.run.output[at - 1] == '\n' || faulty.run.output[at - 1] == '\r'))
+        << faulty.run.output;
     EXPECT_TRUE(faulty.run.output.ends_with(c.message) || c.message.ends_with(kKeptIn)) << faulty.run.output;
     EXPECT_EQ(contentOf(folder.path() / "work" / "a.txt"), "a\n");
     EXPECT_FALSE(fs::exists(folder.path() / "work" / "n0.txt"));
@@ -330,6 +335,33 @@ TEST(FaultInjection, RunningOutOfMemoryStopsWithAWord) {
       }
     }
     ASSERT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
+  }
+}
+
+// Ctrl-C while every file is checked, before the first edit: the run ends
+// there, every file untouched, none announced.
+TEST(FaultInjection, CtrlCDuringTheCheckEditsNothing) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
+  struct Case {
+    const char* name;
+    int checkedFile;  // the check of this file (of ten) is when Ctrl-C comes
+  };
+  const Case cases[] = {
+      {"in the middle of the check", 3},
+      {"at the last file's check, just before the first edit", 9},
+  };
+  Files before;
+  for (int n = 0; n < 10; ++n) before["f" + std::to_string(n) + ".txt"] = "x\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    FaultyRun faulty = runFaulty(folder.path(), before, chooseMethod(2) + typeText("T") + kRunAndQuit,
+                                 std::to_string(c.checkedFile) + ":sigint:fstat");
+    EXPECT_EQ(faulty.failedCall, "fstat") << faulty.log;
+    EXPECT_EQ(faulty.run.status, 130);
+    EXPECT_TRUE(faulty.run.output.ends_with("(y/n)? \nInterrupted. Program terminated.")) << faulty.run.output;
+    for (const auto& [name, content] : before) EXPECT_EQ(contentOf(folder.path() / "work" / name), content) << name;
+    EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
   }
 }
 

@@ -15,9 +15,25 @@ namespace vask::testing {
 namespace {
 namespace fs = std::filesystem;
 
+enum class TextTarget { InsertText, ReplaceFragment };
+
 const std::string M = kMarker;
 const std::string A = kAppendMarker;
 const std::string kBom = "\xEF\xBB\xBF";
+
+enum class Order { Little, Big };
+
+// Text as Windows programs save it in UTF-16: the byte-order mark, then
+// each code unit in that order (a lone surrogate stays as it is).
+std::string utf16(std::u16string_view text, Order order = Order::Little) {
+  std::string bytes = order == Order::Little ? "\xFF\xFE" : "\xFE\xFF";
+  for (char16_t unit : text) {
+    char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+    bytes += order == Order::Little ? low : high;
+    bytes += order == Order::Little ? high : low;
+  }
+  return bytes;
+}
 
 struct EditCase {
   const char* name;
@@ -119,6 +135,32 @@ TEST(ReplaceFiles, OverwritesWithTheTextAndTheMarker) {
   EXPECT_EQ(readFile(folder.path() / "f.txt"), "T\n" + M);
 }
 
+// Pages and text files saved as UTF-16 (Notepad's "Unicode", Windows
+// PowerShell's Out-File) are edited in their own encoding: lines compared as
+// text, the text, line ends and markers written in the file's byte order, and
+// every code unit a method does not change left as it was. "Replace files"
+// replaces the file whole, in UTF-8.
+TEST(Utf16Files, AreEditedInTheirOwnEncoding) {
+  const std::u16string m16(M.begin(), M.end()), a16(A.begin(), A.end());
+  const std::string typed = typeText("T\xC3\xBC");  // Tü
+  expectEdits({
+      {"insert at the beginning, CR LF", chooseMethod(1) + typed, utf16(u"a\r\nb\r\n"),
+       utf16(u"T\u00fc\r\na\r\nb\r\n\r\n" + m16)},
+      {"insert at the beginning, big-endian, no line end", chooseMethod(1) + typed, utf16(u"a", Order::Big),
+       utf16(u"T\u00fc\r\na\r\n" + m16, Order::Big)},
+      {"insert at the end", chooseMethod(2) + typed, utf16(u"a\n"), utf16(u"a\n\nT\u00fc\n" + a16)},
+      {"replace equal lines, big-endian", chooseReplace("q\xE2\x82\xAC") + typed,
+       utf16(u"p\nq\u20ac\nq\u20acx\nq\u20ac", Order::Big), utf16(u"p\nT\u00fc\nq\u20acx\nT\u00fc\n" + m16, Order::Big)},
+      {"a line holding U+0A0D is one line", chooseReplace("p") + typed, utf16(u"\u0a0d\r\np\r\n"),
+       utf16(u"\u0a0d\r\nT\u00fc\r\n\r\n" + m16)},
+      {"from/to region", chooseFromTo("X", "Y") + typed, utf16(u"a\r\nX\r\nb\r\nY\r\nc"),
+       utf16(u"a\r\nT\u00fc\r\nY\r\nc\r\n" + m16)},
+      {"an unpaired surrogate stays as it was", chooseMethod(1) + typed, utf16(u"\xD83D\nz"),
+       utf16(u"T\u00fc\n\xD83D\nz\n" + m16)},
+      {"replace files writes UTF-8", chooseMethod(6) + typed, utf16(u"old\r\nlonger\r\n"), "T\xC3\xBC\r\n" + M},
+  });
+}
+
 TEST(TextFromFile, GivesTheTextToInsert) {
   struct Case {
     const char* name;
@@ -131,6 +173,11 @@ TEST(TextFromFile, GivesTheTextToInsert) {
       {"CR LF lines become the file's own style", "x\r\ny", "x\ny\na\n\n" + M},
       {"empty file", "", "\na\n\n" + M},
       {"byte-order mark left out", kBom + "x", "x\na\n\n" + M},
+      // Notepad's "Unicode", Windows PowerShell's Out-File: turned into UTF-8.
+      {"UTF-16LE with CR LF", utf16(u"x\r\n\u00fcy\r\n"), "x\n\xC3\xBCy\n\na\n\n" + M},
+      {"UTF-16BE", utf16(u"x\n\u20ac", Order::Big), "x\n\xE2\x82\xAC\na\n\n" + M},
+      {"UTF-16 surrogate pair", utf16(u"\U0001F4C4"), "\xF0\x9F\x93\x84\na\n\n" + M},
+      {"UTF-16 mark alone", utf16(u""), "\na\n\n" + M},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,6 +202,8 @@ TEST(TextFromFile, GivesTheLineToReplace) {
       {"one line saved with its final line end", "q\n", "p\nT\n\n" + M},
       {"one line saved with CR LF", "q\r\n", "p\nT\n\n" + M},
       {"several lines match no line", "p\nq\n", "p\nq\n\n" + M},
+      {"UTF-16LE saved with CR LF", utf16(u"q\r\n"), "p\nT\n\n" + M},
+      {"UTF-16BE without line end", utf16(u"q", Order::Big), "p\nT\n\n" + M},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -192,6 +241,40 @@ TEST(TextFromFile, RefusesWhatDoesNotFit) {
     VaskRun run = runVask(folder.path(), textFromFile(c.nameTyped) + "~");
     EXPECT_EQ(run.status, c.status);
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output.substr(run.output.size() - 100);
+  }
+}
+
+TEST(TextFromFile, RefusesInvalidUtf16NamingTheFileAndKeepsTheOldValue) {
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"a first half of a pair alone", utf16(u"a\xD83D" u"b")},
+      {"a second half of a pair alone", utf16(u"a\xDCC4")},
+      {"a first half at the end", utf16(u"ab\xD83D", Order::Big)},
+      {"half a code unit at the end", utf16(u"ab") + "c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    writeFile(folder.path() / "f.txt", "p\nq\n");
+    writeFile(folder.path() / "bad.src", c.file);
+    for (TextTarget target : {TextTarget::InsertText, TextTarget::ReplaceFragment}) {
+      bool text = target == TextTarget::InsertText;
+      SCOPED_TRACE(text ? "text" : "fragment");
+      VaskRun run = runVask(folder.path(), (text ? typeText("OLD") + textFromFile("bad.src") + chooseMethod(1)
+                                                 : chooseReplace("q") + chooseReplaceFromFile("bad.src") +
+                                                       typeText("T")) +
+                                               kRunAndQuit);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_NE(run.output.find("\n\nEnter filename to read: \nCannot read bad.src: it is not valid UTF-16. The "
+                                "old value is kept.\n"),
+                std::string::npos)
+          << run.output;
+      EXPECT_EQ(readFile(folder.path() / "f.txt"), text ? "OLD\np\nq\n\n" + M : "p\nT\n\n" + M);
+      writeFile(folder.path() / "f.txt", "p\nq\n");
+    }
   }
 }
 
@@ -236,9 +319,9 @@ TEST(Chain, ReportsEachFileAfterWritingIt) {
   fs::create_directory(folder.path() / "c1.txt");  // cannot be created as a file
   VaskRun run = runVask(folder.path(), chooseChain("c", "3") + typeText("T") + kRunAndQuit);
   EXPECT_EQ(run.status, 2);
-  // The file that cannot be made is named, with the reason, before the message.
+  // The file that cannot be created is named, with the reason.
   const std::string reason = kUnderWine ? "it is not a regular file" : "Is a directory";
-  EXPECT_TRUE(run.output.ends_with("\n\rFile c0.txt has been writed succesfully\n\nCannot create the chain file c1.txt: " +
+  EXPECT_TRUE(run.output.ends_with("\n\rFile c0.txt has been writed succesfully\n\rCannot create the chain file c1.txt: " +
                                    reason + "\nError open file. Program terminated"))
       << run.output;
 }

@@ -11,9 +11,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/scripts.h"
 #include "tests/support/stopped_batch.h"
@@ -99,6 +102,49 @@ TEST(WindowsNames, PathsLongerThan260CharactersAndDriveLetters) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("\nWorking on " + absolute + "f.txt\nNow OK"), std::string::npos) << run.output;
   EXPECT_EQ(readFile(unixDeep / "f.txt"), "D\n" + kMarker);
+}
+
+// Names that WSL, git, archives or a Linux share can make, made here from the
+// Linux side: a plain Win32 path to them reaches another file (c0 for "c0.")
+// or a device (AUX, COM1). Each is edited as the file it is, and its
+// neighbours are left alone.
+TEST(WindowsNames, NamesThatWin32WouldRewriteAreEditedAsListed) {
+  struct Case {
+    const char* name;
+    std::string fileType;
+    std::vector<std::string> names;
+    std::vector<std::string> neighbours;
+  };
+  const Case cases[] = {
+      {"a final dot or space", "", {"c0.", "c1 ."}, {"c0", "c1"}},
+      {"device names", "html", {"aux.html", "con.html", "nul.html", "com1.html", "lpt1.html"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    for (const std::string& name : c.names) writeFile(folder.path() / "d" / name, "x\n");
+    for (const std::string& name : c.neighbours) writeFile(folder.path() / "d" / name, "n\n");
+    VaskRun run = runVask(folder.path(), typeFileType(c.fileType) + typeDirectory("d\\") + chooseMethod(1) +
+                                             typeText("T") + kRunAndQuit);
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const std::string& name : c.names) {
+      EXPECT_NE(run.output.find("\nWorking on d\\" + name + "\n"), std::string::npos) << run.output;
+      EXPECT_EQ(readFile(folder.path() / "d" / name), "T\nx\n\n" + kMarker) << name;
+    }
+    for (const std::string& name : c.neighbours) EXPECT_EQ(readFile(folder.path() / "d" / name), "n\n") << name;
+  }
+}
+
+// Typed names that meet device names: the text file aux.txt, and the chain
+// "com", whose second file is com1.txt.
+TEST(WindowsNames, TypedNamesThatMeetDeviceNamesAreFiles) {
+  ScratchFolder folder;
+  writeFile(folder.path() / "aux.txt", "A");
+  VaskRun run = runVask(folder.path(), textFromFile("aux.txt") + chooseChain("com", "2") + kRunAndQuit);
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::map<std::string, std::string> expected = {{"aux.txt", "A"}};
+  for (const char* name : {"com0.txt", "com1.txt", "com2.txt"}) expected[name] = "A\r\n" + kMarker;
+  EXPECT_EQ(readTree(folder.path()), expected);
 }
 
 TEST(WindowsFiles, AReadOnlyFileStopsTheRunBeforeAnyEdit) {
@@ -342,6 +388,72 @@ TEST(WindowsStops, CtrlCInMidBatchLeavesEveryFileWhole) {
   EXPECT_TRUE(run.output.ends_with("Interrupted. Program terminated.")) << run.output.substr(run.output.size() - 200);
   EXPECT_EQ(run.output.find("Now OK"), std::string::npos);
   expectEveryFileWhole(folder.path(), page, "T\n" + page + "\n" + kMarker);
+}
+
+TEST(WindowsStops, CtrlCDuringTheCheckBeforeTheFirstEditEditsNothing) {
+  // Each open costs Wine about 2 ms, so the check of this many files lasts
+  // seconds, and the Ctrl-C sent half a second into it comes before any edit.
+  ScratchFolder folder;
+  const int kFiles = 4000;
+  fs::create_directory(folder.path() / "tmp");
+  for (int n = 0; n < kFiles; ++n) writeFile(folder.path() / ("f" + std::to_string(n) + ".txt"), "x\n");
+  RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
+  const std::string input = chooseMethod(2) + typeText("T") + "5\n";
+  ASSERT_EQ(write(running.inputFd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  std::string seen;
+  char chunk[4096];
+  while (seen.find("(y/n)? ") == std::string::npos) {
+    ssize_t got = read(running.outputFd, chunk, sizeof chunk);
+    ASSERT_GT(got, 0) << seen;
+    seen.append(chunk, static_cast<std::size_t>(got));
+  }
+  pid_t vask = vaskProcessIn(folder.path());
+  ASSERT_GT(vask, 0);
+  ASSERT_EQ(write(running.inputFd, "y\n", 2), 2);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  kill(vask, SIGINT);
+  VaskRun run = finishVask(running);
+  run.output = seen + run.output;
+
+  EXPECT_EQ(run.status, 130);
+  EXPECT_TRUE(run.output.ends_with("(y/n)? \nInterrupted. Program terminated.")) << run.output;
+  int edited = 0;
+  for (int n = 0; n < kFiles; ++n) edited += readFile(folder.path() / ("f" + std::to_string(n) + ".txt")) != "x\n";
+  EXPECT_EQ(edited, 0);
+  EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
+}
+
+// The scratch file may be the only complete copy of a file's new content
+// after a kill: it must be neither hidden nor left to stay in memory only.
+TEST(WindowsScratch, IsNeitherHiddenNorTemporary) {
+  ScratchFolder folder;
+  fs::create_directory(folder.path() / "tmp");
+  writeFile(folder.path() / "f.txt", "x\n");
+  RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
+  const std::string input = chooseMethod(1) + typeText("T") + "5\ny\n";
+  ASSERT_EQ(write(running.inputFd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  std::string seen;
+  char chunk[4096];
+  while (seen.find("Press enter to exit") == std::string::npos) {
+    ssize_t got = read(running.outputFd, chunk, sizeof chunk);
+    ASSERT_GT(got, 0) << seen;
+    seen.append(chunk, static_cast<std::size_t>(got));
+  }
+  // Removed only when vask ends: here, back at the menu, it is still there.
+  std::vector<fs::path> scratch;
+  for (const auto& entry : fs::directory_iterator(folder.path() / "tmp")) scratch.push_back(entry.path());
+  ASSERT_EQ(scratch.size(), 1u);
+  EXPECT_TRUE(scratch[0].filename().string().starts_with(".vask-")) << scratch[0];
+  char value[64] = {};
+  ssize_t length = getxattr(scratch[0].c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+  if (length >= 0) {
+    unsigned long attributes = std::strtoul(value, nullptr, 16);
+    EXPECT_EQ(attributes & 0x2, 0u) << "hidden: " << value;
+    EXPECT_EQ(attributes & 0x100, 0u) << "temporary: " << value;
+  }
+  VaskRun run = finishVask(running);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(fs::is_empty(folder.path() / "tmp"));
 }
 
 TEST(WindowsKeyPause, DoesNotWaitWithoutAConsole) {

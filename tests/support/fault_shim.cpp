@@ -4,7 +4,10 @@
 //
 //   VASK_FAULT=N:WHAT[:CALL]   the Nth call (from 0) of CALL, or of all of
 //                              them, fails with errno WHAT (a number) or,
-//                              when WHAT is "kill", is never made: SIGKILL.
+//                              when WHAT is "kill", is never made: SIGKILL;
+//                              when WHAT is "sigint", SIGINT is raised just
+//                              before it and the call is then made as usual,
+//                              as when Ctrl-C is typed at that moment.
 //   VASK_FAULT_LOG=path        one line per call: "N name", and "N name fault"
 //                              for the one that failed.
 //
@@ -60,6 +63,7 @@ struct Plan {
   bool loaded = false;
   long index = -1;
   bool kill = false;
+  bool interrupt = false;
   int error = 0;
   std::string call;  // empty: every call counts
   int logDescriptor = -1;
@@ -81,7 +85,8 @@ void load() {
     plan.index = std::atol(text.substr(0, first).c_str());
     std::string what = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
     plan.kill = what == "kill";
-    plan.error = plan.kill ? 0 : std::atoi(what.c_str());
+    plan.interrupt = what == "sigint";
+    plan.error = plan.kill || plan.interrupt ? 0 : std::atoi(what.c_str());
     if (second != std::string::npos) plan.call = text.substr(second + 1);
   }
   if (const char* writer = std::getenv("VASK_OTHER_WRITER")) {
@@ -111,6 +116,10 @@ bool failsNow(const char* name) {
   note(index, name, hit);
   if (!hit) return false;
   if (plan.kill) raise(SIGKILL);
+  if (plan.interrupt) {
+    raise(SIGINT);
+    return false;
+  }
   errno = plan.error;
   return true;
 }

@@ -8,11 +8,71 @@
 #include <vector>
 
 #include "dialogue/byte_order_mark.h"
+#include "dialogue/utf16.h"
 #include "editor/markers.h"
 
 namespace vask::testing {
 
+namespace {
+
+// The same rules on a file in UTF-16: its bytes taken two at a time as code
+// units of its byte order, whatever they hold (an odd last byte belongs to
+// the last piece), and what is written put into UTF-16 of that order.
+std::string modelRewriteUtf16(const std::string& file, const ModelRequest& request, Utf16Order order) {
+  auto encode = [&](const std::string& text) { return *utf16Of(text, order, Invalid::Replaced); };
+  auto isUnitOf = [&](const std::string& bytes, std::size_t at, char c) {
+    return order == Utf16Order::LittleEndian ? bytes[at] == c && bytes[at + 1] == '\0'
+                                             : bytes[at] == '\0' && bytes[at + 1] == c;
+  };
+  const std::string body = file.substr(2);
+  std::string out = file.substr(0, 2);
+  // The line feeds: whole code units.
+  std::vector<std::size_t> lineFeeds;
+  for (std::size_t at = 0; at + 2 <= body.size(); at += 2)
+    if (isUnitOf(body, at, '\n')) lineFeeds.push_back(at);
+  bool crlf = lineFeeds.empty() || (lineFeeds[0] >= 2 && isUnitOf(body, lineFeeds[0] - 2, '\r'));
+  const std::string lineEnd = encode(crlf ? "\r\n" : "\n");
+  std::string textLine;
+  for (char c : request.text) textLine += c == '\n' ? (crlf ? "\r\n" : "\n") : std::string(1, c);
+  textLine = encode(textLine) + lineEnd;
+  const std::string marker = encode(std::string(kMarker));
+
+  if (request.rule == RewriteRule::InsertAtBeginning) return out + textLine + body + lineEnd + marker;
+
+  auto inFile = [&](const std::string& fragment) { return utf16Of(fragment, order, Invalid::NoResult); };
+  const std::optional<std::string> fragment = inFile(request.fragment), from = inFile(request.from),
+                                   to = inFile(request.to);
+  auto equal = [](const std::string& line, const std::optional<std::string>& text) { return text && line == *text; };
+  RegionState region = RegionState::Outside;
+  std::size_t start = 0;
+  for (std::size_t index = 0;; ++index) {
+    bool last = index == lineFeeds.size();
+    std::string whole = last ? body.substr(start) : body.substr(start, lineFeeds[index] + 2 - start);
+    std::string content = last ? whole : whole.substr(0, whole.size() - 2);
+    if (!last && content.size() >= 2 && isUnitOf(content, content.size() - 2, '\r')) content.resize(content.size() - 2);
+    std::string asLine = last ? whole + lineEnd : whole;
+    if (request.rule == RewriteRule::ReplaceEqualLines) {
+      out += equal(content, fragment) ? textLine : asLine;
+    } else {
+      if (equal(content, from)) region = RegionState::Entered;
+      if (equal(content, to)) region = RegionState::Outside;
+      if (region == RegionState::Outside) out += asLine;
+      if (region == RegionState::Entered) {
+        out += textLine;
+        region = RegionState::Skipping;
+      }
+    }
+    if (last) break;
+    start = lineFeeds[index] + 2;
+  }
+  return out + marker;
+}
+
+}  // namespace
+
 std::string modelRewrite(const std::string& file, const ModelRequest& request) {
+  if (file.starts_with("\xFF\xFE")) return modelRewriteUtf16(file, request, Utf16Order::LittleEndian);
+  if (file.starts_with("\xFE\xFF")) return modelRewriteUtf16(file, request, Utf16Order::BigEndian);
   const std::string bom(kByteOrderMark);
   std::string body = file.starts_with(bom) ? file.substr(bom.size()) : file;
   std::string out = file.starts_with(bom) ? bom : "";
@@ -93,7 +153,10 @@ class TemporaryFile {
 std::optional<std::string> streamRewrite(const std::string& input, const ModelRequest& model, std::size_t bufferSize,
                                          const std::string& staleContent, bool toldSize) {
   InsertLines lines = renderInsertLines(model.text);
-  RewriteRequest request{model.rule, &lines, model.fragment, model.from, model.to};
+  const Utf16Fragments utf16[2] = {
+      utf16FragmentsOf(model.fragment, model.from, model.to, Utf16Order::LittleEndian),
+      utf16FragmentsOf(model.fragment, model.from, model.to, Utf16Order::BigEndian)};
+  RewriteRequest request{model.rule, &lines, model.fragment, model.from, model.to, utf16};
   std::vector<char> buffer(std::max(bufferSize, minimumRewriteBuffer(request)));
   TemporaryFile source(input);
   TemporaryFile destination(staleContent);
