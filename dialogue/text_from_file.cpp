@@ -79,6 +79,7 @@ void readTextFromFile(TextTarget target) {
   char name[kFileNameCapacity];
   std::size_t nameLength = readLineBytes(name, kFileNameCapacity);
   if (nameLength >= kFileNameCapacity) stopProgram(Stop::ReadFailed);
+  if (refusedAsName(std::string_view(name, nameLength))) return;
 
   const std::string_view typedName = withoutSurroundingQuotes(std::string_view(name, nameLength));
   platform::OpenFile file = platform::openForReading(platform::toSystemPath(typedName));

@@ -10,7 +10,8 @@
 namespace vask {
 
 // The line end, the text and the append marker after the old content.
-void appendText(platform::OpenFile& file, std::uint64_t oldLength, const InsertLines& insertLines);
+void appendText(platform::OpenFile& file, std::uint64_t oldLength, std::string_view name,
+                const InsertLines& insertLines);
 
 // The text and the marker in place of the old content.
 void overwriteFile(platform::OpenFile& file, platform::FileExtent old, std::string_view name,

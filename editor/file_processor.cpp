@@ -29,7 +29,7 @@ MethodNeeds needsOf(EditMethod method) {
 
 void processFile(platform::EditTarget& target, std::string_view name, const InsertLines& insertLines) {
   std::optional<platform::FileExtent> locked = extentOnceLocked(target, name);
-  if (!locked) stopProgram(Stop::OpenFailed);
+  if (!locked) stopForLastFailure(Stop::OpenFailed, Failure::OpenForWriting, name);
   const platform::FileExtent extent = *locked;
   platform::OpenFile& file = target.file;
   switch (jobSettings.method) {
@@ -47,7 +47,7 @@ void processFile(platform::EditTarget& target, std::string_view name, const Inse
       rewriteThroughScratch(file, extent, name, RewriteRule::ReplaceRegion, insertLines);
       break;
     case EditMethod::InsertAtEnd:
-      appendText(file, extent.length, insertLines);
+      appendText(file, extent.length, name, insertLines);
       break;
     case EditMethod::ReplaceFiles:
       overwriteFile(file, extent, name, insertLines);

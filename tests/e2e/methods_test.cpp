@@ -321,8 +321,8 @@ TEST(Chain, ReportsEachFileAfterWritingIt) {
   EXPECT_EQ(run.status, 2);
   // The file that cannot be created is named, with the reason.
   const std::string reason = kUnderWine ? "it is not a regular file" : "Is a directory";
-  EXPECT_TRUE(run.output.ends_with("\n\rFile c0.txt has been writed succesfully\n\rCannot create c1.txt: " + reason +
-                                   "\nError open file. Program terminated"))
+  EXPECT_TRUE(run.output.ends_with("\n\rFile c0.txt has been writed succesfully\n\rCannot create the chain file c1.txt: " +
+                                   reason + "\nError open file. Program terminated"))
       << run.output;
 }
 

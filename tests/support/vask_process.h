@@ -32,6 +32,10 @@ struct VaskOptions {
   std::vector<int> closedDescriptors = {};  // standard descriptors vask starts with closed
   int killAfterSeconds = 0;               // a vask that hangs is killed (status 137); 0: never
   std::string binary = {};                // another build of vask (the fault-injecting one)
+  long long fileSizeLimit = -1;           // RLIMIT_FSIZE in bytes (ulimit -f); -1: unchanged
+  std::string inputFrom = {};             // standard input opened from this path (inputFlags), not the script
+  int inputFlags = 0;                     // O_RDONLY
+  std::string outputTo = {};              // standard output opened on this path, not captured
 };
 
 VaskRun runVask(const std::filesystem::path& folder, const std::string& input, const VaskOptions& options = {});
