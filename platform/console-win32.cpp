@@ -22,7 +22,7 @@ Kind outputKind = Kind::Unknown;
 Kind kindOf(HANDLE handle) {
   DWORD mode = 0;
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? Kind::Console
-                                                                                                 : Kind::Other;
+                                                                                              : Kind::Other;
 }
 
 HANDLE keyInput = INVALID_HANDLE_VALUE;
@@ -134,8 +134,8 @@ std::size_t readConsoleAsUtf8(HANDLE in, std::span<char, kInputCapacity> buffer)
   DWORD got = 0;
   SetLastError(ERROR_SUCCESS);
   beginInputRead();
-  BOOL read = !stopRequested() &&
-              ReadConsoleW(in, wide + offset, static_cast<DWORD>(std::size(wide) - offset), &got, nullptr);
+  BOOL read =
+      !stopRequested() && ReadConsoleW(in, wide + offset, static_cast<DWORD>(std::size(wide) - offset), &got, nullptr);
   endInputRead();
   if (!read) return 0;
   std::size_t length = offset + got;

@@ -186,9 +186,8 @@ EditTarget openCheckedFoundFile(SearchResult& found, const FoundFile& file, Open
   if (!found.tree) return openCheckedForEditingIn(found.folder, found.systemFolder, file.name, std::move(checked));
   EditTarget failed;
   if (!reachFolder(found, file.folder, failed.reason)) return failed;
-  return openCheckedForEditingIn(folderOfReached(found),
-                                 belowFolder(found.systemFolder, found.folders[file.folder]), file.name,
-                                 std::move(checked));
+  return openCheckedForEditingIn(folderOfReached(found), belowFolder(found.systemFolder, found.folders[file.folder]),
+                                 file.name, std::move(checked));
 }
 
 }  // namespace vask::platform

@@ -30,11 +30,11 @@ struct OpenFolderPath {
 
 struct SearchResult {
   bool folderOpened = false;
-  std::string error;            // why the folder, or the entry below, could not be read
-  std::string unreadableEntry;  // an entry whose kind could not be learned (shown form)
-  std::string shownFolder;      // the folder as typed: what the user is told, also when it cannot be read
-  SystemPath systemFolder;      // the folder as the system reads it
-  OpenFile folder;              // the folder itself, held open where the system can reach files from it
+  std::string error;             // why the folder, or the entry below, could not be read
+  std::string unreadableEntry;   // an entry whose kind could not be learned (shown form)
+  std::string shownFolder;       // the folder as typed: what the user is told, also when it cannot be read
+  SystemPath systemFolder;       // the folder as the system reads it
+  OpenFile folder;               // the folder itself, held open where the system can reach files from it
   std::vector<FoundFile> files;  // sorted by name
 
   // A tree ("pages/**/"): shownFolder and systemFolder are then the folder

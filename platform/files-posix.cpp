@@ -100,7 +100,8 @@ constexpr const char* kChanged = "it changed while it was being opened";
 // descriptor really holds; the link must be the same link, leading to the
 // same file, after the open as before it.
 EditTarget openThroughLink(int at, const std::string& name) {
-  struct stat linkBefore {}, targetBefore {};
+  struct stat linkBefore {
+  }, targetBefore{};
   if (fstatat(at, name.c_str(), &linkBefore, AT_SYMLINK_NOFOLLOW) != 0 ||
       fstatat(at, name.c_str(), &targetBefore, 0) != 0)
     return failed(std::strerror(errno));
@@ -115,7 +116,8 @@ EditTarget openThroughLink(int at, const std::string& name) {
   OpenFile file = FileAccess::adopt(openRetrying(at, name, kEditFlags));
   if (!file.isOpen()) return failedToOpen(errno);
   LockAttempt lock = tryLockExclusive(file);
-  struct stat openedStatus {}, linkAfter {}, targetAfter {};
+  struct stat openedStatus {
+  }, linkAfter{}, targetAfter{};
   if (fstat(descriptorOf(file), &openedStatus) != 0 ||
       fstatat(at, name.c_str(), &linkAfter, AT_SYMLINK_NOFOLLOW) != 0 ||
       fstatat(at, name.c_str(), &targetAfter, 0) != 0)
@@ -135,7 +137,6 @@ EditTarget openThroughLink(int at, const std::string& name) {
 }  // namespace
 
 OpenFile openForReading(const SystemPath& path) { return openRegularFile(path, O_RDONLY); }
-
 
 namespace {
 
@@ -235,8 +236,8 @@ EditTarget openForEditingIn(const OpenFile& folder, const SystemPath& folderPath
   return openForEditingAt(descriptorOf(folder), name, Missing::Fail);
 }
 
-EditTarget checkForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name,
-                             bool, bool keepOpen) {
+EditTarget checkForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name, bool,
+                             bool keepOpen) {
   if (!folder.isOpen()) return checkForEditingAt(AT_FDCWD, inFolder(folderPath, name).text(), keepOpen);
   return checkForEditingAt(descriptorOf(folder), name, keepOpen);
 }
@@ -246,10 +247,11 @@ EditTarget checkForEditingIn(const OpenFile& folder, const SystemPath& folderPat
 EditTarget openCheckedForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name,
                                    OpenFile checked) {
   if (checked.isOpen()) {
-    struct stat named {}, held {};
-    int found = folder.isOpen() ? fstatat(descriptorOf(folder), name.c_str(), &named, AT_SYMLINK_NOFOLLOW)
-                                : fstatat(AT_FDCWD, inFolder(folderPath, name).text().c_str(), &named,
-                                          AT_SYMLINK_NOFOLLOW);
+    struct stat named {
+    }, held{};
+    int found = folder.isOpen()
+                    ? fstatat(descriptorOf(folder), name.c_str(), &named, AT_SYMLINK_NOFOLLOW)
+                    : fstatat(AT_FDCWD, inFolder(folderPath, name).text().c_str(), &named, AT_SYMLINK_NOFOLLOW);
     if (found == 0) {
       EditTarget target = takeUp(std::move(checked));
       if (target.outcome != EditOpen::Opened) return target;

@@ -1,4 +1,5 @@
 #include <windows.h>
+// Needs the types windows.h defines, so it comes after it.
 #include <bcrypt.h>
 
 #include <algorithm>
@@ -9,8 +10,8 @@
 
 #include "platform/files.h"
 #include "platform/raw_files.h"
-#include "platform/system_path.h"
 #include "platform/system_path-win32.h"
+#include "platform/system_path.h"
 #include "platform/text-win32.h"
 
 namespace vask::platform {
@@ -128,9 +129,7 @@ std::string randomHex(std::size_t bytes) {
 
 }  // namespace
 
-OpenFile openForReading(const SystemPath& path) {
-  return openRegularFile(path, GENERIC_READ, OPEN_EXISTING);
-}
+OpenFile openForReading(const SystemPath& path) { return openRegularFile(path, GENERIC_READ, OPEN_EXISTING); }
 
 namespace {
 
@@ -236,8 +235,8 @@ EditTarget openForEditingIn(const OpenFile&, const SystemPath& folderPath, const
   return openForEditing(inFolder(folderPath, name));
 }
 
-EditTarget checkForEditingIn(const OpenFile&, const SystemPath& folderPath, const std::string& name,
-                             bool mayBeLink, bool) {
+EditTarget checkForEditingIn(const OpenFile&, const SystemPath& folderPath, const std::string& name, bool mayBeLink,
+                             bool) {
   return checkForEditing(inFolder(folderPath, name), mayBeLink);
 }
 
@@ -353,8 +352,8 @@ bool truncateTo(const OpenFile& file, std::uint64_t length) {
 
 // No call copies a range between two open handles at given offsets: the
 // copy always goes through the buffer.
-std::optional<CopyOutcome> copyInKernel(const OpenFile&, std::uint64_t, const OpenFile&, std::uint64_t,
-                                        std::uint64_t, std::uint64_t&) {
+std::optional<CopyOutcome> copyInKernel(const OpenFile&, std::uint64_t, const OpenFile&, std::uint64_t, std::uint64_t,
+                                        std::uint64_t&) {
   return std::nullopt;
 }
 

@@ -2,8 +2,8 @@
 // Files as the editor uses them: positional reads and gathered writes on an
 // open file, so a file can be read, written over and cut to length
 // without ever being truncated to zero or replaced.
-#include <cstddef>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -76,8 +76,8 @@ struct EditTarget {
   // is Locked, extent is already what no other program can change.
   LockAttempt lock = LockAttempt::Failed;
   FileExtent extent;
-  bool created = false;   // Opened with Missing::Create: the file is new
-  std::string reason;     // ForeignLink, Failed: why, in words
+  bool created = false;  // Opened with Missing::Create: the file is new
+  std::string reason;    // ForeignLink, Failed: why, in words
 };
 
 // Opens an existing regular file for reading and writing (a file a search

@@ -279,8 +279,8 @@ TEST(FaultInjection, StopAtAFilesTurnSaysWhatFailedAndWhy) {
   }
   // A file partly written: the line, then the message naming the scratch file.
   ScratchFolder folder;
-  FaultyRun faulty = runFaulty(folder.path(), {{"a.txt", "a\n"}}, chooseMethod(6) + typeText("T") + kRunAndQuit,
-                               "0:5:close");
+  FaultyRun faulty =
+      runFaulty(folder.path(), {{"a.txt", "a\n"}}, chooseMethod(6) + typeText("T") + kRunAndQuit, "0:5:close");
   EXPECT_NE(faulty.run.output.find("\nWorking on a.txt\nCannot write a.txt: Input/output error\n" + kWriteError +
                                    "\nThe complete new content of a.txt" + kKeptIn),
             std::string::npos)
@@ -328,8 +328,7 @@ TEST(FaultInjection, RunningOutOfMemoryStopsWithAWord) {
     for (int n = 0; n < kFiles; ++n) writeFile(folder.path() / ("p" + std::to_string(n) + ".txt"), page);
     VaskOptions options;
     options.binary = VASK_FAULTY_BINARY;
-    options.environment = {"TMPDIR=" + (folder.path() / "tmp").string(),
-                           "VASK_FAULT_MEMORY=" + std::to_string(first)};
+    options.environment = {"TMPDIR=" + (folder.path() / "tmp").string(), "VASK_FAULT_MEMORY=" + std::to_string(first)};
     VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit, options);
     completed = run.output.find("Now OK") != std::string::npos;
     if (!completed) {

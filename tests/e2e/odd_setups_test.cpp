@@ -38,9 +38,15 @@ TEST(Names, AreUsedExactlyAsListed) {
     std::string edited;
   };
   const Case cases[] = {
-      {"a name with '\\' next to a subfolder of that name", "b/", {"b/sub\\x.txt", "b/sub/x.txt"}, "b/sub\\x.txt",
+      {"a name with '\\' next to a subfolder of that name",
+       "b/",
+       {"b/sub\\x.txt", "b/sub/x.txt"},
+       "b/sub\\x.txt",
        "b/sub\\x.txt"},
-      {"a name with '\\' and no such path; the folder typed with '\\'", "b\\", {"b/a\\b.txt"}, "b\\a\\b.txt",
+      {"a name with '\\' and no such path; the folder typed with '\\'",
+       "b\\",
+       {"b/a\\b.txt"},
+       "b\\a\\b.txt",
        "b/a\\b.txt"},
   };
   for (const Case& c : cases) {
@@ -119,7 +125,8 @@ TEST(Links, PlantedByAnotherUserAreNotFollowed) {
     ASSERT_EQ(lchown((folder.path() / "site" / "b.txt").c_str(), c.linkOwner, c.linkOwner), 0);
     VaskOptions options;
     if (c.runner != kRoot) options.userId = static_cast<int>(c.runner);
-    VaskRun run = runVask(folder.path(), typeDirectory("site/") + chooseMethod(2) + typeText("T") + kRunAndQuit, options);
+    VaskRun run =
+        runVask(folder.path(), typeDirectory("site/") + chooseMethod(2) + typeText("T") + kRunAndQuit, options);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(readFile(folder.path() / "outside" / "target.conf"), c.followed ? "target\n\nT\n" + A : "target\n");
     EXPECT_EQ(run.output.find("site/b.txt" + skipped) != std::string::npos, !c.followed) << run.output;
@@ -233,11 +240,13 @@ TEST(TypedNames, HoldingAControlCharacterAreRefused) {
        {{"b.txt", "T\nb\n\n" + M}},
        true},
       // The line to replace stays empty, which the final empty line equals.
-      {"a file to read the line to replace from", typeText("T") + chooseReplaceFromFile("t.dat" + nul),
+      {"a file to read the line to replace from",
+       typeText("T") + chooseReplaceFromFile("t.dat" + nul),
        {{"t.dat", "b\n"}, {"b.txt", "b\n"}},
        {{"b.txt", "b\nT\n" + M}},
        true},
-      {"a tab is no control character here", typeDirectory("tab\tdir/") + chooseMethod(1) + typeText("T"),
+      {"a tab is no control character here",
+       typeDirectory("tab\tdir/") + chooseMethod(1) + typeText("T"),
        {{"tab\tdir/a.txt", "a\n"}},
        {{"tab\tdir/a.txt", "T\na\n\n" + M}},
        false},

@@ -63,8 +63,8 @@ TEST(OtherPrograms, AppendingWhileAFileIsEditedLosesNothing) {
     const std::string b = readFile(folder.path() / "b.txt");
     if (c.after.empty()) {
       EXPECT_EQ(run.status, 2);
-      EXPECT_TRUE(run.output.ends_with("\nWorking on b.txt\nCannot write b.txt: it changed while it was being edited\n" +
-                                       kWriteError))
+      EXPECT_TRUE(run.output.ends_with(
+          "\nWorking on b.txt\nCannot write b.txt: it changed while it was being edited\n" + kWriteError))
           << run.output;
       EXPECT_TRUE(b == c.before + kOtherLine) << "b.txt lost a byte: " << b.substr(0, 200);
       EXPECT_EQ(readFile(folder.path() / "c.txt"), "c\n");
@@ -82,8 +82,8 @@ TEST(OtherPrograms, AppendingWhileAFileIsEditedLosesNothing) {
 TEST(OtherPrograms, WritingToAChainFileJustCreatedLeavesItWhole) {
   VASK_SKIP_UNDER_WINE("the fault-injecting build plays the other program");
   ScratchFolder folder;
-  VaskRun run = runWithOtherWriter(folder.path(), chooseChain("n", "2") + typeText("T") + kRunAndQuit,
-                                   "after-create:n1.txt");
+  VaskRun run =
+      runWithOtherWriter(folder.path(), chooseChain("n", "2") + typeText("T") + kRunAndQuit, "after-create:n1.txt");
   EXPECT_EQ(run.status, 0) << run.output;
   for (const char* name : {"n0.txt", "n1.txt", "n2.txt"})
     EXPECT_EQ(readFile(folder.path() / name), "T\r\n" + kMarker) << name;

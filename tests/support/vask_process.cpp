@@ -1,10 +1,10 @@
 #include "tests/support/vask_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <grp.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -117,7 +117,8 @@ RunningVask startVask(const fs::path& folder, const VaskOptions& options) {
     }
     if (options.userId >= 0) {
       gid_t group = static_cast<gid_t>(options.userId);
-      if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(static_cast<uid_t>(options.userId)) != 0) _exit(126);
+      if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(static_cast<uid_t>(options.userId)) != 0)
+        _exit(126);
     }
     execv(argv[0], argv.data());
     _exit(127);
