@@ -1,9 +1,12 @@
 #include "app/command_line.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "dialogue/stops.h"
 #include "platform/program_help.h"
 
 namespace vask {
@@ -32,9 +35,20 @@ constexpr std::string_view kHelp =
 
 constexpr std::string_view kUsage = "usage: vask [--undo | --help | --version]\n";
 
+// A failed standard output (vask --help >/dev/full) is said on standard
+// error, and the status is 2.
 int print(std::FILE* stream, std::string_view text, int status) {
   std::fwrite(text.data(), 1, text.size(), stream);
-  return std::fflush(stream) == 0 ? status : 2;
+  if (std::fflush(stream) == 0 && std::ferror(stream) == 0) return status;
+  if (stream == stdout) {
+    FailureText failure = failureText(Failure::StandardOutput);
+    std::string line(failure.beforeName);
+    line += failure.beforeReason;
+    line += std::strerror(errno);
+    line += "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+  return kStatusFileError;
 }
 
 }  // namespace

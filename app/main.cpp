@@ -1,3 +1,4 @@
+#include <new>
 #include <optional>
 
 #include "app/command_line.h"
@@ -12,9 +13,17 @@ int main(int argumentCount, char** arguments) {
   // the next file opened, and the program would read or write that file.
   if (!vask::platform::reopenClosedStandardDescriptors())
     vask::stopProgram(vask::Stop::OpenFailed, "Cannot open /dev/null for a closed standard input or output.");
-  if (std::optional<int> status = vask::answerArguments(argumentCount, arguments)) return *status;
-  vask::platform::installStopSignalHandlers();
-  vask::repairCutOffRuns();
-  if (vask::asksForUndo(argumentCount, arguments)) vask::undoLastRun();
-  vask::mainMenuLoop();
+  try {
+    if (std::optional<int> status = vask::answerArguments(argumentCount, arguments)) return *status;
+    vask::platform::installStopSignalHandlers();
+    vask::repairCutOffRuns();
+    if (vask::asksForUndo(argumentCount, arguments)) vask::undoLastRun();
+    vask::mainMenuLoop();
+  } catch (const std::bad_alloc&) {
+    // A stop like any failure: the output so far is shown and the scratch
+    // file removed. Nothing is allocated while a file is partly written (the
+    // write-over works in fixed buffers), so it never holds the only copy of
+    // a file's new content here. The stop itself allocates nothing.
+    vask::stopProgram(vask::Stop::OutOfMemory);
+  }
 }

@@ -11,8 +11,13 @@
 namespace vask {
 namespace {
 
+// Before each byte is taken, the output shown before the read (a menu, a
+// prompt) is known to have reached standard output or not.
 int nextByteOrStop(int byte) {
+  stopIfOutputFailed();
   if (byte == platform::kInterrupted) stopIfInterrupted();
+  if (byte == platform::kInputFailed)
+    stopProgram(Stop::InputFailed, Failure::StandardInput, "", platform::inputFailure());
   if (byte == platform::kEndOfInput) stopProgram(Stop::EndOfInput);
   return byte;
 }
@@ -81,6 +86,16 @@ bool refusedAsCut(std::size_t length) {
         "For a longer text, put it in a file and use \"Change text (use file)\" "
         "(for the line to replace, \"Insert into place (use file)\").\n");
   return true;
+}
+
+bool refusedAsName(std::string_view typed) {
+  for (char c : typed) {
+    if (static_cast<unsigned char>(c) < 32 && c != '\t') {
+      write(kControlCharacterRefused);
+      return true;
+    }
+  }
+  return false;
 }
 
 void reportTooLong(std::size_t maxLength) {

@@ -27,13 +27,22 @@ void discardOneCharacter();
 // One key straight from the terminal; returns at once without one.
 void waitForKey();
 
-enum class LineRead { Stored, TooLong };
+enum class LineRead { Stored, TooLong, Refused };
 
 // Reads up to the next line feed and consumes it. The line is stored only when
 // it fits and cannot have been cut by a terminal; otherwise the field stays as
 // it was.
 template <std::size_t Capacity>
 LineRead readLineInto(FixedText<Capacity>& field);
+
+// Whether a typed name holds a byte below 32 other than a tab (a NUL typed
+// as Ctrl-@ or Ctrl-Space, say), which no name handed to the system may hold;
+// if so, says that it is refused.
+bool refusedAsName(std::string_view typed);
+
+// readLineInto for a name: also refused when refusedAsName.
+template <std::size_t Capacity>
+LineRead readNameInto(FixedText<Capacity>& field);
 
 // Says that a typed value was refused for its length.
 void reportTooLong(std::size_t maxLength);
@@ -52,8 +61,10 @@ bool readCount(std::int32_t& count);
 // consumed whole. Returns the full length typed.
 std::size_t readLineBytes(char* buffer, std::size_t capacity);
 
+enum class LineKind { Text, Name };
+
 template <std::size_t Capacity>
-LineRead readLineInto(FixedText<Capacity>& field) {
+LineRead readLineOfKindInto(FixedText<Capacity>& field, LineKind kind) {
   char line[Capacity];
   std::size_t length = readLineBytes(line, Capacity);
   if (length > FixedText<Capacity>::kMaxLength) {
@@ -61,8 +72,19 @@ LineRead readLineInto(FixedText<Capacity>& field) {
     return LineRead::TooLong;
   }
   if (refusedAsCut(length)) return LineRead::TooLong;
+  if (kind == LineKind::Name && refusedAsName(std::string_view(line, length))) return LineRead::Refused;
   field.assign(std::string_view(line, length));
   return LineRead::Stored;
+}
+
+template <std::size_t Capacity>
+LineRead readLineInto(FixedText<Capacity>& field) {
+  return readLineOfKindInto(field, LineKind::Text);
+}
+
+template <std::size_t Capacity>
+LineRead readNameInto(FixedText<Capacity>& field) {
+  return readLineOfKindInto(field, LineKind::Name);
 }
 
 }  // namespace vask

@@ -26,6 +26,7 @@ void promptFileType() {
     reportTooLong(kMaxLength);
     return;
   }
+  if (refusedAsName(typed)) return;
   jobSettings.fileType.assign(typed);
 }
 
@@ -44,6 +45,7 @@ void promptDirectory() {
     return;
   }
   if (refusedAsCut(length)) return;
+  if (refusedAsName(folder)) return;
   jobSettings.directory.assign(folder);
 }
 
@@ -70,7 +72,7 @@ void promptFromTo() {
 void promptChain() {
   discardOneCharacter();
   write("\nEnter variable filename: ");
-  readLineInto(jobSettings.chainName);
+  readNameInto(jobSettings.chainName);
   write("\nEnter number of clone files: ");
   readCount(jobSettings.chainCount);
 }

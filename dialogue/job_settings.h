@@ -22,7 +22,7 @@ enum class EditMethod : std::int32_t {
 inline constexpr std::size_t kTextCapacity = 10240;
 
 struct JobSettings {
-  FixedText<5> fileType;  // without a leading dot
+  FixedText<5> fileType;      // without a leading dot
   FixedText<1024> directory;  // glued in front of names as typed
   FixedText<kTextCapacity> insertText;
   FixedText<20> chainName;

@@ -1,11 +1,45 @@
 #include "dialogue/stops.h"
 
+#include <new>
 #include <string>
 
 #include "platform/console.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 namespace vask {
+namespace {
+
+bool outputFailureTold = false;
+
+// Says once, on standard error, that standard output failed; whether it has.
+bool tellOutputFailure() {
+  try {
+    std::string reason = platform::outputFailure();
+    if (reason.empty()) return false;
+    if (!outputFailureTold) {
+      outputFailureTold = true;
+      FailureText text = failureText(Failure::StandardOutput);
+      std::string line(text.beforeName);
+      line += text.beforeReason;
+      line += reason;
+      line += "\n";
+      platform::writeErrorOutput(line);
+    }
+  } catch (const std::bad_alloc&) {
+    // Out of memory as well: the status still says that something failed.
+  }
+  return true;
+}
+
+// The stop's own status, unless it is success while the output was lost.
+[[noreturn]] void exitWith(int status) {
+  platform::flushOutput();
+  if (tellOutputFailure() && status == kStatusOk) status = kStatusFileError;
+  platform::exitProcess(status);
+}
+
+}  // namespace
 
 void stopProgram(Stop stop) { stopProgramThenSay(stop, {}); }
 
@@ -16,20 +50,38 @@ void stopProgram(Stop stop, std::string_view lineBefore) {
   stopProgram(stop);
 }
 
+void stopProgram(Stop stop, Failure failure, std::string_view name, std::string_view reason) {
+  FailureText text = failureText(failure);
+  std::string line(text.beforeName);
+  line += name;
+  line += text.beforeReason;
+  line += reason;
+  stopProgram(stop, line);
+}
+
+void stopForLastFailure(Stop stop, Failure failure, std::string_view name) {
+  stopProgram(stop, failure, name, platform::lastFailure().reason);
+}
+
 void stopProgramThenSay(Stop stop, std::string_view textAfter) {
   StopText text = stopText(stop);
   platform::writeOutput(text.message);
   platform::writeOutput(textAfter);
-  platform::exitProcess(text.status);
+  exitWith(text.status);
 }
 
 void stopForSignal() {
   platform::writeOutput(kInterruptedMessage);
-  platform::exitProcess(platform::stopExitStatus());
+  exitWith(platform::stopExitStatus());
 }
 
 void stopIfInterrupted() {
   if (platform::stopRequested()) stopForSignal();
+  stopIfOutputFailed();
+}
+
+void stopIfOutputFailed() {
+  if (tellOutputFailure()) platform::exitProcess(kStatusFileError);
 }
 
 }  // namespace vask

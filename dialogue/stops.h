@@ -19,6 +19,8 @@ enum class Stop {
   ReadFailed,
   TextOutOfRange,   // a text read from a file does not fit
   ChainOutOfRange,  // a chain number above 99
+  OutOfMemory,      // an allocation failed (a tight ulimit -v, say)
+  InputFailed,      // a read of standard input failed (not its end)
 };
 
 struct StopText {
@@ -46,16 +48,75 @@ constexpr StopText stopText(Stop stop) {
       return {"Run out of range. Program terminated", kStatusOutOfRange};
     case Stop::ChainOutOfRange:
       return {"Out of range. Program terminated.", kStatusOutOfRange};
+    case Stop::OutOfMemory:
+      return {"\nOut of memory. Program terminated.", kStatusFileError};
+    case Stop::InputFailed:
+      return {"Error read input. Program terminated.", kStatusFileError};
   }
   return {"", kStatusFileError};  // not reached: every stop is listed above
 }
 
 inline constexpr std::string_view kInterruptedMessage = "\nInterrupted. Program terminated.";
 
+// The line said before a stop's message, on a line of its own: what failed,
+// on which file, and why ("Cannot write NAME: reason").
+enum class Failure {
+  OpenForWriting,   // a file at its turn (and before the first edit)
+  Write,            // a file at its turn
+  Read,             // a file at its turn
+  CreateChainFile,  // the name is the chain file's
+  ScratchFull,      // the name is the scratch file's folder
+  ScratchWrite,     // the same, for any other reason
+  StandardInput,    // no name
+  StandardOutput,   // no name; said on standard error
+};
+
+struct FailureText {
+  std::string_view beforeName;
+  std::string_view beforeReason;
+};
+
+constexpr FailureText failureText(Failure failure) {
+  switch (failure) {
+    case Failure::OpenForWriting:
+      return {"Cannot open ", " for writing: "};
+    case Failure::Write:
+      return {"Cannot write ", ": "};
+    case Failure::Read:
+      return {"Cannot read ", ": "};
+    case Failure::CreateChainFile:
+      return {"Cannot create the chain file ", ": "};
+    case Failure::ScratchFull:
+      return {"The scratch file in ", " is full: "};
+    case Failure::ScratchWrite:
+      return {"Cannot write the scratch file in ", ": "};
+    case Failure::StandardInput:
+      return {"Cannot read standard input", ": "};
+    case Failure::StandardOutput:
+      return {"Cannot write standard output", ": "};
+  }
+  return {"", ": "};  // not reached: every failure is listed above
+}
+
+// A typed name (file type, folder, chain name, file to read) holding a
+// control character is refused with this, the old value kept: the system
+// would take a NUL as the end of the name and use a shorter one.
+inline constexpr std::string_view kControlCharacterRefused =
+    "\nRefused: a name cannot hold a control character (Ctrl-@ or Ctrl-Space types one, unseen). "
+    "The old value is kept.\n";
+
+// Reasons that are the program's own, not the system's.
+inline constexpr std::string_view kChangedWhileEdited = "it changed while it was being edited";
+
 // Writes the stop's message and ends the process with its status.
 [[noreturn]] void stopProgram(Stop stop);
 // The same, after a line of its own that says what failed ("\n" + line + "\n").
 [[noreturn]] void stopProgram(Stop stop, std::string_view lineBefore);
+// The same, the line being the failure's words, the name and the reason.
+[[noreturn]] void stopProgram(Stop stop, Failure failure, std::string_view name, std::string_view reason);
+// The same, the reason being the system's for the last failure of a file
+// call (platform::lastFailure).
+[[noreturn]] void stopForLastFailure(Stop stop, Failure failure, std::string_view name);
 // The same, with more text after the message.
 [[noreturn]] void stopProgramThenSay(Stop stop, std::string_view textAfter);
 
@@ -64,7 +125,13 @@ inline constexpr std::string_view kInterruptedMessage = "\nInterrupted. Program 
 // number on POSIX).
 [[noreturn]] void stopForSignal();
 
-// Ends the process the way a stop signal asks, if one has arrived.
+// Ends the process the way a stop signal asks, if one has arrived; and ends
+// it, status 2, when standard output has failed. Called only where stopping
+// leaves no file half written.
 void stopIfInterrupted();
+
+// Standard output failed (a full disk, a closed pipe): said once, on standard
+// error, and the process ended with status 2. Nothing when it has not.
+void stopIfOutputFailed();
 
 }  // namespace vask

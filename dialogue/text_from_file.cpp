@@ -79,6 +79,7 @@ void readTextFromFile(TextTarget target) {
   char name[kFileNameCapacity];
   std::size_t nameLength = readLineBytes(name, kFileNameCapacity);
   if (nameLength >= kFileNameCapacity) stopProgram(Stop::ReadFailed);
+  if (refusedAsName(std::string_view(name, nameLength))) return;
 
   const std::string_view typedName = withoutSurroundingQuotes(std::string_view(name, nameLength));
   platform::OpenFile file = platform::openForReading(platform::toSystemPath(typedName));
@@ -93,12 +94,10 @@ void readTextFromFile(TextTarget target) {
   }
   // A one-line file saved with its final line end, as editors save them,
   // must still give a fragment that can match a line.
-  if (target == TextTarget::ReplaceFragment && text.length > 0 && text.bytes[text.length - 1] == '\n')
-    --text.length;
+  if (target == TextTarget::ReplaceFragment && text.length > 0 && text.bytes[text.length - 1] == '\n') --text.length;
 
   auto& field = target == TextTarget::InsertText ? jobSettings.insertText : jobSettings.replaceFragment;
-  if (!field.assign(std::string_view(text.bytes, text.length)))
-    stopProgram(Stop::TextOutOfRange);
+  if (!field.assign(std::string_view(text.bytes, text.length))) stopProgram(Stop::TextOutOfRange);
 
   write("\nNow OK\n");
   waitForKey();

@@ -11,7 +11,7 @@
 namespace vask {
 
 // The line end, the text and the append marker after the old content.
-void appendText(platform::OpenFile& file, std::uint64_t oldLength, const FileOnRecord& onRecord,
+void appendText(platform::OpenFile& file, std::uint64_t oldLength, std::string_view name, const FileOnRecord& onRecord,
                 const InsertLines& insertLines);
 
 // The text and the marker in place of the old content.

@@ -1,10 +1,12 @@
 #include "editor/batch_run.h"
 
 #include <map>
+#include <vector>
 
 #include "dialogue/console_conventions.h"
 #include "dialogue/job_settings.h"
 #include "editor/chain.h"
+#include "editor/file_lock.h"
 #include "editor/file_processor.h"
 #include "editor/run_record.h"
 #include "editor/scratch.h"
@@ -55,22 +57,31 @@ void announce(std::string_view shownPath) {
   write(jobSettings.workPath);
 }
 
-// A read-only file must not stop the run half-way: every file is checked for
-// reading and writing, unchanged, before the first one is edited. Over
-// thousands of files the check takes a while, so a stop asked for meanwhile
-// ends the run at once, with every file untouched.
-void checkEveryFileCanBeWritten(platform::SearchResult& found) {
-  for (const platform::FoundFile& file : found.files) {
+// A read-only file must not stop the run half-way: every file is opened for
+// reading and writing, unchanged, before the first one is edited. As many as
+// the system allows stay open for their turn, which then need no second open.
+// Over thousands of files the check takes a while, so a stop asked for
+// meanwhile ends the run at once, with every file untouched.
+std::vector<platform::OpenFile> checkEveryFileCanBeWritten(platform::SearchResult& found) {
+  std::vector<platform::OpenFile> checked(found.files.size());
+  const std::size_t mayKeep = platform::filesTheCheckMayKeepOpen();
+  for (std::size_t index = 0; index < found.files.size(); ++index) {
     stopIfInterrupted();
-    platform::EditTarget target = platform::checkFoundFile(found, file);
+    const platform::FoundFile& file = found.files[index];
+    const bool keep = index < mayKeep;
+    platform::EditTarget target =
+        openWaitingForLease([&] { return platform::checkFoundFile(found, file, keep); }, shownPath(found, file));
     switch (target.outcome) {
       case platform::EditOpen::Opened:
       case platform::EditOpen::ForeignLink:  // skipped at its turn
         break;
       case platform::EditOpen::Failed:
-        stopProgram(Stop::OpenFailed, "Cannot open " + shownPath(found, file) + " for writing: " + target.reason);
+      case platform::EditOpen::HeldElsewhere:  // waited for above
+        stopProgram(Stop::OpenFailed, Failure::OpenForWriting, shownPath(found, file), target.reason);
     }
+    checked[index] = std::move(target.file);
   }
+  return checked;
 }
 
 void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) {
@@ -84,7 +95,8 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
   }
   MethodNeeds needs = needsOf(jobSettings.method);
   if (needs.scratch) prepareScratch();
-  if (needs.editsFoundFiles) checkEveryFileCanBeWritten(found);
+  std::vector<platform::OpenFile> checked;
+  if (needs.editsFoundFiles) checked = checkEveryFileCanBeWritten(found);
 
   // Two names of one file (a link to another file found, hard links): the
   // file is edited once, under the first name.
@@ -99,14 +111,16 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
       announce(shown);
       continue;
     }
-    platform::EditTarget target = platform::openFoundFile(found, file);
+    platform::EditTarget target = openWaitingForLease(
+        [&] { return platform::openCheckedFoundFile(found, file, std::move(checked[index])); }, shown);
     switch (target.outcome) {
       case platform::EditOpen::ForeignLink:
         write("\nSkipped " + shown + ": " + target.reason);
         continue;
       case platform::EditOpen::Failed:
+      case platform::EditOpen::HeldElsewhere:  // waited for above
         announce(shown);
-        stopProgram(Stop::OpenFailed);
+        stopProgram(Stop::OpenFailed, Failure::OpenForWriting, shown, target.reason);
       case platform::EditOpen::Opened:
         break;
     }

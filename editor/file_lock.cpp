@@ -5,9 +5,18 @@
 
 namespace vask {
 
-bool waitForLock(const platform::OpenFile& file, std::string_view path) {
+void pauseForAnotherProgram(int attempt, std::string_view path) {
   constexpr int kPauseMilliseconds = 20;
   constexpr int kQuietAttempts = 50;
+  if (attempt == kQuietAttempts) {
+    write("\nwaiting for another program that holds ");
+    write(path);
+    showNow();
+  }
+  if (!platform::pauseUnlessStopped(kPauseMilliseconds)) stopIfInterrupted();
+}
+
+bool waitForLock(const platform::OpenFile& file, std::string_view path) {
   for (int attempt = 0;; ++attempt) {
     switch (platform::tryLockExclusive(file)) {
       case platform::LockAttempt::Locked:
@@ -17,27 +26,25 @@ bool waitForLock(const platform::OpenFile& file, std::string_view path) {
       case platform::LockAttempt::HeldElsewhere:
         break;
     }
-    if (attempt == kQuietAttempts) {
-      write("\nwaiting for another program that holds ");
-      write(path);
-      showNow();
-    }
-    if (!platform::pauseUnlessStopped(kPauseMilliseconds)) stopIfInterrupted();
+    pauseForAnotherProgram(attempt, path);
   }
 }
 
 std::optional<platform::FileExtent> extentOnceLocked(const platform::EditTarget& target, std::string_view path) {
   switch (target.lock) {
     case platform::LockAttempt::Locked:
-      return target.extent;
+      // A file just created was not looked at by its open: another program
+      // may have written to it between its creation and the lock.
+      if (!target.created) return target.extent;
+      break;
     case platform::LockAttempt::HeldElsewhere:
+      if (!waitForLock(target.file, path)) return std::nullopt;
       break;
     case platform::LockAttempt::Failed:
       return std::nullopt;
   }
-  if (!waitForLock(target.file, path)) return std::nullopt;
-  // Another program held the file: it may have changed meanwhile. Its room
-  // is not known, so none is counted on.
+  // Another program held the file, or could reach it: it may have changed
+  // meanwhile. Its room is not known, so none is counted on.
   std::int64_t size = platform::sizeOf(target.file);
   if (size < 0) return std::nullopt;
   return platform::FileExtent{.length = static_cast<std::uint64_t>(size), .room = 0};

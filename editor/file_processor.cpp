@@ -30,7 +30,7 @@ MethodNeeds needsOf(EditMethod method) {
 void processFile(platform::EditTarget& target, std::string_view name, const FileOnRecord& onRecord,
                  const InsertLines& insertLines) {
   std::optional<platform::FileExtent> locked = extentOnceLocked(target, name);
-  if (!locked) stopProgram(Stop::OpenFailed);
+  if (!locked) stopForLastFailure(Stop::OpenFailed, Failure::OpenForWriting, name);
   const platform::FileExtent extent = *locked;
   platform::OpenFile& file = target.file;
   switch (jobSettings.method) {
@@ -48,7 +48,7 @@ void processFile(platform::EditTarget& target, std::string_view name, const File
       rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceRegion, insertLines);
       break;
     case EditMethod::InsertAtEnd:
-      appendText(file, extent.length, onRecord, insertLines);
+      appendText(file, extent.length, name, onRecord, insertLines);
       break;
     case EditMethod::ReplaceFiles:
       overwriteFile(file, extent, name, onRecord, insertLines);

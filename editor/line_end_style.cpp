@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-
 namespace vask {
 
-std::optional<LineEndStyle> findLineEndStyle(const platform::OpenFile& file, std::uint64_t offset,
-                                             char previousByte) {
+std::optional<LineEndStyle> findLineEndStyle(const platform::OpenFile& file, std::uint64_t offset, char previousByte) {
   constexpr std::size_t kChunk = 64 * 1024;
   static char chunk[kChunk];
   return findLineEndStyle(file, offset, previousByte, chunk);
@@ -58,8 +56,8 @@ std::optional<FileEncoding> encodingOfFile(const platform::OpenFile& file) {
   return encodingOf(std::string_view(start, static_cast<std::size_t>(got)));
 }
 
-std::optional<LineEndStyle> findLineEndStyle(const platform::OpenFile& file, std::uint64_t offset,
-                                             char previousByte, std::span<char> buffer, FileEncoding encoding) {
+std::optional<LineEndStyle> findLineEndStyle(const platform::OpenFile& file, std::uint64_t offset, char previousByte,
+                                             std::span<char> buffer, FileEncoding encoding) {
   if (encoding != FileEncoding::Utf8) return findUtf16LineEndStyle(file, offset, buffer, encoding);
   char* chunk = buffer.data();
   for (;;) {

@@ -27,9 +27,8 @@ std::optional<LineEndStyle> findLineEndStyle(const platform::OpenFile& file, std
                                              char previousByte = 0);
 // The same, reading through the caller's buffer. In a UTF-16 file, offset is
 // where a code unit starts, and the unit before it is taken for no CR.
-std::optional<LineEndStyle> findLineEndStyle(const platform::OpenFile& file, std::uint64_t offset,
-                                             char previousByte, std::span<char> buffer,
-                                             FileEncoding encoding = FileEncoding::Utf8);
+std::optional<LineEndStyle> findLineEndStyle(const platform::OpenFile& file, std::uint64_t offset, char previousByte,
+                                             std::span<char> buffer, FileEncoding encoding = FileEncoding::Utf8);
 
 // The encoding of a file, told by its first bytes; empty on a read error.
 std::optional<FileEncoding> encodingOfFile(const platform::OpenFile& file);

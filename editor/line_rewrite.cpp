@@ -67,9 +67,7 @@ using Fragment = std::optional<std::string_view>;
 
 bool equals(std::string_view line, const Fragment& fragment) { return fragment && sameBytes(line, *fragment); }
 
-Fragment asFragment(const std::optional<std::string>& text) {
-  return text ? Fragment(*text) : Fragment();
-}
+Fragment asFragment(const std::optional<std::string>& text) { return text ? Fragment(*text) : Fragment(); }
 
 std::size_t longestFragment(const RewriteRequest& request) {
   switch (request.rule) {
@@ -127,7 +125,7 @@ class LineRewriter {
     if (styleKnown_) return;
     styleKnown_ = true;
     style_ = isUnit(input_.unitBefore(lineFeedAt, unit_), '\r', encoding_) ? LineEndStyle::CarriageReturnLineFeed
-                                                                            : LineEndStyle::LineFeed;
+                                                                           : LineEndStyle::LineFeed;
   }
 
   void putInsertText() { output_.put(request_.insertLines->in(style_, encoding_)); }

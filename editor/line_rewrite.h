@@ -30,8 +30,7 @@ enum class RegionState { Outside = 0, Entered = 1, Skipping = 2 };
 struct Utf16Fragments {
   std::optional<std::string> replace, from, to;
 };
-Utf16Fragments utf16FragmentsOf(std::string_view replace, std::string_view from, std::string_view to,
-                                Utf16Order order);
+Utf16Fragments utf16FragmentsOf(std::string_view replace, std::string_view from, std::string_view to, Utf16Order order);
 
 struct RewriteRequest {
   RewriteRule rule = RewriteRule::InsertAtBeginning;

@@ -9,9 +9,9 @@
 namespace vask {
 
 enum class FileNow {
-  New,      // exactly what the run wrote
-  Old,      // as it was before the run (a created file: gone)
-  Neither,  // something else: half written, or changed since
+  New,        // exactly what the run wrote
+  Old,        // as it was before the run (a created file: gone)
+  Neither,    // something else: half written, or changed since
   Elsewhere,  // the name leads to another file now, or to none vask may open
 };
 

@@ -52,8 +52,8 @@ bool RecordReader::nextUndoNote(std::uint64_t& index) {
 
 bool RecordReader::readHead(RecordHead& head) {
   at_ = 0;
-  return expect(kRecordHead) && expect("time ") && number(head.time) && expect("folder ") &&
-         counted(head.folder) && expect("\ntype ") && counted(head.fileType) && expect("\n");
+  return expect(kRecordHead) && expect("time ") && number(head.time) && expect("folder ") && counted(head.folder) &&
+         expect("\ntype ") && counted(head.fileType) && expect("\n");
 }
 
 bool RecordReader::next(RecordEntry& entry) {
@@ -67,9 +67,9 @@ bool RecordReader::next(RecordEntry& entry) {
   }
   std::string path;
   std::uint64_t newLength = 0;
-  bool whole = (kind == 'E' || kind == 'A' || kind == 'C' || kind == 'P') && expect(" ") && counted(path) && expect(" ") &&
-               number(entry.identity.device) && number(entry.identity.inode) && number(entry.oldLength) &&
-               number(newLength) && number(entry.newContent.value, 16);
+  bool whole = (kind == 'E' || kind == 'A' || kind == 'C' || kind == 'P') && expect(" ") && counted(path) &&
+               expect(" ") && number(entry.identity.device) && number(entry.identity.inode) &&
+               number(entry.oldLength) && number(newLength) && number(entry.newContent.value, 16);
   if (whole && kind == 'E') {
     entry.oldContentAt = at_;
     // The old content must be there whole: its last byte is read.

@@ -28,8 +28,7 @@ void repairIfHalfWritten(const platform::OpenFile& record, const RecordEntry& en
 
 // A run cut off: its last file repaired, its record ended where its whole
 // entries end, for --undo.
-void endCutOffRun(const platform::OpenFile& record, const std::optional<RecordEntry>& last,
-                  std::uint64_t entriesEnd) {
+void endCutOffRun(const platform::OpenFile& record, const std::optional<RecordEntry>& last, std::uint64_t entriesEnd) {
   if (last) repairIfHalfWritten(record, *last);
   const std::string_view end[] = {kRecordEnd};
   if (!platform::truncateTo(record, entriesEnd) || !platform::writeAllAt(record, end, entriesEnd))

@@ -24,8 +24,8 @@ ThisRunsRecord record;
 std::string counted(std::string_view text) { return std::to_string(text.size()) + ":" + std::string(text); }
 
 [[noreturn]] void stopUnwritable(std::string_view reason) {
-  stopProgram(Stop::WriteFailed, "Cannot write the record of this run in " + record.state->shown + ": " +
-                                     std::string(reason));
+  stopProgram(Stop::WriteFailed,
+              "Cannot write the record of this run in " + record.state->shown + ": " + std::string(reason));
 }
 
 // The record file is made with the first entry, so a run that edits nothing

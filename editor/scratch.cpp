@@ -1,6 +1,7 @@
 #include "editor/scratch.h"
 
 #include <array>
+#include <new>
 #include <string>
 
 #include "dialogue/stops.h"
@@ -11,6 +12,7 @@ namespace {
 
 platform::OpenFile openScratch;
 std::string scratchPath;
+std::string scratchFolder;
 std::uint64_t scratchLength = 0;
 
 // What keepInScratch last wrote, by address and length of each piece; the
@@ -35,9 +37,16 @@ void prepareScratch() {
   // of a file about to be edited.
   if (!creation.file.isOpen())
     stopProgram(Stop::OpenFailed, "Cannot create the scratch file in " + creation.folder + ": " + creation.error);
+  try {
+    platform::removeAtExit(creation.path);
+    scratchPath = creation.path.text();
+    scratchFolder = creation.folder;
+  } catch (const std::bad_alloc&) {
+    // Memory ran out with the file made but not yet to be removed at exit.
+    platform::removeFile(creation.path);
+    throw;
+  }
   openScratch = std::move(creation.file);
-  scratchPath = creation.path.text();
-  platform::removeAtExit(creation.path);
 }
 
 const platform::OpenFile& scratchFile() {
@@ -47,7 +56,7 @@ const platform::OpenFile& scratchFile() {
 
 void endScratchAt(std::uint64_t length) {
   heldCount = 0;
-  if (length < scratchLength && !platform::truncateTo(scratchFile(), length)) stopProgram(Stop::WriteFailed);
+  if (length < scratchLength && !platform::truncateTo(scratchFile(), length)) stopOnScratchWriteError();
   scratchLength = length;
 }
 
@@ -55,7 +64,7 @@ void keepInScratch(std::span<const std::string_view> pieces) {
   if (holdsAlready(pieces)) return;
   std::uint64_t length = 0;
   for (std::string_view piece : pieces) length += piece.size();
-  if (!platform::writeAllAt(scratchFile(), pieces, 0)) stopProgram(Stop::WriteFailed);
+  if (!platform::writeAllAt(scratchFile(), pieces, 0)) stopOnScratchWriteError();
   endScratchAt(length);
   if (pieces.size() <= kRememberedPieces) {
     heldCount = pieces.size();
@@ -70,6 +79,12 @@ void emptyScratch() {
 std::string_view keepScratchFile() {
   platform::keepAtExit();
   return scratchPath;
+}
+
+void stopOnScratchWriteError() {
+  platform::FailureCause cause = platform::lastFailure();
+  stopProgram(Stop::WriteFailed, cause.noRoom ? Failure::ScratchFull : Failure::ScratchWrite, scratchFolder,
+              cause.reason);
 }
 
 }  // namespace vask

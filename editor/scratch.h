@@ -37,4 +37,9 @@ void emptyScratch();
 // complete copy of a file's new content; returns its path.
 std::string_view keepScratchFile();
 
+// A write to the scratch file that failed: told as its folder's (full, or
+// not written for another reason), so that it does not read as a failure of
+// the file in hand.
+[[noreturn]] void stopOnScratchWriteError();
+
 }  // namespace vask

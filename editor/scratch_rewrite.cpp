@@ -64,9 +64,9 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
     case IoOutcome::Done:
       break;
     case IoOutcome::ReadFailed:
-      stopProgram(Stop::ReadFailed);
-    case IoOutcome::WriteFailed:
-      stopProgram(Stop::WriteFailed);
+      stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
+    case IoOutcome::WriteFailed:  // of the scratch file, the file still untouched
+      stopOnScratchWriteError();
     case IoOutcome::Interrupted:
       stopForSignal();
   }

@@ -5,6 +5,7 @@
 #include "dialogue/stops.h"
 #include "editor/scratch.h"
 #include "editor/write_over.h"
+#include "platform/console.h"
 
 namespace vask {
 namespace {
@@ -12,6 +13,15 @@ namespace {
 // The target was partly written: the scratch file holds its complete new
 // content, so it is kept and named.
 [[noreturn]] void stopKeepingScratch(std::string_view targetName) {
+  // What failed, on a line of its own before the message.
+  FailureText failure = failureText(Failure::Write);
+  std::string line = "\n";
+  line += failure.beforeName;
+  line += targetName;
+  line += failure.beforeReason;
+  line += platform::lastFailure().reason;
+  line += "\n";
+  platform::writeOutput(line);
   std::string message = "\nThe complete new content of ";
   message += targetName;
   message += " is kept in:\n";
@@ -26,7 +36,7 @@ void stopUnlessWrittenOver(WriteOverOutcome outcome, std::string_view targetName
     case WriteOverOutcome::Done:
       return;
     case WriteOverOutcome::FailedUntouched:
-      stopProgram(Stop::WriteFailed);
+      stopForLastFailure(Stop::WriteFailed, Failure::Write, targetName);
     case WriteOverOutcome::FailedTouched:
       stopKeepingScratch(targetName);
   }
@@ -34,8 +44,16 @@ void stopUnlessWrittenOver(WriteOverOutcome outcome, std::string_view targetName
 
 }  // namespace
 
+void stopIfChangedSince(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old) {
+  std::int64_t length = platform::sizeOf(target);
+  if (length < 0) stopForLastFailure(Stop::ReadFailed, Failure::Read, targetName);
+  if (static_cast<std::uint64_t>(length) != old.length)
+    stopProgram(Stop::WriteFailed, Failure::Write, targetName, kChangedWhileEdited);
+}
+
 void writeBackOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
                      std::span<const std::string_view> pieces) {
+  stopIfChangedSince(target, targetName, old);
   stopUnlessWrittenOver(writeOverFromPieces(target, old, pieces), targetName);
 }
 
@@ -47,6 +65,7 @@ void writeOverOrStop(const platform::OpenFile& target, std::string_view targetNa
 
 void copyBackOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
                     std::uint64_t length) {
+  stopIfChangedSince(target, targetName, old);
   stopUnlessWrittenOver(writeOverFromFile(target, old, scratchFile(), length), targetName);
 }
 

@@ -11,6 +11,12 @@
 
 namespace vask {
 
+// Another program that takes no lock (a logger, a shell's >>) may have written
+// to the target since its old content was read: writing over it now would
+// lose what it wrote. Stops, the target untouched, when its length is no
+// longer old.length. Both write-backs below look first.
+void stopIfChangedSince(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old);
+
 // Writes pieces over the target (see write_over.h), the scratch file already
 // holding them.
 void writeBackOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,

@@ -54,8 +54,8 @@ WriteOverOutcome writeOverFromPieces(const platform::OpenFile& target, platform:
         sliceLength = 0;
         count = 0;
       }
-      slice[count++] = piece.substr(static_cast<std::size_t>(from - (at - piece.size())),
-                                    static_cast<std::size_t>(to - from));
+      slice[count++] =
+          piece.substr(static_cast<std::size_t>(from - (at - piece.size())), static_cast<std::size_t>(to - from));
       sliceLength += to - from;
     }
     return platform::writeAllAt(target, std::span(slice, count), sliceStart);

@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/console.h"
@@ -20,16 +22,37 @@ int terminalDescriptor = -1;
 termios savedTerminal{};
 bool terminalChanged = false;
 
+// The errors of the first failed read of standard input and write of
+// standard output; 0 while none has failed.
+int inputError = 0;
+int outputError = 0;
+
 }  // namespace
 
+std::string inputFailure() { return inputError == 0 ? std::string() : std::strerror(inputError); }
+std::string outputFailure() { return outputError == 0 ? std::string() : std::strerror(outputError); }
+
+void writeErrorOutput(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // nowhere left to say it
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// A closed pipe gives EPIPE here, not SIGPIPE, which is ignored so that it
+// cannot cut a file in mid-write: the failure is noted, and said and acted
+// on where stopping is safe.
 void writeRawOutput(std::string_view text) {
   const char* data = text.data();
   std::size_t length = text.size();
   while (length > 0) {
     ssize_t written = write(STDOUT_FILENO, data, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return;  // nowhere left to report a broken standard output
+    if (written <= 0) {
+      if (written < 0 && errno == EINTR) continue;
+      if (outputError == 0) outputError = written < 0 ? errno : EIO;
+      return;
     }
     data += written;
     length -= static_cast<std::size_t>(written);
@@ -41,7 +64,11 @@ int readRawInput(std::span<char, kInputCapacity> buffer) {
     if (!waitReadable(STDIN_FILENO)) return kInterrupted;
     ssize_t got = read(STDIN_FILENO, buffer.data(), buffer.size());
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) return kEndOfInput;
+    if (got < 0) {
+      inputError = errno;
+      return kInputFailed;
+    }
+    if (got == 0) return kEndOfInput;
     return static_cast<int>(got);
   }
 }

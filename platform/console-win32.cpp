@@ -22,7 +22,7 @@ Kind outputKind = Kind::Unknown;
 Kind kindOf(HANDLE handle) {
   DWORD mode = 0;
   return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? Kind::Console
-                                                                                                 : Kind::Other;
+                                                                                              : Kind::Other;
 }
 
 HANDLE keyInput = INVALID_HANDLE_VALUE;
@@ -33,6 +33,14 @@ bool keyModeChanged = false;
 // console's code page; a sequence cut by the end of the buffer waits for the
 // rest. Output to a file or pipe is written in text mode, LF as CR LF.
 std::string pendingSequence;
+
+// The error of the first failed write of standard output; 0 while none has
+// failed. A failed read of standard input is taken as its end here.
+DWORD outputError = 0;
+
+void noteOutputFailure(DWORD error) {
+  if (outputError == 0) outputError = error == 0 ? ERROR_WRITE_FAULT : error;
+}
 
 std::size_t completeUtf8Length(std::string_view bytes) {
   std::size_t end = bytes.size();
@@ -56,7 +64,7 @@ void writeToConsole(HANDLE out, std::string_view text) {
   while (left > 0) {
     DWORD written = 0;
     DWORD want = static_cast<DWORD>(std::min<std::size_t>(left, 16 * 1024));
-    if (!WriteConsoleW(out, data, want, &written, nullptr) || written == 0) return;
+    if (!WriteConsoleW(out, data, want, &written, nullptr) || written == 0) return noteOutputFailure(GetLastError());
     data += written;
     left -= written;
   }
@@ -66,7 +74,7 @@ void writeBytes(HANDLE out, const char* data, std::size_t length) {
   while (length > 0) {
     DWORD written = 0;
     DWORD want = static_cast<DWORD>(std::min<std::size_t>(length, 1 << 20));
-    if (!WriteFile(out, data, want, &written, nullptr) || written == 0) return;  // nowhere left to report it
+    if (!WriteFile(out, data, want, &written, nullptr) || written == 0) return noteOutputFailure(GetLastError());
     data += written;
     length -= written;
   }
@@ -87,6 +95,15 @@ void writeTextMode(HANDLE out, std::string_view text) {
 }
 
 }  // namespace
+
+std::string inputFailure() { return {}; }
+std::string outputFailure() { return outputError == 0 ? std::string() : describeError(outputError); }
+
+void writeErrorOutput(std::string_view text) {
+  HANDLE errors = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD written = 0;
+  WriteFile(errors, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
 
 void writeRawOutput(std::string_view text) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -117,8 +134,8 @@ std::size_t readConsoleAsUtf8(HANDLE in, std::span<char, kInputCapacity> buffer)
   DWORD got = 0;
   SetLastError(ERROR_SUCCESS);
   beginInputRead();
-  BOOL read = !stopRequested() &&
-              ReadConsoleW(in, wide + offset, static_cast<DWORD>(std::size(wide) - offset), &got, nullptr);
+  BOOL read =
+      !stopRequested() && ReadConsoleW(in, wide + offset, static_cast<DWORD>(std::size(wide) - offset), &got, nullptr);
   endInputRead();
   if (!read) return 0;
   std::size_t length = offset + got;

@@ -4,17 +4,22 @@
 // straight from the terminal (on POSIX) or the console (on Windows).
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vask::platform {
 
-// kEndOfInput: standard input is exhausted (or unreadable).
+// kEndOfInput: standard input is exhausted.
 // kInterrupted: a stop (a signal, or a console event on Windows) arrived
 // while waiting.
 inline constexpr int kEndOfInput = -1;
 inline constexpr int kInterrupted = -2;
+// kInputFailed: a read of standard input failed (a folder, a descriptor
+// open for writing only): not its end.
+inline constexpr int kInputFailed = -3;
 
-// Next byte of standard input (0..255), kEndOfInput or kInterrupted. The
+// Next byte of standard input (0..255), kEndOfInput, kInterrupted or
+// kInputFailed. The
 // bytes come as typed (what is typed in a Windows console, as UTF-8; a line
 // that starts with Ctrl-Z there ends the input); line ends are the
 // dialogue's to interpret.
@@ -25,6 +30,15 @@ int peekInputByte();
 
 void writeOutput(std::string_view text);
 void flushOutput();
+
+// Why standard input could not be read, or standard output written, in the
+// system's words; empty while it has not failed.
+std::string inputFailure();
+std::string outputFailure();
+
+// Writes text to standard error at once: what must be said when standard
+// output has failed.
+void writeErrorOutput(std::string_view text);
 
 // The most characters of a typed line that reach the program, where the
 // system drops the rest of a longer line without a word: 4,095 when standard

@@ -10,14 +10,17 @@ namespace {
 char inputBuffer[kInputCapacity];
 std::size_t inputBegin = 0;
 std::size_t inputEnd = 0;
-bool inputEnded = false;
+// kEndOfInput or kInputFailed once standard input has ended or failed; 0
+// while it has not.
+int inputEnded = 0;
 
-// 0 when the buffer holds new bytes, otherwise kEndOfInput or kInterrupted.
+// 0 when the buffer holds new bytes, otherwise kEndOfInput, kInputFailed or
+// kInterrupted.
 int refillInput() {
-  if (inputEnded) return kEndOfInput;
+  if (inputEnded != 0) return inputEnded;
   flushOutput();  // the user must see the prompt before we wait
   int got = readRawInput(inputBuffer);
-  if (got == kEndOfInput) inputEnded = true;
+  if (got == kEndOfInput || got == kInputFailed) inputEnded = got;
   if (got < 0) return got;
   inputBegin = 0;
   inputEnd = static_cast<std::size_t>(got);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "platform/raw_directory.h"
 #include "platform/raw_files.h"
@@ -173,12 +174,20 @@ EditTarget openFoundFile(SearchResult& found, const FoundFile& file) {
                           file.name);
 }
 
-EditTarget checkFoundFile(SearchResult& found, const FoundFile& file) {
-  if (!found.tree) return checkForEditingIn(found.folder, found.systemFolder, file.name, file.mayBeLink);
+EditTarget checkFoundFile(SearchResult& found, const FoundFile& file, bool keepOpen) {
+  if (!found.tree) return checkForEditingIn(found.folder, found.systemFolder, file.name, file.mayBeLink, keepOpen);
   EditTarget failed;
   if (!reachFolder(found, file.folder, failed.reason)) return failed;
   return checkForEditingIn(folderOfReached(found), belowFolder(found.systemFolder, found.folders[file.folder]),
-                           file.name, file.mayBeLink);
+                           file.name, file.mayBeLink, keepOpen);
+}
+
+EditTarget openCheckedFoundFile(SearchResult& found, const FoundFile& file, OpenFile checked) {
+  if (!found.tree) return openCheckedForEditingIn(found.folder, found.systemFolder, file.name, std::move(checked));
+  EditTarget failed;
+  if (!reachFolder(found, file.folder, failed.reason)) return failed;
+  return openCheckedForEditingIn(folderOfReached(found), belowFolder(found.systemFolder, found.folders[file.folder]),
+                                 file.name, std::move(checked));
 }
 
 }  // namespace vask::platform

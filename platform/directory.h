@@ -30,11 +30,11 @@ struct OpenFolderPath {
 
 struct SearchResult {
   bool folderOpened = false;
-  std::string error;            // why the folder, or the entry below, could not be read
-  std::string unreadableEntry;  // an entry whose kind could not be learned (shown form)
-  std::string shownFolder;      // the folder as typed: what the user is told, also when it cannot be read
-  SystemPath systemFolder;      // the folder as the system reads it
-  OpenFile folder;              // the folder itself, held open where the system can reach files from it
+  std::string error;             // why the folder, or the entry below, could not be read
+  std::string unreadableEntry;   // an entry whose kind could not be learned (shown form)
+  std::string shownFolder;       // the folder as typed: what the user is told, also when it cannot be read
+  SystemPath systemFolder;       // the folder as the system reads it
+  OpenFile folder;               // the folder itself, held open where the system can reach files from it
   std::vector<FoundFile> files;  // sorted by name
 
   // A tree ("pages/**/"): shownFolder and systemFolder are then the folder
@@ -78,6 +78,14 @@ SearchResult findMatchingFiles(std::string_view pattern);
 // its open parents, each by its name and never through a link (Failed, with
 // why, when one is no longer there).
 EditTarget openFoundFile(SearchResult& found, const FoundFile& file);
-EditTarget checkFoundFile(SearchResult& found, const FoundFile& file);
+// With keepOpen, a file the check opened stays open in the result's file
+// (unlocked), for openCheckedFoundFile to take up at the file's turn without
+// opening it again; a symbolic link's target is never kept.
+EditTarget checkFoundFile(SearchResult& found, const FoundFile& file, bool keepOpen = false);
+
+// openFoundFile for a file the check kept open (checked): that file is taken
+// when the name still leads to it, and the name opened afresh when it does
+// not (or when checked is not open).
+EditTarget openCheckedFoundFile(SearchResult& found, const FoundFile& file, OpenFile checked);
 
 }  // namespace vask::platform

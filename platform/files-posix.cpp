@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -24,6 +25,16 @@ void OpenFile::closeQuietly(std::intptr_t native) { ::close(static_cast<int>(nat
 namespace {
 
 int descriptorOf(const OpenFile& file) { return FileAccess::descriptor(file); }
+
+// The error of the last failure, for lastFailure.
+int lastError = 0;
+
+// Notes errno as the last failure's; gives what the failing call returns.
+template <typename Result>
+Result noting(Result result, int error = errno) {
+  lastError = error;
+  return result;
+}
 
 // Every name below is taken from the folder at (AT_FDCWD: the current folder,
 // which a full path ignores).
@@ -55,6 +66,14 @@ EditTarget failed(std::string reason) {
   return target;
 }
 
+// A non-blocking open of a leased file fails with EWOULDBLOCK, and the
+// system asks the holder to let go.
+EditTarget failedToOpen(int error) {
+  EditTarget target = failed(std::strerror(error));
+  if (error == EWOULDBLOCK) target.outcome = EditOpen::HeldElsewhere;
+  return target;
+}
+
 EditTarget opened(OpenFile file, LockAttempt lock, const struct stat& status) {
   EditTarget target;
   target.outcome = EditOpen::Opened;
@@ -81,7 +100,8 @@ constexpr const char* kChanged = "it changed while it was being opened";
 // descriptor really holds; the link must be the same link, leading to the
 // same file, after the open as before it.
 EditTarget openThroughLink(int at, const std::string& name) {
-  struct stat linkBefore {}, targetBefore {};
+  struct stat linkBefore {
+  }, targetBefore{};
   if (fstatat(at, name.c_str(), &linkBefore, AT_SYMLINK_NOFOLLOW) != 0 ||
       fstatat(at, name.c_str(), &targetBefore, 0) != 0)
     return failed(std::strerror(errno));
@@ -94,9 +114,10 @@ EditTarget openThroughLink(int at, const std::string& name) {
   }
 
   OpenFile file = FileAccess::adopt(openRetrying(at, name, kEditFlags));
-  if (!file.isOpen()) return failed(std::strerror(errno));
+  if (!file.isOpen()) return failedToOpen(errno);
   LockAttempt lock = tryLockExclusive(file);
-  struct stat openedStatus {}, linkAfter {}, targetAfter {};
+  struct stat openedStatus {
+  }, linkAfter{}, targetAfter{};
   if (fstat(descriptorOf(file), &openedStatus) != 0 ||
       fstatat(at, name.c_str(), &linkAfter, AT_SYMLINK_NOFOLLOW) != 0 ||
       fstatat(at, name.c_str(), &targetAfter, 0) != 0)
@@ -116,7 +137,6 @@ EditTarget openThroughLink(int at, const std::string& name) {
 }  // namespace
 
 OpenFile openForReading(const SystemPath& path) { return openRegularFile(path, O_RDONLY); }
-
 
 namespace {
 
@@ -139,13 +159,13 @@ EditTarget openForEditingAt(int at, const std::string& name, Missing missing) {
       target.created = true;
       return target;
     }
-    if (errno != EEXIST) return failed(std::strerror(errno));
+    if (errno != EEXIST) return failedToOpen(errno);
   }
   // O_NOFOLLOW: a name that is no link is opened at once; a link is refused
   // with ELOOP and then judged by its owner. A link is never made to create
   // the file it points to.
   OpenFile file = FileAccess::adopt(openRetrying(at, name, kEditFlags | O_NOFOLLOW));
-  if (!file.isOpen()) return errno == ELOOP ? openThroughLink(at, name) : failed(std::strerror(errno));
+  if (!file.isOpen()) return errno == ELOOP ? openThroughLink(at, name) : failedToOpen(errno);
   LockAttempt lock = tryLockExclusive(file);
   struct stat status {};
   if (fstat(descriptorOf(file), &status) != 0) return failed(std::strerror(errno));
@@ -163,7 +183,7 @@ LockAttempt tryLockExclusive(const OpenFile& file) {
   for (;;) {
     if (flock(descriptorOf(file), LOCK_EX | LOCK_NB) == 0) return LockAttempt::Locked;
     if (errno == EWOULDBLOCK) return LockAttempt::HeldElsewhere;
-    if (errno != EINTR) return LockAttempt::Failed;
+    if (errno != EINTR) return noting(LockAttempt::Failed);
   }
 }
 
@@ -172,7 +192,7 @@ bool closeFile(OpenFile& file) {
   if (descriptor < 0) return true;
   // After EINTR the descriptor is gone all the same and the data is in the
   // page cache; only a reported error is a failure.
-  return close(descriptor) == 0 || errno == EINTR;
+  return close(descriptor) == 0 || errno == EINTR || noting(false);
 }
 
 OpenFile duplicate(const OpenFile& file) { return FileAccess::adopt(fcntl(descriptorOf(file), F_DUPFD_CLOEXEC, 0)); }
@@ -181,38 +201,89 @@ bool removeFile(const SystemPath& path) { return unlink(path.text().c_str()) == 
 
 namespace {
 
-EditTarget checkForEditingAt(int at, const std::string& name, bool mayBeLink) {
-  if (mayBeLink) {
-    EditTarget target = openForEditingAt(at, name, Missing::Fail);
+// Opened for reading and writing, as the edit opens it: only an open finds
+// what permissions do not tell, such as an append-only file, a running
+// program, a device mounted over the name, a rule judged at open time or a
+// lease. No lock is taken and nothing is read. A name that is no link (as the
+// listing said, or as O_NOFOLLOW finds) may be kept open for its turn; a link
+// is judged as the edit judges it, and closed.
+EditTarget checkForEditingAt(int at, const std::string& name, bool keepOpen) {
+  OpenFile file = FileAccess::adopt(openRetrying(at, name, kEditFlags | O_NOFOLLOW));
+  if (!file.isOpen()) {
+    if (errno != ELOOP) return failedToOpen(errno);
+    EditTarget target = openThroughLink(at, name);
     target.file = OpenFile();
     return target;
   }
-  // Read and write, as the edit opens it; judged for the effective user.
-  for (;;) {
-    if (faccessat(at, name.c_str(), R_OK | W_OK, AT_EACCESS) == 0) {
-      EditTarget target;
-      target.outcome = EditOpen::Opened;
-      return target;
-    }
-    if (errno != EINTR) return failed(std::strerror(errno));
-  }
+  struct stat status {};
+  if (fstat(descriptorOf(file), &status) != 0) return failed(std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) return failed("it is not a regular file");
+  EditTarget target;
+  target.outcome = EditOpen::Opened;
+  if (keepOpen) target.file = std::move(file);
+  return target;
+}
+
+// The lock, then one look at the file, as openForEditingAt does after its
+// open: when Locked, the extent is what no other program can change.
+EditTarget takeUp(OpenFile file) {
+  LockAttempt lock = tryLockExclusive(file);
+  struct stat status {};
+  if (fstat(descriptorOf(file), &status) != 0) return failed(std::strerror(errno));
+  return opened(std::move(file), lock, status);
 }
 
 }  // namespace
 
-EditTarget checkForEditing(const SystemPath& path, bool mayBeLink) {
-  return checkForEditingAt(AT_FDCWD, path.text(), mayBeLink);
-}
+EditTarget checkForEditing(const SystemPath& path, bool) { return checkForEditingAt(AT_FDCWD, path.text(), false); }
 
 EditTarget openForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name) {
   if (!folder.isOpen()) return openForEditing(inFolder(folderPath, name));
   return openForEditingAt(descriptorOf(folder), name, Missing::Fail);
 }
 
-EditTarget checkForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name,
-                             bool mayBeLink) {
-  if (!folder.isOpen()) return checkForEditing(inFolder(folderPath, name), mayBeLink);
-  return checkForEditingAt(descriptorOf(folder), name, mayBeLink);
+EditTarget checkForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name, bool,
+                             bool keepOpen) {
+  if (!folder.isOpen()) return checkForEditingAt(AT_FDCWD, inFolder(folderPath, name).text(), keepOpen);
+  return checkForEditingAt(descriptorOf(folder), name, keepOpen);
+}
+
+// The kept file is the one to edit only while its name still leads to it: a
+// file replaced or renamed since the check is opened afresh by its name.
+EditTarget openCheckedForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name,
+                                   OpenFile checked) {
+  if (checked.isOpen()) {
+    struct stat named {
+    }, held{};
+    int found = folder.isOpen()
+                    ? fstatat(descriptorOf(folder), name.c_str(), &named, AT_SYMLINK_NOFOLLOW)
+                    : fstatat(AT_FDCWD, inFolder(folderPath, name).text().c_str(), &named, AT_SYMLINK_NOFOLLOW);
+    if (found == 0) {
+      EditTarget target = takeUp(std::move(checked));
+      if (target.outcome != EditOpen::Opened) return target;
+      held.st_dev = static_cast<dev_t>(target.identity.device);
+      held.st_ino = static_cast<ino_t>(target.identity.inode);
+      if (sameFile(named, held)) return target;
+    }
+  }
+  return openForEditingIn(folder, folderPath, name);
+}
+
+// Raised within the hard limit to what the check keeps at most, so that the
+// usual soft limit of 1,024 does not make most of a large folder be opened
+// twice.
+std::size_t filesTheCheckMayKeepOpen() {
+  constexpr rlim_t kMostKept = 4096;
+  constexpr rlim_t kForEverythingElse = 64;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  rlim_t wanted = kMostKept + kForEverythingElse;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < wanted) {
+    rlimit raised{std::min(wanted, limit.rlim_max), limit.rlim_max};
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  rlim_t usable = limit.rlim_cur == RLIM_INFINITY ? wanted : limit.rlim_cur;
+  return usable <= kForEverythingElse ? 0 : static_cast<std::size_t>(std::min(usable - kForEverythingElse, kMostKept));
 }
 
 ScratchCreation createPrivateScratchFile() {
@@ -230,7 +301,7 @@ ScratchCreation createPrivateScratchFile() {
     return creation;
   }
   creation.file = FileAccess::adopt(descriptor);
-  creation.path = givenBySystem(name);
+  creation.path = givenBySystem(std::move(name));  // no allocation once the file exists
   return creation;
 }
 
@@ -238,7 +309,7 @@ std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, st
   for (;;) {
     ssize_t got = pread(descriptorOf(file), buffer, capacity, static_cast<off_t>(offset));
     if (got >= 0) return got;
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) return noting<std::int64_t>(-1);
   }
 }
 
@@ -263,9 +334,9 @@ bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, 
     ssize_t written = pwritev(descriptorOf(file), vectors, static_cast<int>(count), static_cast<off_t>(offset));
     if (written < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return noting(false);
     }
-    if (written == 0) return false;
+    if (written == 0) return noting(false, EIO);
     offset += static_cast<std::uint64_t>(written);
     std::size_t left = static_cast<std::size_t>(written);
     while (next < pieces.size() && left >= pieces[next].size() - skipInFirst) {
@@ -277,10 +348,22 @@ bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, 
   }
 }
 
+// With O_APPEND every write goes to the end of the file as it is at that
+// moment; on Linux that holds for pwritev too, whose offset is then ignored.
+bool appendAll(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t& startedAt) {
+  int descriptor = descriptorOf(file);
+  int flags = fcntl(descriptor, F_GETFL);
+  struct stat status {};
+  if (flags < 0 || fcntl(descriptor, F_SETFL, flags | O_APPEND) != 0 || fstat(descriptor, &status) != 0)
+    return noting(false);
+  startedAt = static_cast<std::uint64_t>(status.st_size);
+  return writeAllAt(file, pieces, startedAt);
+}
+
 bool truncateTo(const OpenFile& file, std::uint64_t length) {
   for (;;) {
     if (ftruncate(descriptorOf(file), static_cast<off_t>(length)) == 0) return true;
-    if (errno != EINTR) return false;
+    if (errno != EINTR) return noting(false);
   }
 }
 
@@ -297,7 +380,7 @@ std::optional<CopyOutcome> copyInKernel(const OpenFile& from, std::uint64_t from
     }
     if (done == 0) return CopyOutcome::EndOfSource;
     if (errno == EINTR) continue;
-    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO) return CopyOutcome::WriteFailed;
+    if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO) return noting(CopyOutcome::WriteFailed);
     return std::nullopt;
   }
   return CopyOutcome::Done;
@@ -305,8 +388,12 @@ std::optional<CopyOutcome> copyInKernel(const OpenFile& from, std::uint64_t from
 
 std::int64_t sizeOf(const OpenFile& file) {
   struct stat status {};
-  if (fstat(descriptorOf(file), &status) != 0) return -1;
+  if (fstat(descriptorOf(file), &status) != 0) return noting<std::int64_t>(-1);
   return status.st_size;
+}
+
+FailureCause lastFailure() {
+  return {std::strerror(lastError), lastError == ENOSPC || lastError == EDQUOT || lastError == EFBIG};
 }
 
 }  // namespace vask::platform

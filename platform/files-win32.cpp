@@ -1,4 +1,5 @@
 #include <windows.h>
+// Needs the types windows.h defines, so it comes after it.
 #include <bcrypt.h>
 
 #include <algorithm>
@@ -10,8 +11,8 @@
 #include "platform/file_access-win32.h"
 #include "platform/files.h"
 #include "platform/raw_files.h"
-#include "platform/system_path.h"
 #include "platform/system_path-win32.h"
+#include "platform/system_path.h"
 #include "platform/text-win32.h"
 
 namespace vask::platform {
@@ -21,6 +22,17 @@ void OpenFile::closeQuietly(std::intptr_t native) { CloseHandle(reinterpret_cast
 namespace {
 
 HANDLE handleOf(const OpenFile& file) { return FileAccess::handle(file); }
+
+// The error of the last failure, for lastFailure.
+DWORD lastError = 0;
+
+// Notes GetLastError() as the last failure's; gives what the failing call
+// returns.
+template <typename Result>
+Result noting(Result result, DWORD error = GetLastError()) {
+  lastError = error;
+  return result;
+}
 
 // Why the last openRegularFile failed, in words and as the system's code.
 std::string openFailure;
@@ -73,15 +85,21 @@ OVERLAPPED at(std::uint64_t offset) {
 
 constexpr std::size_t kLargestTransfer = 1 << 30;
 
+// The offset that WriteFile takes as the end of the file as it is at that
+// moment, wherever another program has moved it.
+constexpr std::uint64_t kEndOfFile = ~std::uint64_t{0};
+
 bool writeWholeAt(HANDLE handle, const char* data, std::size_t length, std::uint64_t offset) {
   while (length > 0) {
     DWORD want = static_cast<DWORD>(std::min(length, kLargestTransfer));
     DWORD written = 0;
     OVERLAPPED position = at(offset);
-    if (!WriteFile(handle, data, want, &written, &position) || written == 0) return false;
+    if (offset == kEndOfFile) position.Offset = position.OffsetHigh = 0xFFFFFFFFu;
+    if (!WriteFile(handle, data, want, &written, &position)) return noting(false);
+    if (written == 0) return noting(false, ERROR_WRITE_FAULT);
     data += written;
     length -= written;
-    offset += written;
+    if (offset != kEndOfFile) offset += written;
   }
   return true;
 }
@@ -101,9 +119,7 @@ std::string randomHex(std::size_t bytes) {
 
 }  // namespace
 
-OpenFile openForReading(const SystemPath& path) {
-  return openRegularFile(path, GENERIC_READ, OPEN_EXISTING);
-}
+OpenFile openForReading(const SystemPath& path) { return openRegularFile(path, GENERIC_READ, OPEN_EXISTING); }
 
 namespace {
 
@@ -178,14 +194,14 @@ LockAttempt tryLockExclusive(const OpenFile& file) {
   farBeyond.OffsetHigh = MAXDWORD >> 1;
   if (LockFileEx(handleOf(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &farBeyond))
     return LockAttempt::Locked;
-  return GetLastError() == ERROR_LOCK_VIOLATION ? LockAttempt::HeldElsewhere : LockAttempt::Failed;
+  return GetLastError() == ERROR_LOCK_VIOLATION ? LockAttempt::HeldElsewhere : noting(LockAttempt::Failed);
 }
 
 bool closeFile(OpenFile& file) {
   if (!file.isOpen()) return true;
   HANDLE handle = handleOf(file);
   FileAccess::forget(file);
-  return CloseHandle(handle) != 0;
+  return CloseHandle(handle) != 0 || noting(false);
 }
 
 OpenFile duplicate(const OpenFile& file) {
@@ -213,10 +229,19 @@ EditTarget openForEditingIn(const OpenFile&, const SystemPath& folderPath, const
   return openForEditing(inFolder(folderPath, name));
 }
 
-EditTarget checkForEditingIn(const OpenFile&, const SystemPath& folderPath, const std::string& name,
-                             bool mayBeLink) {
+EditTarget checkForEditingIn(const OpenFile&, const SystemPath& folderPath, const std::string& name, bool mayBeLink,
+                             bool) {
   return checkForEditing(inFolder(folderPath, name), mayBeLink);
 }
+
+EditTarget openCheckedForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name,
+                                   OpenFile) {
+  return openForEditingIn(folder, folderPath, name);
+}
+
+// The open takes the lock here, and a file kept open would stay locked from
+// the check to its turn: none is kept.
+std::size_t filesTheCheckMayKeepOpen() { return 0; }
 
 // In the folder GetTempPath names (TMP, TEMP, or the user's own), created only
 // if no file of that name exists, open to nobody else. Neither hidden nor
@@ -247,7 +272,7 @@ ScratchCreation createPrivateScratchFile() {
                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
       creation.file = FileAccess::adopt(handle);
-      creation.path = givenBySystem(name);
+      creation.path = givenBySystem(std::move(name));  // no allocation once the file exists
       return creation;
     }
     DWORD error = GetLastError();
@@ -265,19 +290,24 @@ std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, st
   DWORD got = 0;
   OVERLAPPED position = at(offset);
   if (ReadFile(handleOf(file), buffer, want, &got, &position)) return got;
-  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  return GetLastError() == ERROR_HANDLE_EOF ? 0 : noting<std::int64_t>(-1);
 }
 
 // The system has no gathered write at an offset for ordinary handles, so
 // small pieces are gathered here and written in large blocks.
-bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t offset) {
+namespace {
+
+// offset: kEndOfFile for each block at the end of the file as it then is.
+bool writePieces(HANDLE handle, std::span<const std::string_view> pieces, std::uint64_t offset) {
   constexpr std::size_t kBlock = 1 << 20;
   static char block[kBlock];
   std::size_t filled = 0;
-  HANDLE handle = handleOf(file);
+  auto advance = [&](std::size_t bytes) {
+    if (offset != kEndOfFile) offset += bytes;
+  };
   auto flush = [&] {
     bool written = writeWholeAt(handle, block, filled, offset);
-    offset += filled;
+    advance(filled);
     filled = 0;
     return written;
   };
@@ -285,7 +315,7 @@ bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, 
     if (piece.size() >= kBlock / 2) {
       if (filled > 0 && !flush()) return false;
       if (!writeWholeAt(handle, piece.data(), piece.size(), offset)) return false;
-      offset += piece.size();
+      advance(piece.size());
       continue;
     }
     if (filled + piece.size() > kBlock && !flush()) return false;
@@ -295,23 +325,41 @@ bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, 
   return filled == 0 || flush();
 }
 
+}  // namespace
+
+bool writeAllAt(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t offset) {
+  return writePieces(handleOf(file), pieces, offset);
+}
+
+bool appendAll(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t& startedAt) {
+  std::int64_t size = sizeOf(file);
+  if (size < 0) return false;
+  startedAt = static_cast<std::uint64_t>(size);
+  return writePieces(handleOf(file), pieces, kEndOfFile);
+}
+
 bool truncateTo(const OpenFile& file, std::uint64_t length) {
   FILE_END_OF_FILE_INFO end{};
   end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
-  return SetFileInformationByHandle(handleOf(file), FileEndOfFileInfo, &end, sizeof end) != 0;
+  return SetFileInformationByHandle(handleOf(file), FileEndOfFileInfo, &end, sizeof end) != 0 || noting(false);
 }
 
 // No call copies a range between two open handles at given offsets: the
 // copy always goes through the buffer.
-std::optional<CopyOutcome> copyInKernel(const OpenFile&, std::uint64_t, const OpenFile&, std::uint64_t,
-                                        std::uint64_t, std::uint64_t&) {
+std::optional<CopyOutcome> copyInKernel(const OpenFile&, std::uint64_t, const OpenFile&, std::uint64_t, std::uint64_t,
+                                        std::uint64_t&) {
   return std::nullopt;
 }
 
 std::int64_t sizeOf(const OpenFile& file) {
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(handleOf(file), &size)) return -1;
+  if (!GetFileSizeEx(handleOf(file), &size)) return noting<std::int64_t>(-1);
   return size.QuadPart;
+}
+
+FailureCause lastFailure() {
+  return {describeError(lastError),
+          lastError == ERROR_DISK_FULL || lastError == ERROR_HANDLE_DISK_FULL || lastError == ERROR_FILE_TOO_LARGE};
 }
 
 }  // namespace vask::platform

@@ -2,8 +2,8 @@
 // Files as the editor uses them: positional reads and gathered writes on an
 // open file, so a file can be read, written over and cut to length
 // without ever being truncated to zero or replaced.
-#include <cstddef>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -50,7 +50,10 @@ struct FileIdentity {
   auto operator<=>(const FileIdentity&) const = default;
 };
 
-enum class EditOpen { Opened, ForeignLink, Failed };
+// HeldElsewhere: another program holds a lease on the file (an NFS server's
+// delegation, Samba's oplock), which makes an open fail at once until the
+// holder, told by the system, lets go of it: to be tried again.
+enum class EditOpen { Opened, ForeignLink, Failed, HeldElsewhere };
 
 // An exclusive lock that other lockers see, held until the file is closed:
 // flock's on the whole file on POSIX; on Windows, whose locks are mandatory,
@@ -73,8 +76,8 @@ struct EditTarget {
   // is Locked, extent is already what no other program can change.
   LockAttempt lock = LockAttempt::Failed;
   FileExtent extent;
-  bool created = false;   // Opened with Missing::Create: the file is new
-  std::string reason;     // ForeignLink, Failed: why, in words
+  bool created = false;  // Opened with Missing::Create: the file is new
+  std::string reason;    // ForeignLink, Failed: why, in words
 };
 
 // Opens an existing regular file for reading and writing (a file a search
@@ -93,12 +96,19 @@ enum class Missing { Fail, Create };
 EditTarget openForEditing(const SystemPath& path, Missing missing = Missing::Fail);
 
 // Whether openForEditing would open the file now (outcome Opened, with no
-// file open). On POSIX told from its permissions without opening it, so that
-// many files can be checked ahead cheaply, a name that may be a symbolic link
-// being judged as openForEditing judges it; on Windows opened and closed
-// again, since only an open tells a file that another program holds open
-// without sharing it.
+// file open): it is opened the same way, looked at and closed again, without
+// a lock, since only an open tells what permissions do not (on POSIX an
+// append-only file, a running program, a device mounted over the name, a
+// rule judged at open time, a lease; on Windows a file another program holds
+// open without sharing it). A name that may be a symbolic link is judged as
+// openForEditing judges it.
 EditTarget checkForEditing(const SystemPath& path, bool mayBeLink);
+
+// How many files the check of a search's files may keep open for their turns
+// (checkFoundFile, directory.h), leaving enough descriptors for everything
+// else the program opens; 0 where keeping them open would hold them, as the
+// lock taken at the open does on Windows.
+std::size_t filesTheCheckMayKeepOpen();
 
 LockAttempt tryLockExclusive(const OpenFile& file);
 
@@ -145,5 +155,22 @@ CopyOutcome copyRange(const OpenFile& from, std::uint64_t fromOffset, const Open
 
 // -1 on an error.
 std::int64_t sizeOf(const OpenFile& file);
+
+// Writes every piece, in order, at the end of the file, wherever another
+// program that takes no lock (a logger, a shell's >>) has moved that end
+// meanwhile. startedAt: the file's length just before, where the pieces
+// begin unless another program appended in between; set before any byte is
+// written (left as it was when the length cannot be learned), so that a
+// failed append can be cut back to it. False on any error.
+bool appendAll(const OpenFile& file, std::span<const std::string_view> pieces, std::uint64_t& startedAt);
+
+// Why the last of the functions above that failed (a read, write, cut, copy,
+// close, look at the size or lock) did, in the system's words, and whether
+// for want of room: a full disk, a quota, a file-size limit.
+struct FailureCause {
+  std::string reason;
+  bool noRoom = false;
+};
+FailureCause lastFailure();
 
 }  // namespace vask::platform

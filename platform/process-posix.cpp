@@ -68,7 +68,9 @@ void installStopSignalHandlers() {
   action.sa_handler = noteStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+  // SIGXCPU is a soft CPU-time limit running out: like SIGTERM, a request to
+  // end, which the file in hand is finished for.
+  for (int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXCPU}) sigaction(number, &action, nullptr);
 
   // After Ctrl-Z and fg the shell has put its own terminal settings back;
   // a key pause in progress must set its own again.
@@ -83,6 +85,10 @@ void installStopSignalHandlers() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+  // A file-size limit (ulimit -f) must not kill the process in mid-write
+  // either: ignored, the write fails with EFBIG and takes the failed-write
+  // path, which cuts the file back or keeps its new content.
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 bool stopRequested() { return stopSignal != 0; }

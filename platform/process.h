@@ -13,7 +13,8 @@ bool reopenClosedStandardDescriptors();
 
 // The stops are noted, not acted on at once: the program checks for them
 // where stopping cannot leave a file half written. On POSIX they are Ctrl-C,
-// Ctrl-\, SIGTERM and SIGHUP; on Windows Ctrl-C, Ctrl-Break and the console's
+// Ctrl-\, SIGTERM, SIGHUP and SIGXCPU (a soft CPU-time limit running out);
+// on Windows Ctrl-C, Ctrl-Break and the console's
 // close, log-off and shutdown events.
 void installStopSignalHandlers();
 

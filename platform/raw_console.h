@@ -11,8 +11,9 @@ namespace vask::platform {
 inline constexpr std::size_t kInputCapacity = 64 * 1024;
 
 // Waits for standard input and reads what it has next into buffer: the number
-// of bytes (at least one), kEndOfInput at its end (or when it cannot be
-// read), or kInterrupted when a stop arrived first.
+// of bytes (at least one), kEndOfInput at its end, kInputFailed when it
+// cannot be read (on Windows taken as its end, which a pipe's end there looks
+// like), or kInterrupted when a stop arrived first.
 int readRawInput(std::span<char, kInputCapacity> buffer);
 
 // Writes all of text to standard output, or as much as a broken output takes.

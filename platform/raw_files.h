@@ -15,7 +15,9 @@ namespace vask::platform {
 // folderPath + name.
 EditTarget openForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name);
 EditTarget checkForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name,
-                             bool mayBeLink);
+                             bool mayBeLink, bool keepOpen);
+EditTarget openCheckedForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name,
+                                   OpenFile checked);
 
 // A path the system itself gave (an environment variable, the temporary
 // folder, a name the system made up), already in its spelling.

@@ -151,7 +151,7 @@ SystemPath absolutePath(const SystemPath& path) {
 }
 
 std::uint64_t nanosecondsNow() {
-  timespec now {};
+  timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
 }
@@ -160,7 +160,7 @@ std::uint64_t processNumber() { return static_cast<std::uint64_t>(getpid()); }
 
 std::string localTimeText(std::uint64_t seconds) {
   std::time_t moment = static_cast<std::time_t>(seconds);
-  std::tm local {};
+  std::tm local{};
   char text[32] = "";
   if (localtime_r(&moment, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
   return text;

@@ -15,9 +15,9 @@
 namespace vask::platform {
 
 struct StateFolder {
-  OpenFile folder;     // held open: every record is reached by its name from it
-  std::string shown;   // its path, for messages
-  std::string error;   // why it cannot be used (folder not open)
+  OpenFile folder;    // held open: every record is reached by its name from it
+  std::string shown;  // its path, for messages
+  std::string error;  // why it cannot be used (folder not open)
 };
 
 // The folder, opened on first use (created, with the folders above it,

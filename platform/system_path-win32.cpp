@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "platform/system_path.h"
 #include "platform/system_path-win32.h"
+#include "platform/system_path.h"
 #include "platform/text-win32.h"
 
 namespace vask::platform {

@@ -6,12 +6,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +30,20 @@ namespace fs = std::filesystem;
 
 const std::string kWriteError = "Error write file. Program terminated.";
 const std::string kOpenError = "Error open file. Program terminated.";
+
+// A chain file that cannot be made is named, with the reason, on a line of
+// its own before the message.
+TEST(Failures, ChainFileThatCannotBeMadeIsNamed) {
+  ScratchFolder folder;
+  VaskRun run = runVask(folder.path(), typeDirectory("nosuch/") + chooseChain("n", "1") + typeText("T") + kRunAndQuit);
+  EXPECT_EQ(run.status, 2);
+  const std::string line = "\n\rCannot create the chain file nosuch/n0.txt: ";
+  const std::size_t at = run.output.find(line);
+  ASSERT_NE(at, std::string::npos) << run.output;
+  const std::size_t lineEnd = run.output.find('\n', at + line.size());
+  EXPECT_GT(lineEnd, at + line.size()) << "no reason given";
+  EXPECT_EQ(run.output.substr(lineEnd), "\nError open file. Program terminated");
+}
 
 // The scratch file is made before the first file is announced, and its
 // failure is told as the scratch folder's, not as that of the first file.
@@ -143,6 +161,47 @@ TEST(Failures, FileSystemThatCannotReserveSpaceKeepsFilesWhole) {
   EXPECT_EQ(readFile(disk / "a.txt"), page);
 }
 
+// A file-size limit (ulimit -f) below the new size is a failed write like a
+// full disk, not a kill in mid-write: every file keeps its old content and no
+// scratch file is left.
+TEST(Failures, FileSizeLimitBelowTheNewSizeKeepsEveryFileWhole) {
+  VASK_SKIP_UNDER_WINE("RLIMIT_FSIZE and SIGXFSZ");
+  struct Case {
+    const char* name;
+    std::string setup;
+    std::string page;
+    long long limit;
+  };
+  const std::string small = pageOfLines(50 * 1024);
+  const std::string large = pageOfLines((1 << 20) + 50 * 1024);  // streamed through the scratch file
+  const std::string text(8000, 'T');
+  const Case cases[] = {
+      {"append", chooseMethod(2) + typeText(text), small, static_cast<long long>(small.size()) + 100},
+      {"insert at the beginning, a file that fits", chooseMethod(1) + typeText(text), small,
+       static_cast<long long>(small.size()) + 100},
+      {"insert at the beginning, a file that does not fit", chooseMethod(1) + typeText(text), large,
+       static_cast<long long>(large.size()) + 100},
+      {"replace files with a longer text", chooseMethod(6) + typeText(text), "short\n", 4096},
+      {"chain, a new file", chooseChain("n", "0") + typeText(text), "", 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    fs::create_directory(folder.path() / "tmp");
+    if (!c.page.empty()) writeFile(folder.path() / "a.txt", c.page);
+    VaskOptions options{{"TMPDIR=" + (folder.path() / "tmp").string()}};
+    options.fileSizeLimit = c.limit;
+    VaskRun run = runVask(folder.path(), c.setup + kRunAndQuit, options);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.output.ends_with(kWriteError)) << run.output.substr(run.output.size() - 300);
+    if (!c.page.empty()) {
+      EXPECT_TRUE(readFile(folder.path() / "a.txt") == c.page) << "a.txt lost its old content";
+    }
+    EXPECT_FALSE(fs::exists(folder.path() / "n0.txt"));
+    EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
+  }
+}
+
 // Every file is checked for writing before the first is edited: a read-only
 // file stops the run with no file edited.
 TEST(Failures, FileThatCannotBeOpenedStopsTheRunBeforeAnyEdit) {
@@ -166,6 +225,75 @@ TEST(Failures, FileThatCannotBeOpenedStopsTheRunBeforeAnyEdit) {
     EXPECT_EQ(readFile(folder.path() / "a.txt"), "a\n");
     EXPECT_EQ(readFile(folder.path() / "b.txt"), "b\n");
     EXPECT_EQ(readFile(folder.path() / "c.txt"), "c\n");
+  }
+}
+
+// What permissions do not tell, only an open finds: the check opens every
+// file, so these too stop the run before the first edit, not half-way.
+TEST(Failures, FileThatOnlyAnOpenFindsUnwritableStopsTheRunBeforeAnyEdit) {
+  VASK_SKIP_UNDER_WINE("append-only files, bind mounts and running programs");
+  struct Case {
+    const char* name;
+    std::string reason;
+    bool needsRoot;
+  };
+  const Case cases[] = {
+      {"an append-only file", "Operation not permitted", true},
+      {"a device mounted over the name", "it is not a regular file", true},
+      {"a program that is running", "Text file busy", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && geteuid() != 0) {
+      std::cout << "skipped, needs root: " << c.name << "\n";
+      continue;
+    }
+    ScratchFolder folder;
+    const fs::path b = folder.path() / "b.txt";
+    writeFile(folder.path() / "a.txt", "a\n");
+    writeFile(folder.path() / "c.txt", "c\n");
+    writeFile(b, "b\n");
+    std::function<void()> undo = [] {};
+    pid_t program = -1;
+    bool ready = false;
+    if (c.reason == "Operation not permitted") {
+      ready = std::system(("chattr +a '" + b.string() + "' 2>/dev/null").c_str()) == 0;
+      undo = [&] { std::system(("chattr -a '" + b.string() + "'").c_str()); };
+    } else if (c.reason == "it is not a regular file") {
+      ready = mount("/dev/null", b.c_str(), nullptr, MS_BIND, nullptr) == 0;
+      undo = [&] { umount2(b.c_str(), MNT_DETACH); };
+    } else {
+      fs::copy_file("/bin/sleep", b, fs::copy_options::overwrite_existing);
+      chmod(b.c_str(), 0755);
+      program = fork();
+      if (program == 0) {
+        execl(b.c_str(), "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      int probe = open(b.c_str(), O_RDWR | O_CLOEXEC);
+      ready = probe < 0 && errno == ETXTBSY;
+      if (probe >= 0) close(probe);
+      undo = [&] {
+        kill(program, SIGKILL);
+        waitpid(program, nullptr, 0);
+      };
+    }
+    if (!ready) {
+      undo();
+      std::cout << "skipped, cannot be set up here: " << c.name << "\n";
+      continue;
+    }
+    const std::string before = readFile(b);
+    VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit);
+    const std::string after = readFile(b);
+    undo();
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.output.ends_with("(y/n)? \nCannot open b.txt for writing: " + c.reason + "\n" + kOpenError))
+        << run.output;
+    EXPECT_EQ(run.output.find("Working on"), std::string::npos);
+    EXPECT_EQ(readFile(folder.path() / "a.txt"), "a\n");
+    EXPECT_TRUE(after == before);
   }
 }
 
@@ -283,6 +411,8 @@ TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
       {"insert at the beginning, SIGQUIT", chooseMethod(1), SIGQUIT, "T\n" + page + "\n" + kMarker},
       {"replace a region, SIGHUP", chooseFromTo("line 7 of a larger page", "line 9 of a larger page"), SIGHUP,
        replaced("line 7 of a larger page\nline 8 of a larger page\n")},
+      // A soft CPU-time limit running out (ulimit -t) asks the same as SIGTERM.
+      {"insert at the beginning, SIGXCPU", chooseMethod(1), SIGXCPU, "T\n" + page + "\n" + kMarker},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -360,6 +490,44 @@ TEST(Locks, AFolderOfATreeReplacedByALinkMeanwhileSendsNoEditOutside) {
   EXPECT_EQ(readFile(folder.path() / "site" / "a" / "x.txt"), "T\nx\n\n" + kMarker);
   EXPECT_EQ(readFile(folder.path() / "outside" / "y.txt"), "outside\n");
   EXPECT_EQ(readFile(folder.path() / "b-moved" / "y.txt"), "y\n");
+}
+
+// A read lease (an NFS server's delegation, Samba's oplock) makes an open for
+// writing fail at once until its holder lets go: vask waits for it as for the
+// lock, instead of stopping with the files before it edited.
+TEST(Locks, WaitsForAFileAnotherProgramHoldsALeaseOn) {
+  VASK_SKIP_UNDER_WINE("file leases");
+  // The lease holder is told by SIGIO, which would end the test.
+  signal(SIGIO, SIG_IGN);
+  for (bool stopWhileWaiting : {false, true}) {
+    SCOPED_TRACE(stopWhileWaiting ? "stopped while waiting" : "waits, then edits");
+    ScratchFolder folder;
+    fs::create_directory(folder.path() / "tmp");
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) writeFile(folder.path() / name, "x\n");
+    int held = open((folder.path() / "b.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fcntl(held, F_SETLEASE, F_RDLCK) != 0) {
+      close(held);
+      GTEST_SKIP() << "this file system or kernel grants no lease";
+    }
+    RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
+    writeInput(running, chooseMethod(1) + typeText("T") + "5\ny\n");
+    std::string seen = readUntil(running, "\nwaiting for another program that holds b.txt");
+    EXPECT_NE(seen.find("\nwaiting for another program that holds b.txt"), std::string::npos) << seen;
+    if (stopWhileWaiting) kill(running.pid, SIGTERM);
+    fcntl(held, F_SETLEASE, F_UNLCK);
+    close(held);
+    if (!stopWhileWaiting) writeInput(running, "~");
+    VaskRun run = finishVask(running);
+    run.output = seen + run.output;
+    // The check before the first edit opens each file, so it is there that
+    // vask waits, with no file edited yet.
+    EXPECT_EQ(seen.find("Working on"), std::string::npos) << seen;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+      EXPECT_EQ(readFile(folder.path() / name), stopWhileWaiting ? "x\n" : "T\nx\n\n" + kMarker) << name;
+    }
+    EXPECT_EQ(run.status, stopWhileWaiting ? 143 : 0) << run.output;
+    EXPECT_TRUE(fs::is_empty(folder.path() / "tmp"));
+  }
 }
 
 // While the menu waits after a run, the scratch file keeps no copy of a file.

@@ -122,7 +122,8 @@ void checkStartAfter(const fs::path& folder, const Files& before, const Files& a
   for (const auto& [name, content] : after) {
     std::optional<std::string> now = contentOf(folder / "work" / name);
     EXPECT_TRUE(now == before.at(name) || now == content) << name << " holds neither its old nor its new content "
-                                                          << "after a start:\n" << start.output;
+                                                          << "after a start:\n"
+                                                          << start.output;
     const std::string path = fs::absolute(folder / "work" / name).lexically_normal().string();
     if (start.output.find("The last run was cut off while writing " + path + "; " + path +
                           " is back as it was before that run.\n") != std::string::npos) {
@@ -311,6 +312,66 @@ TEST(FaultInjection, FailedCloseOfAWrittenFileIsAFailedWrite) {
   }
 }
 
+// A stop at a file's turn says, on a line of its own before the message, what
+// failed on which file and why: "Error write file." alone does not tell a
+// full disk from a full scratch folder, nor "Error open file." a refused lock.
+TEST(FaultInjection, StopAtAFilesTurnSaysWhatFailedAndWhy) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
+  struct Case {
+    const char* name;
+    std::string setup;
+    std::string fault;
+    std::string line;  // TMP: the scratch folder
+    std::string message;
+  };
+  const std::string kOpenError = "Error open file. Program terminated.";
+  const std::string kReadError = "Error read file. Program terminated";
+  const Case cases[] = {
+      {"the lock refused", chooseMethod(1), "0:37:flock", "Cannot open a.txt for writing: No locks available",
+       kOpenError},
+      {"the append", chooseMethod(2), "1:28:pwritev", "Cannot write a.txt: No space left on device", kWriteError},
+      {"the scratch folder full", chooseMethod(1), "0:28:pwritev",
+       "The scratch file in TMP is full: No space left on device", kWriteError},
+      {"the scratch file not written", chooseMethod(1), "0:5:pwritev",
+       "Cannot write the scratch file in TMP: Input/output error", kWriteError},
+      // A file that fits the room it has is written over in one go: a failure
+      // there keeps the scratch file, named after the message.
+      {"the write-over", chooseMethod(1), "2:28:pwritev", "Cannot write a.txt: No space left on device",
+       kWriteError + "\nThe complete new content of a.txt" + kKeptIn},
+      {"the read", chooseMethod(1), "0:5:pread", "Cannot read a.txt: Input/output error", kReadError},
+      {"a chain file not made", chooseChain("n", "0"), "4:24:openat",
+       "Cannot create the chain file n0.txt: Too many open files", "Error open file. Program terminated"},
+      {"a chain file not written", chooseChain("n", "0"), "3:28:pwritev",
+       "Cannot write n0.txt: No space left on device", kWriteError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    FaultyRun faulty = runFaulty(folder.path(), {{"a.txt", "a\n"}}, c.setup + typeText("T") + kRunAndQuit, c.fault);
+    std::string line = c.line;
+    if (std::size_t at = line.find("TMP"); at != std::string::npos)
+      line.replace(at, 3, (folder.path() / "tmp").string());
+    EXPECT_EQ(faulty.run.status, 2);
+    // On a line of its own: after a line end, or for a chain file on the line
+    // the chain began for it (after a carriage return).
+    const std::size_t at = faulty.run.output.find(line + "\n" + c.message);
+    ASSERT_NE(at, std::string::npos) << faulty.run.output;
+    EXPECT_TRUE(at > 0 && (faulty.run.output[at - 1] == '\n' || faulty.run.output[at - 1] == '\r'))
+        << faulty.run.output;
+    EXPECT_TRUE(faulty.run.output.ends_with(c.message) || c.message.ends_with(kKeptIn)) << faulty.run.output;
+    EXPECT_EQ(contentOf(folder.path() / "work" / "a.txt"), "a\n");
+    EXPECT_FALSE(fs::exists(folder.path() / "work" / "n0.txt"));
+  }
+  // A file partly written: the line, then the message naming the scratch file.
+  ScratchFolder folder;
+  FaultyRun faulty =
+      runFaulty(folder.path(), {{"a.txt", "a\n"}}, chooseMethod(6) + typeText("T") + kRunAndQuit, "0:5:close");
+  EXPECT_NE(faulty.run.output.find("\nWorking on a.txt\nCannot write a.txt: Input/output error\n" + kWriteError +
+                                   "\nThe complete new content of a.txt" + kKeptIn),
+            std::string::npos)
+      << faulty.run.output;
+}
+
 // A file that fits in the rewrite buffer costs one read; its new content goes
 // to the scratch file and over the file from memory, never read back.
 TEST(FaultInjection, FileThatFitsIsReadOnceAndWrittenFromMemory) {
@@ -334,6 +395,44 @@ TEST(FaultInjection, FileThatFitsIsReadOnceAndWrittenFromMemory) {
   }
 }
 
+// Memory running out at any allocation of a run (and staying out, as under a
+// tight ulimit -v) is a stop like any failure: the output so far is shown,
+// every file is whole and the scratch file is removed.
+TEST(FaultInjection, RunningOutOfMemoryStopsWithAWord) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build's operator new");
+  const std::string kOutOfMemory = "\nOut of memory. Program terminated.";
+  const int kFiles = 12;
+  const std::string page = pageOfLines(3000);
+  const std::string edited = "T\n" + page + "\n" + kMarker;
+  bool completed = false;
+  for (int first = 0; !completed; ++first) {
+    ASSERT_LT(first, 5000) << "the sweep does not end";
+    SCOPED_TRACE("allocation " + std::to_string(first));
+    ScratchFolder folder;
+    fs::create_directories(folder.path() / "tmp");
+    for (int n = 0; n < kFiles; ++n) writeFile(folder.path() / ("p" + std::to_string(n) + ".txt"), page);
+    VaskOptions options;
+    options.binary = VASK_FAULTY_BINARY;
+    options.environment = {"TMPDIR=" + (folder.path() / "tmp").string(), "VASK_FAULT_MEMORY=" + std::to_string(first)};
+    VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit, options);
+    completed = run.output.find("Now OK") != std::string::npos;
+    if (!completed) {
+      ASSERT_EQ(run.status, 2) << run.output;
+      ASSERT_TRUE(run.output.ends_with(kOutOfMemory)) << run.output;
+    }
+    for (int n = 0; n < kFiles; ++n) {
+      const std::string name = "p" + std::to_string(n) + ".txt";
+      const std::string content = readFile(folder.path() / name);
+      ASSERT_TRUE(content == page || content == edited) << name << " is half written";
+      // Its progress line was not lost in the output buffer.
+      if (content == edited) {
+        ASSERT_NE(run.output.find("Working on " + name), std::string::npos) << run.output;
+      }
+    }
+    ASSERT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
+  }
+}
+
 // Ctrl-C while every file is checked, before the first edit: the run ends
 // there, every file untouched, none announced.
 TEST(FaultInjection, CtrlCDuringTheCheckEditsNothing) {
@@ -352,8 +451,8 @@ TEST(FaultInjection, CtrlCDuringTheCheckEditsNothing) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     FaultyRun faulty = runFaulty(folder.path(), before, chooseMethod(2) + typeText("T") + kRunAndQuit,
-                                 std::to_string(c.checkedFile) + ":sigint:faccessat");
-    EXPECT_EQ(faulty.failedCall, "faccessat") << faulty.log;
+                                 std::to_string(c.checkedFile) + ":sigint:fstat");
+    EXPECT_EQ(faulty.failedCall, "fstat") << faulty.log;
     EXPECT_EQ(faulty.run.status, 130);
     EXPECT_TRUE(faulty.run.output.ends_with("(y/n)? \nInterrupted. Program terminated.")) << faulty.run.output;
     for (const auto& [name, content] : before) EXPECT_EQ(contentOf(folder.path() / "work" / name), content) << name;

@@ -62,10 +62,19 @@ TEST(InsertAtBeginning, WritesTheTextFirstAndTheMarkerLast) {
       {"CR LF file keeps CR LF", set, "a\r\nb\r\n", "T\r\na\r\nb\r\n\r\n" + M},
       {"style is that of the first line end", set, "a\nb\r\n", "T\na\nb\r\n\n" + M},
       {"byte-order mark stays first", set, kBom + "a\n", kBom + "T\na\n\n" + M},
-      {"NUL, Ctrl-Z and high bytes pass through", set, std::string("a\0b\x1a" "c\xff\n", 7) + "z\n",
-       "T\n" + std::string("a\0b\x1a" "c\xff\n", 7) + "z\n\n" + M},
+      {"NUL, Ctrl-Z and high bytes pass through", set,
+       std::string("a\0b\x1a"
+                   "c\xff\n",
+                   7) +
+           "z\n",
+       "T\n" +
+           std::string("a\0b\x1a"
+                       "c\xff\n",
+                       7) +
+           "z\n\n" + M},
       {"an earlier marker becomes an ordinary line", set, "a\n\n" + M, "T\na\n\n" + M + "\n" + M},
-      {"a single line with no line end", set, std::string(100000, 'w'), "T\r\n" + std::string(100000, 'w') + "\r\n" + M},
+      {"a single line with no line end", set, std::string(100000, 'w'),
+       "T\r\n" + std::string(100000, 'w') + "\r\n" + M},
   });
 }
 
@@ -150,7 +159,8 @@ TEST(Utf16Files, AreEditedInTheirOwnEncoding) {
        utf16(u"T\u00fc\r\na\r\n" + m16, Order::Big)},
       {"insert at the end", chooseMethod(2) + typed, utf16(u"a\n"), utf16(u"a\n\nT\u00fc\n" + a16)},
       {"replace equal lines, big-endian", chooseReplace("q\xE2\x82\xAC") + typed,
-       utf16(u"p\nq\u20ac\nq\u20acx\nq\u20ac", Order::Big), utf16(u"p\nT\u00fc\nq\u20acx\nT\u00fc\n" + m16, Order::Big)},
+       utf16(u"p\nq\u20ac\nq\u20acx\nq\u20ac", Order::Big),
+       utf16(u"p\nT\u00fc\nq\u20acx\nT\u00fc\n" + m16, Order::Big)},
       {"a line holding U+0A0D is one line", chooseReplace("p") + typed, utf16(u"\u0a0d\r\np\r\n"),
        utf16(u"\u0a0d\r\nT\u00fc\r\n\r\n" + m16)},
       {"from/to region", chooseFromTo("X", "Y") + typed, utf16(u"a\r\nX\r\nb\r\nY\r\nc"),
@@ -228,7 +238,8 @@ TEST(TextFromFile, RefusesWhatDoesNotFit) {
   const Case cases[] = {
       {"10239 characters fit", fits, "t.src", 0, "\nNow OK\n"},
       {"one more does not", fits + "c", "t.src", 3, "Run out of range. Program terminated"},
-      {"a line far longer than the buffer", std::string(50000, 'c'), "t.src", 3, "Run out of range. Program terminated"},
+      {"a line far longer than the buffer", std::string(50000, 'c'), "t.src", 3,
+       "Run out of range. Program terminated"},
       {"missing file", "", "missing.src", 2, "Error read file. Program terminated"},
       {"a folder", "", "sub", 2, "Error read file. Program terminated"},
       {"name longer than 1023 characters", "", std::string(1024, 'n'), 2, "Error read file. Program terminated"},
@@ -250,7 +261,8 @@ TEST(TextFromFile, RefusesInvalidUtf16NamingTheFileAndKeepsTheOldValue) {
     std::string file;
   };
   const Case cases[] = {
-      {"a first half of a pair alone", utf16(u"a\xD83D" u"b")},
+      {"a first half of a pair alone", utf16(u"a\xD83D"
+                                             u"b")},
       {"a second half of a pair alone", utf16(u"a\xDCC4")},
       {"a first half at the end", utf16(u"ab\xD83D", Order::Big)},
       {"half a code unit at the end", utf16(u"ab") + "c"},
@@ -263,10 +275,10 @@ TEST(TextFromFile, RefusesInvalidUtf16NamingTheFileAndKeepsTheOldValue) {
     for (TextTarget target : {TextTarget::InsertText, TextTarget::ReplaceFragment}) {
       bool text = target == TextTarget::InsertText;
       SCOPED_TRACE(text ? "text" : "fragment");
-      VaskRun run = runVask(folder.path(), (text ? typeText("OLD") + textFromFile("bad.src") + chooseMethod(1)
-                                                 : chooseReplace("q") + chooseReplaceFromFile("bad.src") +
-                                                       typeText("T")) +
-                                               kRunAndQuit);
+      VaskRun run =
+          runVask(folder.path(), (text ? typeText("OLD") + textFromFile("bad.src") + chooseMethod(1)
+                                       : chooseReplace("q") + chooseReplaceFromFile("bad.src") + typeText("T")) +
+                                     kRunAndQuit);
       EXPECT_EQ(run.status, 0);
       EXPECT_NE(run.output.find("\n\nEnter filename to read: \nCannot read bad.src: it is not valid UTF-16. The "
                                 "old value is kept.\n"),
@@ -302,7 +314,8 @@ TEST(Chain, CreatesNumberedFilesFromZeroToTheCount) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     writeFile(folder.path() / "c1.txt", "an older, longer file of the same name\n");
-    VaskRun run = runVask(folder.path(), typeFileType(c.type) + chooseChain("c", c.count) + typeText("T") + kRunAndQuit);
+    VaskRun run =
+        runVask(folder.path(), typeFileType(c.type) + chooseChain("c", c.count) + typeText("T") + kRunAndQuit);
     EXPECT_EQ(run.status, c.status);
     if (c.status == 3) {
       EXPECT_TRUE(run.output.ends_with("\nOut of range. Program terminated."));
@@ -321,8 +334,9 @@ TEST(Chain, ReportsEachFileAfterWritingIt) {
   EXPECT_EQ(run.status, 2);
   // The file that cannot be created is named, with the reason.
   const std::string reason = kUnderWine ? "it is not a regular file" : "Is a directory";
-  EXPECT_TRUE(run.output.ends_with("\n\rFile c0.txt has been writed succesfully\n\rCannot create c1.txt: " + reason +
-                                   "\nError open file. Program terminated"))
+  EXPECT_TRUE(run.output.ends_with(
+      "\n\rFile c0.txt has been writed succesfully\n\rCannot create the chain file c1.txt: " + reason +
+      "\nError open file. Program terminated"))
       << run.output;
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,15 @@ TEST(Names, AreUsedExactlyAsListed) {
     std::string edited;
   };
   const Case cases[] = {
-      {"a name with '\\' next to a subfolder of that name", "b/", {"b/sub\\x.txt", "b/sub/x.txt"}, "b/sub\\x.txt",
+      {"a name with '\\' next to a subfolder of that name",
+       "b/",
+       {"b/sub\\x.txt", "b/sub/x.txt"},
+       "b/sub\\x.txt",
        "b/sub\\x.txt"},
-      {"a name with '\\' and no such path; the folder typed with '\\'", "b\\", {"b/a\\b.txt"}, "b\\a\\b.txt",
+      {"a name with '\\' and no such path; the folder typed with '\\'",
+       "b\\",
+       {"b/a\\b.txt"},
+       "b\\a\\b.txt",
        "b/a\\b.txt"},
   };
   for (const Case& c : cases) {
@@ -118,7 +125,8 @@ TEST(Links, PlantedByAnotherUserAreNotFollowed) {
     ASSERT_EQ(lchown((folder.path() / "site" / "b.txt").c_str(), c.linkOwner, c.linkOwner), 0);
     VaskOptions options;
     if (c.runner != kRoot) options.userId = static_cast<int>(c.runner);
-    VaskRun run = runVask(folder.path(), typeDirectory("site/") + chooseMethod(2) + typeText("T") + kRunAndQuit, options);
+    VaskRun run =
+        runVask(folder.path(), typeDirectory("site/") + chooseMethod(2) + typeText("T") + kRunAndQuit, options);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(readFile(folder.path() / "outside" / "target.conf"), c.followed ? "target\n\nT\n" + A : "target\n");
     EXPECT_EQ(run.output.find("site/b.txt" + skipped) != std::string::npos, !c.followed) << run.output;
@@ -193,6 +201,66 @@ TEST(Links, ThatCannotBeFollowed) {
     EXPECT_NE(run.output.find(c.ending), std::string::npos) << run.output;
     EXPECT_EQ(readFile(folder.path() / "a.txt"), c.status == 0 ? "a\n\nT\n" + A : "a\n");
     EXPECT_EQ(readFile(folder.path() / "shut" / "t.txt"), "t\n");
+  }
+}
+
+// A NUL typed in a name (Ctrl-@ or Ctrl-Space at a terminal, shown as
+// nothing) would end the name where the system reads it, so that a shorter
+// name than the one typed is used: every name is refused with any control
+// character but a tab, and the old value kept.
+TEST(TypedNames, HoldingAControlCharacterAreRefused) {
+  const std::string refused = "Refused: a name cannot hold a control character";
+  const std::string nul(1, '\0');
+  struct Case {
+    const char* name;
+    std::string setup;
+    std::map<std::string, std::string> before;
+    std::map<std::string, std::string> after;  // the same files, afterwards
+    bool refuses;
+  };
+  const Case cases[] = {
+      {"a chain name cut short would write over the file \"report\"",
+       chooseChain("report" + nul, "3") + typeText("T"),
+       {{"report", "keep\n"}},
+       {{"report", "keep\n"}, {"0.txt", "T\r\n" + M}, {"3.txt", "T\r\n" + M}},
+       true},
+      {"a folder cut short would edit sub/",
+       typeDirectory("sub" + nul + "zzz/") + chooseMethod(1) + typeText("T"),
+       {{"sub/a.txt", "a\n"}, {"b.txt", "b\n"}},
+       {{"sub/a.txt", "a\n"}, {"b.txt", "T\nb\n\n" + M}},
+       true},
+      {"a file type with another control character",
+       typeFileType("htm\x01") + chooseMethod(1) + typeText("T"),
+       {{"a.htm", "a\n"}, {"b.txt", "b\n"}},
+       {{"a.htm", "a\n"}, {"b.txt", "T\nb\n\n" + M}},
+       true},
+      {"a file to read the text from, cut short would read t.dat",
+       typeText("T") + textFromFile("t.dat" + nul + "junk") + chooseMethod(1),
+       {{"t.dat", "from the file"}, {"b.txt", "b\n"}},
+       {{"b.txt", "T\nb\n\n" + M}},
+       true},
+      // The line to replace stays empty, which the final empty line equals.
+      {"a file to read the line to replace from",
+       typeText("T") + chooseReplaceFromFile("t.dat" + nul),
+       {{"t.dat", "b\n"}, {"b.txt", "b\n"}},
+       {{"b.txt", "b\nT\n" + M}},
+       true},
+      {"a tab is no control character here",
+       typeDirectory("tab\tdir/") + chooseMethod(1) + typeText("T"),
+       {{"tab\tdir/a.txt", "a\n"}},
+       {{"tab\tdir/a.txt", "T\na\n\n" + M}},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Windows names cannot hold a tab.
+    if (kUnderWine && !c.refuses) continue;
+    ScratchFolder folder;
+    for (const auto& [name, content] : c.before) writeFile(folder.path() / name, content);
+    VaskRun run = runVask(folder.path(), c.setup + kRunAndQuit);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find(refused) != std::string::npos, c.refuses) << run.output;
+    for (const auto& [name, content] : c.after) EXPECT_EQ(readFile(folder.path() / name), content) << name;
   }
 }
 

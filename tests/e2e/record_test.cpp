@@ -1,8 +1,8 @@
 // The record of a run in the user's state folder: where it is, how it is
 // guarded, one kept, and a record that cannot be written stopping the run
 // before any file is touched.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,17 +81,20 @@ TEST(Record, UnwritableRecordStopsBeforeAnyEdit) {
   const Case cases[] = {
       {"the state folder is a file", [](const fs::path& home) { writeFile(home / "vask", ""); },
        "it is a symbolic link or not a folder"},
-      {"a planted link", [](const fs::path& home) {
+      {"a planted link",
+       [](const fs::path& home) {
          fs::create_directory(home / "elsewhere");
          fs::create_directory_symlink(home / "elsewhere", home / "vask");
        },
        "it is a symbolic link or not a folder"},
-      {"others may write in it", [](const fs::path& home) {
+      {"others may write in it",
+       [](const fs::path& home) {
          fs::create_directory(home / "vask");
          fs::permissions(home / "vask", fs::perms(0777));
        },
        "other users may write in it"},
-      {"no permission", [](const fs::path& home) {
+      {"no permission",
+       [](const fs::path& home) {
          fs::create_directory(home / "vask");
          fs::permissions(home / "vask", fs::perms(0500));
        },

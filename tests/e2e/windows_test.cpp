@@ -160,8 +160,8 @@ TEST(WindowsNames, NamesThatWin32WouldRewriteAreEditedAsListed) {
     ScratchFolder folder;
     for (const std::string& name : c.names) writeFile(folder.path() / "d" / name, "x\n");
     for (const std::string& name : c.neighbours) writeFile(folder.path() / "d" / name, "n\n");
-    VaskRun run = runVask(folder.path(), typeFileType(c.fileType) + typeDirectory("d\\") + chooseMethod(1) +
-                                             typeText("T") + kRunAndQuit);
+    VaskRun run = runVask(
+        folder.path(), typeFileType(c.fileType) + typeDirectory("d\\") + chooseMethod(1) + typeText("T") + kRunAndQuit);
     EXPECT_EQ(run.status, 0) << run.output;
     for (const std::string& name : c.names) {
       EXPECT_NE(run.output.find("\nWorking on d\\" + name + "\n"), std::string::npos) << run.output;

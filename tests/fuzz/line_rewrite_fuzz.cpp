@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.from = lineOf(file, data[2]);
   request.to = lineOf(file, data[3]);
   bool toldSize = (data[4] & 0x40) != 0;
-  if (vask::testing::streamRewrite(file, request, bufferSize, "", toldSize) != vask::testing::modelRewrite(file, request))
+  if (vask::testing::streamRewrite(file, request, bufferSize, "", toldSize) !=
+      vask::testing::modelRewrite(file, request))
     std::abort();
   return 0;
 }

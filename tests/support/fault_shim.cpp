@@ -11,6 +11,18 @@
 //   VASK_FAULT_LOG=path        one line per call: "N name", and "N name fault"
 //                              for the one that failed.
 //
+//   VASK_OTHER_WRITER=WHEN:NAME  another program, which takes no lock, adds
+//                              a line "written by another program, ..." to the
+//                              file named NAME (its last path component):
+//                              WHEN is "after-read", just after vask's first
+//                              read of it, or "after-create", just after vask
+//                              has created it.
+//
+//   VASK_FAULT_MEMORY=N          memory runs out at the Nth allocation (from
+//                              0) of operator new and stays out: it and every
+//                              later one throw std::bad_alloc, as under a
+//                              tight ulimit -v.
+//
 // Reads of standard input are not counted, so a sweep over N is the same
 // from run to run.
 #include <fcntl.h>
@@ -25,6 +37,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 extern "C" {
@@ -56,6 +69,9 @@ struct Plan {
   int error = 0;
   std::string call;  // empty: every call counts
   int logDescriptor = -1;
+  std::string otherWriterWhen;  // "after-read" or "after-create"
+  std::string otherWriterName;
+  bool otherWriterDone = false;
 };
 
 Plan plan;
@@ -74,6 +90,12 @@ void load() {
     plan.interrupt = what == "sigint";
     plan.error = plan.kill || plan.interrupt ? 0 : std::atoi(what.c_str());
     if (second != std::string::npos) plan.call = text.substr(second + 1);
+  }
+  if (const char* writer = std::getenv("VASK_OTHER_WRITER")) {
+    std::string text = writer;
+    std::size_t colon = text.find(':');
+    plan.otherWriterWhen = text.substr(0, colon);
+    if (colon != std::string::npos) plan.otherWriterName = text.substr(colon + 1);
   }
   if (const char* log = std::getenv("VASK_FAULT_LOG"))
     plan.logDescriptor = __real_open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
@@ -104,12 +126,59 @@ bool failsNow(const char* name) {
   return true;
 }
 
+// The other program writes once, at the moment asked for, through a
+// descriptor of its own, when fd is the file it is after.
+void otherWriterActs(const char* when, int fd) {
+  load();
+  if (plan.otherWriterDone || plan.otherWriterWhen != when || fd < 0) return;
+  std::string link = "/proc/self/fd/" + std::to_string(fd);
+  char target[4096];
+  ssize_t length = readlink(link.c_str(), target, sizeof target);
+  if (length <= 0) return;
+  std::string path(target, static_cast<std::size_t>(length));
+  if (path.substr(path.rfind('/') + 1) != plan.otherWriterName) return;
+  plan.otherWriterDone = true;
+  int other = __real_open(link.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (other < 0) return;
+  const char line[] = "written by another program, which takes no lock and knows nothing of vask\n";
+  ssize_t ignored = write(other, line, sizeof line - 1);
+  (void)ignored;
+  __real_close(other);
+}
+
 // The mode an open passes only when it may create the file.
 mode_t modeArgument(int flags, va_list arguments) {
   return flags & (O_CREAT | O_TMPFILE) ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
 }  // namespace
+
+namespace {
+
+// Parsed without allocating: it is asked from inside operator new.
+bool memoryRunsOut() {
+  static const long firstRefused = [] {
+    const char* wanted = std::getenv("VASK_FAULT_MEMORY");
+    return wanted == nullptr ? -1L : std::atol(wanted);
+  }();
+  static long allocations = 0;
+  return firstRefused >= 0 && allocations++ >= firstRefused;
+}
+
+void* allocate(std::size_t size) {
+  if (memoryRunsOut()) throw std::bad_alloc();
+  if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 extern "C" {
 
@@ -128,7 +197,9 @@ int __wrap_openat(int folder, const char* path, int flags, ...) {
   mode_t mode = modeArgument(flags, arguments);
   va_end(arguments);
   if (failsNow("openat")) return -1;
-  return __real_openat(folder, path, flags, mode);
+  int fd = __real_openat(folder, path, flags, mode);
+  if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) otherWriterActs("after-create", fd);
+  return fd;
 }
 
 int __wrap_fstatat(int folder, const char* path, struct stat* status, int flags) {
@@ -148,7 +219,9 @@ ssize_t __wrap_read(int fd, void* buffer, size_t count) {
 
 ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset) {
   if (failsNow("pread")) return -1;
-  return __real_pread(fd, buffer, count, offset);
+  ssize_t got = __real_pread(fd, buffer, count, offset);
+  if (got >= 0) otherWriterActs("after-read", fd);
+  return got;
 }
 
 ssize_t __wrap_pwritev(int fd, const iovec* vectors, int count, off_t offset) {

@@ -153,9 +153,8 @@ class TemporaryFile {
 std::optional<std::string> streamRewrite(const std::string& input, const ModelRequest& model, std::size_t bufferSize,
                                          const std::string& staleContent, bool toldSize) {
   InsertLines lines = renderInsertLines(model.text);
-  const Utf16Fragments utf16[2] = {
-      utf16FragmentsOf(model.fragment, model.from, model.to, Utf16Order::LittleEndian),
-      utf16FragmentsOf(model.fragment, model.from, model.to, Utf16Order::BigEndian)};
+  const Utf16Fragments utf16[2] = {utf16FragmentsOf(model.fragment, model.from, model.to, Utf16Order::LittleEndian),
+                                   utf16FragmentsOf(model.fragment, model.from, model.to, Utf16Order::BigEndian)};
   RewriteRequest request{model.rule, &lines, model.fragment, model.from, model.to, utf16};
   std::vector<char> buffer(std::max(bufferSize, minimumRewriteBuffer(request)));
   TemporaryFile source(input);

@@ -19,8 +19,7 @@ std::string modelRewrite(const std::string& file, const ModelRequest& request);
 // destination starts out holding staleContent, as a reused scratch file does.
 // With toldSize the rewrite is told the input's size, as a file's is; where
 // it then keeps the whole new content in memory, that must equal the output.
-std::optional<std::string> streamRewrite(const std::string& input, const ModelRequest& request,
-                                         std::size_t bufferSize, const std::string& staleContent = "",
-                                         bool toldSize = false);
+std::optional<std::string> streamRewrite(const std::string& input, const ModelRequest& request, std::size_t bufferSize,
+                                         const std::string& staleContent = "", bool toldSize = false);
 
 }  // namespace vask::testing

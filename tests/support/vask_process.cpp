@@ -1,11 +1,12 @@
 #include "tests/support/vask_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <grp.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,12 +125,24 @@ RunningVask startVask(const fs::path& folder, const VaskOptions& options) {
     dup2(input[0], STDIN_FILENO);
     dup2(output[1], STDOUT_FILENO);
     if (errors[1] >= 0) dup2(errors[1], STDERR_FILENO);
+    auto reopen = [](const std::string& path, int flags, int descriptor) {
+      int opened = open(path.c_str(), flags);
+      if (opened < 0 || dup2(opened, descriptor) < 0) _exit(124);
+      close(opened);
+    };
+    if (!options.inputFrom.empty()) reopen(options.inputFrom, options.inputFlags, STDIN_FILENO);
+    if (!options.outputTo.empty()) reopen(options.outputTo, O_WRONLY, STDOUT_FILENO);
     for (int descriptor : options.closedDescriptors) close(descriptor);
     if (chdir(folder.c_str()) != 0) _exit(127);
     for (std::string& entry : environment) putenv(entry.data());
+    if (options.fileSizeLimit >= 0) {
+      rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
     if (options.userId >= 0) {
       gid_t group = static_cast<gid_t>(options.userId);
-      if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(static_cast<uid_t>(options.userId)) != 0) _exit(126);
+      if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(static_cast<uid_t>(options.userId)) != 0)
+        _exit(126);
     }
     execv(argv[0], argv.data());
     _exit(127);

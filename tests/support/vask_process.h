@@ -25,13 +25,17 @@ struct VaskRun {
 };
 
 struct VaskOptions {
-  std::vector<std::string> environment;  // extra NAME=value entries
-  std::vector<std::string> arguments{};  // command-line arguments
-  bool captureErrors = false;             // standard error into VaskRun::errors
-  int userId = -1;                        // run as this user (needs root)
+  std::vector<std::string> environment;     // extra NAME=value entries
+  std::vector<std::string> arguments{};     // command-line arguments
+  bool captureErrors = false;               // standard error into VaskRun::errors
+  int userId = -1;                          // run as this user (needs root)
   std::vector<int> closedDescriptors = {};  // standard descriptors vask starts with closed
-  int killAfterSeconds = 0;               // a vask that hangs is killed (status 137); 0: never
-  std::string binary = {};                // another build of vask (the fault-injecting one)
+  int killAfterSeconds = 0;                 // a vask that hangs is killed (status 137); 0: never
+  std::string binary = {};                  // another build of vask (the fault-injecting one)
+  long long fileSizeLimit = -1;             // RLIMIT_FSIZE in bytes (ulimit -f); -1: unchanged
+  std::string inputFrom = {};               // standard input opened from this path (inputFlags), not the script
+  int inputFlags = 0;                       // O_RDONLY
+  std::string outputTo = {};                // standard output opened on this path, not captured
 };
 
 VaskRun runVask(const std::filesystem::path& folder, const std::string& input, const VaskOptions& options = {});

@@ -87,9 +87,19 @@ Utf16File randomUtf16File(std::mt19937& random, std::size_t units, Utf16Order or
     std::u16string units;
   };
   static const Symbol kSymbols[] = {
-      {"a", u"a"}, {"q", u"q"}, {"\n", u"\n"}, {"\n", u"\n"}, {"\r", u"\r"}, {"\x00", std::u16string(1, u'\0')},
-      {"\x1a", u"\x1a"}, {"\xC3\xBC", u"\u00fc"}, {"\xE2\x82\xAC", u"\u20ac"}, {"\xE0\xA8\x8D", u"\u0a0d"},
-      {"\xE0\xB4\x8A", u"\u0d0a"}, {"\xC4\x8A", u"\u010a"}, {"\xF0\x9F\x93\x84", u"\U0001F4C4"},
+      {"a", u"a"},
+      {"q", u"q"},
+      {"\n", u"\n"},
+      {"\n", u"\n"},
+      {"\r", u"\r"},
+      {"\x00", std::u16string(1, u'\0')},
+      {"\x1a", u"\x1a"},
+      {"\xC3\xBC", u"\u00fc"},
+      {"\xE2\x82\xAC", u"\u20ac"},
+      {"\xE0\xA8\x8D", u"\u0a0d"},
+      {"\xE0\xB4\x8A", u"\u0d0a"},
+      {"\xC4\x8A", u"\u010a"},
+      {"\xF0\x9F\x93\x84", u"\U0001F4C4"},
       {"\xED\xA0\xBD", u"\xD83D"},  // an unpaired first half, as the Windows build carries it
   };
   Utf16File file;
@@ -107,7 +117,8 @@ Utf16File randomUtf16File(std::mt19937& random, std::size_t units, Utf16Order or
       if (std::string_view(symbol.utf8) == "\n") {
         file.lines.emplace_back();
       } else {
-        file.lines.back() += std::string_view(symbol.utf8, symbol.units == std::u16string(1, u'\0') ? 1 : std::strlen(symbol.utf8));
+        file.lines.back() +=
+            std::string_view(symbol.utf8, symbol.units == std::u16string(1, u'\0') ? 1 : std::strlen(symbol.utf8));
       }
     }
   }
@@ -152,19 +163,39 @@ TEST(LineRewrite, WritesTextLineEndsAndMarkerInTheFilesUtf16) {
     std::string after;
   };
   using namespace std::string_literals;
-  const std::string markerLe = "<\0!\0-\0-\0T\0e\0x\0t\0 \0g\0e\0n\0e\0r\0a\0t\0e\0d\0 \0b\0y\0 \0M\0E\0R\0O\0 \0V\0a\0s\0k\0-\0-\0>\0"s;
+  const std::string markerLe =
+      "<\0!\0-\0-\0T\0e\0x\0t\0 \0g\0e\0n\0e\0r\0a\0t\0e\0d\0 \0b\0y\0 \0M\0E\0R\0O\0 \0V\0a\0s\0k\0-\0-\0>\0"s;
   std::string markerBe;
   for (std::size_t i = 0; i < markerLe.size(); i += 2) markerBe += std::string{'\0', markerLe[i]};
   const Case cases[] = {
-      {"insert at the beginning, CR LF, little-endian", "\xFF\xFE" "a\0\r\0\n\0"s,
+      {"insert at the beginning, CR LF, little-endian",
+       "\xFF\xFE"
+       "a\0\r\0\n\0"s,
        {RewriteRule::InsertAtBeginning, "\xC3\xBC", "", "", ""},
-       "\xFF\xFE" "\xFC\0\r\0\n\0a\0\r\0\n\0\r\0\n\0"s + markerLe},
-      {"replace an equal line, LF, big-endian", "\xFE\xFF" "\0p\0\n\0q\0\n"s,
-       {RewriteRule::ReplaceEqualLines, "T", "q", "", ""}, "\xFE\xFF" "\0p\0\n\0T\0\n\0\n"s + markerBe},
-      {"a line with U+0A0D is one line, not two", "\xFF\xFE" "\x0D\x0A\n\0"s,
-       {RewriteRule::ReplaceEqualLines, "T", "\xE0\xA8\x8D", "", ""}, "\xFF\xFE" "T\0\n\0\n\0"s + markerLe},
-      {"an unpaired half passes through", "\xFF\xFE" "\x3D\xD8\n\0x\0"s,
-       {RewriteRule::ReplaceEqualLines, "T", "x", "", ""}, "\xFF\xFE" "\x3D\xD8\n\0T\0\n\0"s + markerLe},
+       "\xFF\xFE"
+       "\xFC\0\r\0\n\0a\0\r\0\n\0\r\0\n\0"s +
+           markerLe},
+      {"replace an equal line, LF, big-endian",
+       "\xFE\xFF"
+       "\0p\0\n\0q\0\n"s,
+       {RewriteRule::ReplaceEqualLines, "T", "q", "", ""},
+       "\xFE\xFF"
+       "\0p\0\n\0T\0\n\0\n"s +
+           markerBe},
+      {"a line with U+0A0D is one line, not two",
+       "\xFF\xFE"
+       "\x0D\x0A\n\0"s,
+       {RewriteRule::ReplaceEqualLines, "T", "\xE0\xA8\x8D", "", ""},
+       "\xFF\xFE"
+       "T\0\n\0\n\0"s +
+           markerLe},
+      {"an unpaired half passes through",
+       "\xFF\xFE"
+       "\x3D\xD8\n\0x\0"s,
+       {RewriteRule::ReplaceEqualLines, "T", "x", "", ""},
+       "\xFF\xFE"
+       "\x3D\xD8\n\0T\0\n\0"s +
+           markerLe},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

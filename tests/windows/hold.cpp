@@ -3,6 +3,7 @@
 //   hold.exe FILE
 // Prints "held" once the file is open; status 1 when it cannot be opened.
 #include <windows.h>
+// Needs the types windows.h defines, so it comes after it.
 #include <shellapi.h>
 
 #include <cstdio>

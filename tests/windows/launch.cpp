@@ -4,6 +4,7 @@
 // Wine drops TMP and TEMP from the environment it is started with, so the
 // end-to-end tests set them here, where a Windows parent would.
 #include <windows.h>
+// Needs the types windows.h defines, so it comes after it.
 #include <shellapi.h>
 
 #include <string>

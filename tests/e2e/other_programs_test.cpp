@@ -1,0 +1,94 @@
+// Other programs at work on the same files while vask edits them, taking no
+// lock: a logger or a shell's >> appending, a program writing to a chain file
+// vask has just created. What they wrote is never lost or torn: an append
+// lands after it, and a file that changed under a rewrite is left alone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/scripts.h"
+#include "tests/support/vask_process.h"
+
+namespace vask::testing {
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kOtherLine = "written by another program, which takes no lock and knows nothing of vask\n";
+const std::string kWriteError = "Error write file. Program terminated.";
+
+std::string pageOfLines(std::size_t bytes) {
+  std::string content;
+  for (int n = 0; content.size() < bytes; ++n) content += "line " + std::to_string(n) + " of a page\n";
+  return content;
+}
+
+// The fault-injecting build plays the other program (VASK_OTHER_WRITER).
+VaskRun runWithOtherWriter(const fs::path& folder, const std::string& input, const std::string& when) {
+  fs::create_directories(folder / "tmp");
+  VaskOptions options;
+  options.binary = VASK_FAULTY_BINARY;
+  options.environment = {"TMPDIR=" + (folder / "tmp").string(), "VASK_OTHER_WRITER=" + when};
+  return runVask(folder, input, options);
+}
+
+// The other program appends to b.txt just after vask has read it.
+TEST(OtherPrograms, AppendingWhileAFileIsEditedLosesNothing) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build plays the other program");
+  struct Case {
+    const char* name;
+    std::string setup;
+    std::string before;
+    std::string after;  // empty: the run stops at b.txt, which keeps the appended line
+  };
+  const std::string m = kMarker;
+  const std::string large = pageOfLines((1 << 20) + 4000);  // streamed: read on to the new end
+  const Case cases[] = {
+      {"insert at the end: after the appended line", chooseMethod(2) + typeText("T"), "b\n",
+       "b\n" + kOtherLine + "\nT\n" + kAppendMarker},
+      {"insert at the beginning", chooseMethod(1) + typeText("T"), "b\n", ""},
+      {"insert at the beginning, a file read to its new end", chooseMethod(1) + typeText("T"), large,
+       "T\n" + large + kOtherLine + "\n" + m},
+      {"replace equal lines", chooseReplace("b") + typeText("T"), "b\n", ""},
+      {"replace a region", chooseFromTo("b", "c") + typeText("T"), "b\nc\n", ""},
+      {"replace files", chooseMethod(6) + typeText("T"), "b\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    writeFile(folder.path() / "a.txt", "a\n");
+    writeFile(folder.path() / "b.txt", c.before);
+    writeFile(folder.path() / "c.txt", "c\n");
+    VaskRun run = runWithOtherWriter(folder.path(), c.setup + kRunAndQuit, "after-read:b.txt");
+    const std::string b = readFile(folder.path() / "b.txt");
+    if (c.after.empty()) {
+      EXPECT_EQ(run.status, 2);
+      EXPECT_TRUE(run.output.ends_with(
+          "\nWorking on b.txt\nCannot write b.txt: it changed while it was being edited\n" + kWriteError))
+          << run.output;
+      EXPECT_TRUE(b == c.before + kOtherLine) << "b.txt lost a byte: " << b.substr(0, 200);
+      EXPECT_EQ(readFile(folder.path() / "c.txt"), "c\n");
+      EXPECT_NE(readFile(folder.path() / "a.txt"), "a\n") << "a.txt, before the stop, was edited";
+    } else {
+      EXPECT_EQ(run.status, 0) << run.output;
+      EXPECT_TRUE(b == c.after) << "b.txt: " << b.substr(b.size() > 200 ? b.size() - 200 : 0);
+    }
+    EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
+  }
+}
+
+// The other program writes to n1.txt between its creation by the chain and
+// the lock: the file is then written over like any file that was there.
+TEST(OtherPrograms, WritingToAChainFileJustCreatedLeavesItWhole) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build plays the other program");
+  ScratchFolder folder;
+  VaskRun run =
+      runWithOtherWriter(folder.path(), chooseChain("n", "2") + typeText("T") + kRunAndQuit, "after-create:n1.txt");
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const char* name : {"n0.txt", "n1.txt", "n2.txt"})
+    EXPECT_EQ(readFile(folder.path() / name), "T\r\n" + kMarker) << name;
+  EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
+}
+
+}  // namespace
+}  // namespace vask::testing
