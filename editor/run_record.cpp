@@ -17,6 +17,7 @@ struct ThisRunsRecord {
   std::string name;
   std::string head;  // written with the first entry
   std::uint64_t length = 0;
+  std::uint64_t lastEntryAt = 0;  // where the last entry begins
   bool started = false;
 };
 ThisRunsRecord record;
@@ -66,6 +67,7 @@ void appendOrStop(std::string line, std::span<const std::string_view> payload,
       stopUnwritable(error);
     }
   }
+  record.lastEntryAt = record.length;
   std::string_view pieces[3];
   std::size_t count = 0;
   if (record.length == 0) pieces[count++] = record.head;
@@ -120,6 +122,19 @@ void recordCreating(const platform::SystemPath& path) {
 
 void recordCreated(const FileOnRecord& file, const Digest& newContent) {
   appendOrStop(entryLine(EntryKind::Created, file, 0, newContent), {}, &file.path);
+}
+
+void withdrawLastEntry() {
+  if (!record.file.isOpen()) return;
+  if (record.lastEntryAt == 0) {
+    // The only entry: the record goes whole, and the record of the run before
+    // stays the one --undo takes back.
+    platform::closeFile(record.file);
+    platform::removeRecordFile(record.state->folder, record.name);
+    record.length = 0;
+    return;
+  }
+  if (platform::truncateTo(record.file, record.lastEntryAt)) record.length = record.lastEntryAt;
 }
 
 void endRecord() {

@@ -47,6 +47,12 @@ void recordCreating(const platform::SystemPath& path);
 // cannot be written, the empty file goes before the run stops.
 void recordCreated(const FileOnRecord& file, const Digest& newContent);
 
+// The file of the last entry was left untouched after all (it changed before
+// the write began, and the run stops): its entry goes, so that the next start
+// takes it for no half-written file and writes no old content over what
+// another program wrote.
+void withdrawLastEntry();
+
 // At the end of a run: the record is marked whole, and the records of earlier
 // runs go; a run that recorded nothing leaves no record and keeps the old one.
 void endRecord();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dialogue/stops.h"
+#include "editor/run_record.h"
 #include "editor/scratch.h"
 #include "editor/write_over.h"
 #include "platform/console.h"
@@ -45,10 +46,18 @@ void stopUnlessWrittenOver(WriteOverOutcome outcome, std::string_view targetName
 }  // namespace
 
 void stopIfChangedSince(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old) {
+  // The file is still untouched here, so its entry in the record goes with
+  // the stop.
   std::int64_t length = platform::sizeOf(target);
-  if (length < 0) stopForLastFailure(Stop::ReadFailed, Failure::Read, targetName);
-  if (static_cast<std::uint64_t>(length) != old.length)
+  if (length < 0) {
+    platform::FailureCause cause = platform::lastFailure();  // not the withdrawal's
+    withdrawLastEntry();
+    stopProgram(Stop::ReadFailed, Failure::Read, targetName, cause.reason);
+  }
+  if (static_cast<std::uint64_t>(length) != old.length) {
+    withdrawLastEntry();
     stopProgram(Stop::WriteFailed, Failure::Write, targetName, kChangedWhileEdited);
+  }
 }
 
 void writeBackOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,

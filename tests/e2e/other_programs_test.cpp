@@ -69,6 +69,12 @@ TEST(OtherPrograms, AppendingWhileAFileIsEditedLosesNothing) {
       EXPECT_TRUE(b == c.before + kOtherLine) << "b.txt lost a byte: " << b.substr(0, 200);
       EXPECT_EQ(readFile(folder.path() / "c.txt"), "c\n");
       EXPECT_NE(readFile(folder.path() / "a.txt"), "a\n") << "a.txt, before the stop, was edited";
+      // The next start finds b.txt untouched by that run: no repair writes its
+      // old content over what the other program wrote.
+      VaskRun start = runVask(folder.path(), "~", {{"TMPDIR=" + (folder.path() / "tmp").string()}});
+      EXPECT_EQ(start.status, 0) << start.output;
+      EXPECT_EQ(start.output.find("was cut off"), std::string::npos) << start.output;
+      EXPECT_TRUE(readFile(folder.path() / "b.txt") == c.before + kOtherLine) << "b.txt after a start";
     } else {
       EXPECT_EQ(run.status, 0) << run.output;
       EXPECT_TRUE(b == c.after) << "b.txt: " << b.substr(b.size() > 200 ? b.size() - 200 : 0);
