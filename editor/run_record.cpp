@@ -82,8 +82,9 @@ void appendOrStop(std::string line, std::span<const std::string_view> payload,
   for (std::size_t i = 0; i < count; ++i) gathered[all++] = pieces[i];
   for (std::string_view piece : payload) gathered[all++] = piece;
   if (!platform::writeAllAt(record.file, std::span(gathered, all), record.length)) {
+    platform::FailureCause cause = platform::lastFailure();  // not the removal's
     if (removeOnFailure != nullptr) platform::removeFile(*removeOnFailure);
-    stopUnwritable("the write failed");
+    stopUnwritable(cause.reason);
   }
   record.length += bytes;
 }
@@ -108,7 +109,7 @@ void recordOldContentOf(const FileOnRecord& file, const platform::OpenFile& sour
   appendOrStop(entryLine(EntryKind::WrittenOver, file, oldLength, newContent), {});
   std::uint64_t copied = 0;
   if (platform::copyRange(source, 0, record.file, record.length, oldLength, copied) != platform::CopyOutcome::Done)
-    stopUnwritable("the copy of the old content failed");
+    stopUnwritable(platform::lastFailure().reason);
   record.length += oldLength;
 }
 
