@@ -36,7 +36,7 @@ void appendText(platform::OpenFile& file, std::uint64_t oldLength, std::string_v
 
   const std::string_view pieces[] = {lineEnd(style, encoding), insertLines.in(style, encoding),
                                      appendMarkerIn(encoding)};
-  recordAppend(onRecord, oldLength, digestOf(pieces));
+  recordAppend(onRecord, oldLength, pieces);
   std::uint64_t startedAt = oldLength;
   if (!platform::appendAll(file, pieces, startedAt)) {
     platform::FailureCause cause = platform::lastFailure();  // not the cut's

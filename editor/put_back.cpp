@@ -15,6 +15,29 @@ bool holds(const platform::OpenFile& file, std::uint64_t from, const Digest& wan
   return *now == wanted;
 }
 
+// Where the bytes the run appended begin in a file of length bytes: all of
+// them at its end (after whatever another program appended before them), or
+// a start of them right after the old length (the append was cut off). The
+// file's end when neither: what is there is another program's, and stays.
+std::uint64_t appendedFrom(const platform::OpenFile& record, const RecordEntry& entry, const platform::OpenFile& file,
+                           std::uint64_t length) {
+  const std::uint64_t count = entry.newContent.length;
+  const std::uint64_t grown = length - entry.oldLength;
+  if (grown >= count && holds(file, length - count, entry.newContent)) return length - count;
+  if (grown > 0 && grown < count) {
+    std::optional<Digest> start = digestOfFile(record, entry.payloadAt, grown);
+    if (!start) stopProgram(Stop::ReadFailed);
+    if (holds(file, entry.oldLength, *start)) return entry.oldLength;
+  }
+  return length;
+}
+
+FileNow nowOfAppended(std::uint64_t length, std::uint64_t oldLength, std::uint64_t appendedAt, std::uint64_t count) {
+  if (length - appendedAt == count) return FileNow::New;
+  if (appendedAt < length) return FileNow::Neither;
+  return length == oldLength ? FileNow::Old : FileNow::Changed;
+}
+
 }  // namespace
 
 FileOfEntry lookAtFileOf(const platform::OpenFile& record, const RecordEntry& entry) {
@@ -40,15 +63,21 @@ FileOfEntry lookAtFileOf(const platform::OpenFile& record, const RecordEntry& en
   if (!extent) stopProgram(Stop::OpenFailed);
   file.extent = *extent;
   const std::uint64_t length = extent->length;
-  const std::uint64_t newFrom = entry.kind == EntryKind::Appended ? entry.oldLength : 0;
-  if (length == newFrom + entry.newContent.length && holds(file.target.file, newFrom, entry.newContent)) {
+  if (entry.kind == EntryKind::Appended) {
+    if (length < entry.oldLength) {
+      file.now = FileNow::Changed;
+      return file;
+    }
+    file.appendedAt = appendedFrom(record, entry, file.target.file, length);
+    file.now = nowOfAppended(length, entry.oldLength, file.appendedAt, entry.newContent.length);
+    return file;
+  }
+  if (length == entry.newContent.length && holds(file.target.file, 0, entry.newContent)) {
     file.now = FileNow::New;
     return file;
   }
   switch (entry.kind) {
     case EntryKind::Appended:
-      file.now = length == entry.oldLength ? FileNow::Old : FileNow::Neither;
-      break;
     case EntryKind::Created:
     case EntryKind::Creating:
       file.now = FileNow::Neither;
@@ -56,7 +85,7 @@ FileOfEntry lookAtFileOf(const platform::OpenFile& record, const RecordEntry& en
     case EntryKind::WrittenOver: {
       file.now = FileNow::Neither;
       if (length != entry.oldLength) break;
-      std::optional<Digest> old = digestOfFile(record, entry.oldContentAt, entry.oldLength);
+      std::optional<Digest> old = digestOfFile(record, entry.payloadAt, entry.oldLength);
       if (!old) stopProgram(Stop::ReadFailed);
       if (holds(file.target.file, 0, *old)) file.now = FileNow::Old;
       break;
@@ -76,13 +105,16 @@ bool putBackOld(const platform::OpenFile& record, const RecordEntry& entry, File
       break;
     case EntryKind::WrittenOver: {
       std::uint64_t copied = 0;
-      if (platform::copyRange(record, entry.oldContentAt, file.target.file, 0, entry.oldLength, copied) !=
+      if (platform::copyRange(record, entry.payloadAt, file.target.file, 0, entry.oldLength, copied) !=
           platform::CopyOutcome::Done)
         return false;
       break;
     }
   }
-  if (file.extent.length > entry.oldLength && !platform::truncateTo(file.target.file, entry.oldLength)) return false;
+  // An append is taken back by cutting the run's bytes off, keeping what
+  // another program appended before them.
+  const std::uint64_t keep = entry.kind == EntryKind::Appended ? file.appendedAt : entry.oldLength;
+  if (file.extent.length > keep && !platform::truncateTo(file.target.file, keep)) return false;
   return platform::closeFile(file.target.file);
 }
 

@@ -12,6 +12,7 @@ enum class FileNow {
   New,        // exactly what the run wrote
   Old,        // as it was before the run (a created file: gone)
   Neither,    // something else: half written, or changed since
+  Changed,    // appended to by another program, and none of the run's bytes can be told at its end
   Elsewhere,  // the name leads to another file now, or to none vask may open
 };
 
@@ -21,6 +22,9 @@ struct FileOfEntry {
   platform::EditTarget target;
   platform::FileExtent extent;
   FileNow now = FileNow::Elsewhere;
+  // Appended: where the run's bytes begin (New: all of them; Neither: their
+  // start, cut off), after whatever another program appended before them.
+  std::uint64_t appendedAt = 0;
 };
 FileOfEntry lookAtFileOf(const platform::OpenFile& record, const RecordEntry& entry);
 

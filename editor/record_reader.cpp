@@ -70,11 +70,12 @@ bool RecordReader::next(RecordEntry& entry) {
   bool whole = (kind == 'E' || kind == 'A' || kind == 'C' || kind == 'P') && expect(" ") && counted(path) &&
                expect(" ") && number(entry.identity.device) && number(entry.identity.inode) &&
                number(entry.oldLength) && number(newLength) && number(entry.newContent.value, 16);
-  if (whole && kind == 'E') {
-    entry.oldContentAt = at_;
-    // The old content must be there whole: its last byte is read.
-    at_ += entry.oldLength;
-    if (entry.oldLength > 0) {
+  if (whole && (kind == 'E' || kind == 'A')) {
+    entry.payloadAt = at_;
+    // The payload must be there whole: its last byte is read.
+    const std::uint64_t payload = kind == 'E' ? entry.oldLength : newLength;
+    at_ += payload;
+    if (payload > 0) {
       at_ -= 1;
       whole = get() >= 0;
     }

@@ -24,7 +24,9 @@ struct RecordEntry {
   platform::FileIdentity identity;
   std::uint64_t oldLength = 0;
   Digest newContent;
-  std::uint64_t oldContentAt = 0;  // WrittenOver: where in the record the old content starts
+  // Where in the record the payload starts: the old content (WrittenOver),
+  // the bytes appended (Appended).
+  std::uint64_t payloadAt = 0;
 };
 
 class RecordReader {

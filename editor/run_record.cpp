@@ -77,7 +77,7 @@ void appendOrStop(std::string line, std::span<const std::string_view> payload,
   for (std::string_view piece : payload) bytes += piece.size();
   // The line and what follows it in one gathered write: a record of many
   // small files costs one write per file.
-  std::string_view gathered[4];
+  std::string_view gathered[8];
   std::size_t all = 0;
   for (std::size_t i = 0; i < count; ++i) gathered[all++] = pieces[i];
   for (std::string_view piece : payload) gathered[all++] = piece;
@@ -113,8 +113,8 @@ void recordOldContentOf(const FileOnRecord& file, const platform::OpenFile& sour
   record.length += oldLength;
 }
 
-void recordAppend(const FileOnRecord& file, std::uint64_t oldLength, const Digest& appended) {
-  appendOrStop(entryLine(EntryKind::Appended, file, oldLength, appended), {});
+void recordAppend(const FileOnRecord& file, std::uint64_t oldLength, std::span<const std::string_view> appended) {
+  appendOrStop(entryLine(EntryKind::Appended, file, oldLength, digestOf(appended)), appended);
 }
 
 void recordCreating(const platform::SystemPath& path) {

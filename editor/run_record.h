@@ -37,8 +37,10 @@ void recordOldContent(const FileOnRecord& file, std::string_view oldContent, con
 void recordOldContentOf(const FileOnRecord& file, const platform::OpenFile& source, std::uint64_t oldLength,
                         const Digest& newContent);
 
-// A file about to grow by appended bytes: its old length is the whole record.
-void recordAppend(const FileOnRecord& file, std::uint64_t oldLength, const Digest& appended);
+// A file about to grow by the appended pieces: its old length and those
+// bytes are its whole record. They tell the bytes of this run from what
+// another program appended meanwhile.
+void recordAppend(const FileOnRecord& file, std::uint64_t oldLength, std::span<const std::string_view> appended);
 
 // A chain file about to be created (its identity not known yet).
 void recordCreating(const platform::SystemPath& path);

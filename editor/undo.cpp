@@ -114,6 +114,7 @@ PutBack putBack(const platform::OpenFile& record, const RecordEntry& entry, std:
     case FileNow::Old:
       return PutBack::Done;
     case FileNow::Neither:
+    case FileNow::Changed:
     case FileNow::Elsewhere:
       break;
   }
