@@ -273,7 +273,7 @@ EditTarget openCheckedForEditingIn(const OpenFile& folder, const SystemPath& fol
 // usual soft limit of 1,024 does not make most of a large folder be opened
 // twice.
 std::size_t filesTheCheckMayKeepOpen() {
-  constexpr rlim_t kMostKept = 4096;
+  constexpr rlim_t kMostKept = 16384;
   constexpr rlim_t kForEverythingElse = 64;
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
