@@ -65,8 +65,18 @@ bool openTreeTop(std::string_view typedFolder, SystemPath& path, OpenFile& opene
   return true;
 }
 
-bool openSubfolder(const OpenFile& parent, const std::string& name, OpenFile& opened, std::string& error) {
-  return openFolderAt(FileAccess::descriptor(parent), name.c_str(), opened, error);
+bool openSubfolder(const OpenFile& parent, const std::string& name, OpenFile& opened, FileIdentity& identity,
+                   std::string& error) {
+  if (!openFolderAt(FileAccess::descriptor(parent), name.c_str(), opened, error)) return false;
+  // Asked of the folder opened, not of the name: it is the folder the files will be opened from.
+  struct stat status {};
+  if (fstat(FileAccess::descriptor(opened), &status) != 0) {
+    error = std::strerror(errno);
+    opened = OpenFile();
+    return false;
+  }
+  identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  return true;
 }
 
 bool listTreeFolder(const OpenFile& folder, const SystemPath&, const SplitPattern& split, std::uint32_t folderNumber,

@@ -62,7 +62,7 @@ bool openTreeTop(std::string_view typedFolder, SystemPath& path, OpenFile&, std:
   path = givenBySystem(narrow(foundFolderPathW(typedFolder)));
   return true;
 }
-bool openSubfolder(const OpenFile&, const std::string&, OpenFile&, std::string&) { return true; }
+bool openSubfolder(const OpenFile&, const std::string&, OpenFile&, FileIdentity&, std::string&) { return true; }
 
 bool listTreeFolder(const OpenFile&, const SystemPath& path, const SplitPattern& split, std::uint32_t folderNumber,
                     std::vector<std::string>& subfolders, SearchResult& result, std::string& error, std::string&) {

@@ -24,7 +24,7 @@ struct WalkLevel {
 
 std::string shownFolderPath(const SearchResult& found, std::uint32_t folder) {
   std::string shown = found.shownFolder;
-  for (char c : found.folders[folder]) shown += c == '/' ? found.shownSeparator : c;
+  for (char c : found.folders[folder].path) shown += c == '/' ? found.shownSeparator : c;
   return shown;
 }
 
@@ -60,12 +60,13 @@ void walkTree(const TreeFolder& tree, const SplitPattern& split, SearchResult& r
       continue;
     }
     std::string name = std::move(parent.subfolders[parent.next++]);
-    std::string below = result.folders[parent.number] + name + '/';
+    WalkedFolder below{result.folders[parent.number].path + name + '/', parent.number, {}};
     WalkLevel child;
     child.number = static_cast<std::uint32_t>(result.folders.size());
-    child.path = belowFolder(result.systemFolder, below);
+    child.path = belowFolder(result.systemFolder, below.path);
+    bool opened = openSubfolder(parent.folder, name, child.folder, below.identity, result.error);
     result.folders.push_back(std::move(below));
-    bool listed = openSubfolder(parent.folder, name, child.folder, result.error) && listLevel(child, split, result);
+    bool listed = opened && listLevel(child, split, result);
     if (!listed) {
       result.folderOpened = false;
       if (result.unreadableEntry.empty()) result.unreadableFolder = shownFolderPath(result, child.number);
@@ -84,8 +85,8 @@ void walkTree(const TreeFolder& tree, const SplitPattern& split, SearchResult& r
 // folders and name joined, without joining them.
 bool pathBefore(const SearchResult& found, const FoundFile& a, const FoundFile& b) {
   if (a.folder == b.folder) return a.name < b.name;
-  const std::string& folderA = found.folders[a.folder];
-  const std::string& folderB = found.folders[b.folder];
+  const std::string& folderA = found.folders[a.folder].path;
+  const std::string& folderB = found.folders[b.folder].path;
   std::size_t lengthA = folderA.size() + a.name.size(), lengthB = folderB.size() + b.name.size();
   for (std::size_t i = 0; i < lengthA && i < lengthB; ++i) {
     auto byteA = static_cast<unsigned char>(i < folderA.size() ? folderA[i] : a.name[i - folderA.size()]);
@@ -106,22 +107,37 @@ std::size_t sharedLevels(const std::string& a, const std::string& b) {
 
 // Moves the open path to the file's folder: the levels it shares with the
 // one open now are kept, the others closed, and the rest opened each from
-// its parent.
+// its parent and refused unless it is the folder the walk listed there (a
+// folder moved away and another put in its place under the same name).
 bool reachFolder(SearchResult& found, std::uint32_t folder, std::string& error) {
   OpenFolderPath& open = found.openPath;
   if (open.folder == folder) return true;
-  const std::string& target = found.folders[folder];
-  std::size_t shared = sharedLevels(found.folders[open.folder], target);
+  const std::string& target = found.folders[folder].path;
+  std::size_t shared = sharedLevels(found.folders[open.folder].path, target);
   if (shared > open.levels.size()) shared = open.levels.size();
   while (open.levels.size() > shared) open.levels.pop_back();
   open.folder = 0;  // until the whole path is open again
+  // The folders on the way down, found from the file's folder up.
+  open.way.resize(static_cast<std::size_t>(std::count(target.begin(), target.end(), '/')));
+  for (std::uint32_t number = folder, level = static_cast<std::uint32_t>(open.way.size()); level-- > 0;
+       number = found.folders[number].parent)
+    open.way[level] = number;
   std::size_t start = 0;
   for (std::size_t level = 0; level < shared; ++level) start = target.find('/', start) + 1;
   while (start < target.size()) {
     std::size_t end = target.find('/', start);
+    std::uint32_t number = open.way[open.levels.size()];
+    const FileIdentity& listed = found.folders[number].identity;
+    FileIdentity identity = listed;  // kept where the system holds no folder open
     OpenFile opened;
     const OpenFile& parent = open.levels.empty() ? found.folder : open.levels.back();
-    if (!openSubfolder(parent, target.substr(start, end - start), opened, error)) {
+    bool reached = openSubfolder(parent, target.substr(start, end - start), opened, identity, error);
+    if (reached && identity != listed) {
+      reached = false;
+      error = (number == folder ? std::string("it") : shownFolderPath(found, number)) +
+              " was replaced by another folder since the search";
+    }
+    if (!reached) {
       error = "cannot open folder " + shownFolderPath(found, folder) + ": " + error;
       open.levels.clear();
       return false;
@@ -170,7 +186,7 @@ EditTarget openFoundFile(SearchResult& found, const FoundFile& file) {
   if (!found.tree) return openForEditingIn(found.folder, found.systemFolder, file.name);
   EditTarget failed;
   if (!reachFolder(found, file.folder, failed.reason)) return failed;
-  return openForEditingIn(folderOfReached(found), belowFolder(found.systemFolder, found.folders[file.folder]),
+  return openForEditingIn(folderOfReached(found), belowFolder(found.systemFolder, found.folders[file.folder].path),
                           file.name);
 }
 
@@ -178,7 +194,7 @@ EditTarget checkFoundFile(SearchResult& found, const FoundFile& file, bool keepO
   if (!found.tree) return checkForEditingIn(found.folder, found.systemFolder, file.name, file.mayBeLink, keepOpen);
   EditTarget failed;
   if (!reachFolder(found, file.folder, failed.reason)) return failed;
-  return checkForEditingIn(folderOfReached(found), belowFolder(found.systemFolder, found.folders[file.folder]),
+  return checkForEditingIn(folderOfReached(found), belowFolder(found.systemFolder, found.folders[file.folder].path),
                            file.name, file.mayBeLink, keepOpen);
 }
 
@@ -186,8 +202,9 @@ EditTarget openCheckedFoundFile(SearchResult& found, const FoundFile& file, Open
   if (!found.tree) return openCheckedForEditingIn(found.folder, found.systemFolder, file.name, std::move(checked));
   EditTarget failed;
   if (!reachFolder(found, file.folder, failed.reason)) return failed;
-  return openCheckedForEditingIn(folderOfReached(found), belowFolder(found.systemFolder, found.folders[file.folder]),
-                                 file.name, std::move(checked));
+  return openCheckedForEditingIn(folderOfReached(found),
+                                 belowFolder(found.systemFolder, found.folders[file.folder].path), file.name,
+                                 std::move(checked));
 }
 
 }  // namespace vask::platform

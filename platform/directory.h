@@ -20,12 +20,21 @@ struct FoundFile {
   std::uint32_t folder = 0;
 };
 
+// A folder of a tree as the walk found it: reached again at its files' turn,
+// it must still be the folder that was listed.
+struct WalkedFolder {
+  std::string path;          // below the typed folder, names as listed, ending in '/'; "" for the typed one
+  std::uint32_t parent = 0;  // its number in SearchResult::folders
+  FileIdentity identity;     // where the system holds folders open
+};
+
 // The folders of a tree open along the path to the one whose files are being
 // opened, one per level below the typed folder: a folder is reached from its
 // parent, held open, by its name, never through a link.
 struct OpenFolderPath {
-  std::uint32_t folder = 0;      // whose path the levels are
-  std::vector<OpenFile> levels;  // one per folder below the typed one
+  std::uint32_t folder = 0;        // whose path the levels are
+  std::vector<OpenFile> levels;    // one per folder below the typed one
+  std::vector<std::uint32_t> way;  // the numbers of the folders on the path being opened
 };
 
 struct SearchResult {
@@ -40,10 +49,10 @@ struct SearchResult {
   // A tree ("pages/**/"): shownFolder and systemFolder are then the folder
   // before "**", and files are sorted by their path below it.
   bool tree = false;
-  char shownSeparator = '/';         // joins the folders below in a shown path
-  std::vector<std::string> folders;  // below the typed folder, names as listed, each ending in '/'; [0] is ""
-  std::string unreadableFolder;      // a folder below that could not be read (shown form)
-  OpenFolderPath openPath;           // where the files of the tree are being opened from
+  char shownSeparator = '/';          // joins the folders below in a shown path
+  std::vector<WalkedFolder> folders;  // [0] is the typed folder
+  std::string unreadableFolder;       // a folder below that could not be read (shown form)
+  OpenFolderPath openPath;            // where the files of the tree are being opened from
 };
 
 // A found file's path as the user would type it to reach it.
@@ -76,7 +85,8 @@ SearchResult findMatchingFiles(std::string_view pattern);
 // (Windows), by the folder's path and the name.
 // In a tree, the file's folder is reached again from the typed one through
 // its open parents, each by its name and never through a link (Failed, with
-// why, when one is no longer there).
+// why, when one is no longer there, or, where the system holds folders open,
+// is another folder than the one the search listed).
 EditTarget openFoundFile(SearchResult& found, const FoundFile& file);
 // With keepOpen, a file the check opened stays open in the result's file
 // (unlocked), for openCheckedFoundFile to take up at the file's turn without

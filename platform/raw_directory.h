@@ -31,10 +31,12 @@ bool listTreeFolder(const OpenFile& folder, const SystemPath& path, const SplitP
 // The typed folder of a tree (whose system form it sets: on Windows the
 // prefixed full path that listed names are appended to as they are), and a
 // folder in one by its listed name, opened for listing and for opening files
-// from, where the system holds folders open (a link is refused below the
-// typed folder); elsewhere opened is left closed and only the listing learns
-// whether the folder can be read. False with error.
+// from, with the identity of the folder opened, where the system holds
+// folders open (a link is refused below the typed folder); elsewhere opened
+// is left closed, identity as it was, and only the listing learns whether
+// the folder can be read. False with error.
 bool openTreeTop(std::string_view typedFolder, SystemPath& path, OpenFile& opened, std::string& error);
-bool openSubfolder(const OpenFile& parent, const std::string& name, OpenFile& opened, std::string& error);
+bool openSubfolder(const OpenFile& parent, const std::string& name, OpenFile& opened, FileIdentity& identity,
+                   std::string& error);
 
 }  // namespace vask::platform

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/text-win32.h"
+#include "platform/utf8_sequence.h"
 
 namespace vask::platform {
 
@@ -29,30 +30,6 @@ void appendUtf8(std::string& bytes, unsigned long point) {
   }
 }
 
-// One UTF-8 sequence at bytes[at]: its code point and length, or length 0
-// when it is no valid sequence. Three-byte forms of surrogates are taken, as
-// narrow writes them for unpaired ones.
-struct Decoded {
-  unsigned long point = 0;
-  std::size_t length = 0;
-};
-
-Decoded decodeAt(std::string_view bytes, std::size_t at) {
-  unsigned char lead = static_cast<unsigned char>(bytes[at]);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-  if (length == 0 || lead > 0xF4 || at + length > bytes.size()) return {};
-  unsigned long point = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    unsigned char next = static_cast<unsigned char>(bytes[at + i]);
-    if ((next & 0xC0) != 0x80) return {};
-    point = (point << 6) | (next & 0x3F);
-  }
-  constexpr unsigned long kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (point < kSmallest[length] || point > 0x10FFFF) return {};
-  return {point, length};
-}
-
 }  // namespace
 
 // Unpaired surrogates survive the round trip (as the three bytes UTF-8 would
@@ -63,7 +40,7 @@ std::wstring widen(std::string_view utf8) {
   std::wstring wide;
   wide.reserve(utf8.size());
   for (std::size_t at = 0; at < utf8.size();) {
-    Decoded decoded = decodeAt(utf8, at);
+    Utf8Sequence decoded = utf8SequenceAt(utf8, at);
     if (decoded.length == 0) {
       wide += kReplacement;
       ++at;

@@ -492,6 +492,56 @@ TEST(Locks, AFolderOfATreeReplacedByALinkMeanwhileSendsNoEditOutside) {
   EXPECT_EQ(readFile(folder.path() / "b-moved" / "y.txt"), "y\n");
 }
 
+// The same wait, with a folder of the tree moved away and another real
+// folder of the same name put in its place, holding a file of the same name:
+// the folder reached again is not the one the search listed, so the run
+// stops there as at a folder that cannot be opened, and neither file is
+// touched.
+TEST(Locks, AFolderOfATreeReplacedByAnotherFolderMeanwhileIsNotEntered) {
+  VASK_SKIP_UNDER_WINE("flock");
+  struct Case {
+    const char* name;
+    std::string replaced;  // below site/
+    std::string file;      // below site/
+    bool fromOutside;      // moved in from outside the tree, else made afresh
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"the file's own folder, made afresh", "b", "b/y.txt", false, "it"},
+      {"a folder above it, moved in from outside the tree", "b", "b/c/y.txt", true, "site/b/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const fs::path site = folder.path() / "site";
+    writeFile(site / "a" / "x.txt", "x\n");
+    writeFile(site / c.file, "y\n");
+    int held = open((site / "a" / "x.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    RunningVask running = startVask(folder.path());
+    writeInput(running, typeDirectory("site/**/") + chooseMethod(1) + typeText("T") + "5\ny\n");
+    readUntil(running, "\nwaiting for another program that holds site/a/x.txt");
+    fs::rename(site / c.replaced, folder.path() / "moved");
+    if (c.fromOutside) {
+      writeFile(folder.path() / "other" / c.file, "other\n");
+      fs::rename(folder.path() / "other" / c.replaced, site / c.replaced);
+    } else {
+      writeFile(site / c.file, "other\n");
+    }
+    close(held);
+    VaskRun run = finishVask(running);
+    const std::string shownFolder = "site/" + c.file.substr(0, c.file.rfind('/') + 1);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.output.ends_with("\nWorking on site/" + c.file + "\nCannot open site/" + c.file +
+                                     " for writing: cannot open folder " + shownFolder + ": " + c.reason +
+                                     " was replaced by another folder since the search\n" + kOpenError))
+        << run.output;
+    EXPECT_EQ(readFile(site / "a" / "x.txt"), "T\nx\n\n" + kMarker);
+    EXPECT_EQ(readFile(site / c.file), "other\n");
+    EXPECT_EQ(readFile(folder.path() / "moved" / c.file.substr(c.replaced.size() + 1)), "y\n");
+  }
+}
+
 // A read lease (an NFS server's delegation, Samba's oplock) makes an open for
 // writing fail at once until its holder lets go: vask waits for it as for the
 // lock, instead of stopping with the files before it edited.
