@@ -132,7 +132,8 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
     }
     showProgress(target.extent.length > kRewriteBufferSize);
     const platform::SystemPath folder =
-        file.folder == 0 ? found.systemFolder : platform::belowFolder(found.systemFolder, found.folders[file.folder]);
+        file.folder == 0 ? found.systemFolder
+                         : platform::belowFolder(found.systemFolder, found.folders[file.folder].path);
     const FileOnRecord onRecord{platform::absolutePath(platform::inFolder(folder, file.name)), target.identity};
     processFile(target, shown, onRecord, insertLines);
     stopIfInterrupted();
