@@ -21,13 +21,19 @@ constexpr std::string_view kHelp =
     "files; every file it writes ends with a marker line. A folder typed as\n"
     "pages/**/ takes that folder and every folder below it.\n"
     "\n"
-    "It takes no other arguments: start it without any and it is driven by its\n"
+    "Started without arguments, it is driven by its\n"
     "numbered menus (a digit and Enter for each choice, ~ to quit).\n"
     "\n"
-    "Usage: vask | vask --help | vask --version\n"
+    "Each run that edits files keeps a record of their old content in\n"
+    "$XDG_STATE_HOME/vask (%LOCALAPPDATA%\\vask on Windows). `vask --undo` says\n"
+    "what the last run did, asks (y/n) and puts back every file that still holds\n"
+    "what that run wrote. Its exit status: 0 all put back (or nothing to undo, or\n"
+    "no), 1 some files left because they changed since that run, 2 an error.\n"
+    "\n"
+    "Usage: vask | vask --undo | vask --help | vask --version\n"
     "\n";
 
-constexpr std::string_view kUsage = "usage: vask [--help | --version]\n";
+constexpr std::string_view kUsage = "usage: vask [--undo | --help | --version]\n";
 
 // A failed standard output (vask --help >/dev/full) is said on standard
 // error, and the status is 2.
@@ -47,8 +53,12 @@ int print(std::FILE* stream, std::string_view text, int status) {
 
 }  // namespace
 
+bool asksForUndo(int argumentCount, const char* const* arguments) {
+  return argumentCount == 2 && std::string_view(arguments[1]) == "--undo";
+}
+
 std::optional<int> answerArguments(int argumentCount, const char* const* arguments) {
-  if (argumentCount <= 1) return std::nullopt;
+  if (argumentCount <= 1 || asksForUndo(argumentCount, arguments)) return std::nullopt;
   std::string_view argument = arguments[1];
   if (argumentCount == 2 && argument == "--version") return print(stdout, "vask " VASK_VERSION "\n", 0);
   if (argumentCount == 2 && platform::asksForHelp(argument)) {

@@ -1,6 +1,7 @@
 #pragma once
-// The only arguments vask takes, --version and --help, answered before the
-// menus start; everything else the program asks for in its menus.
+// The only arguments vask takes: --version and --help, answered before the
+// menus start, and --undo, which takes the last run back instead of starting
+// them; everything else the program asks for in its menus.
 #include <optional>
 
 namespace vask {
@@ -9,5 +10,8 @@ namespace vask {
 // a wrong argument, reported on standard error); nothing when there are none
 // and the menus should start.
 std::optional<int> answerArguments(int argumentCount, const char* const* arguments);
+
+// Whether the one argument is --undo.
+bool asksForUndo(int argumentCount, const char* const* arguments);
 
 }  // namespace vask

@@ -4,6 +4,8 @@
 #include "app/command_line.h"
 #include "app/main_menu.h"
 #include "dialogue/stops.h"
+#include "editor/repair.h"
+#include "editor/undo.h"
 #include "platform/process.h"
 
 int main(int argumentCount, char** arguments) {
@@ -14,6 +16,8 @@ int main(int argumentCount, char** arguments) {
   try {
     if (std::optional<int> status = vask::answerArguments(argumentCount, arguments)) return *status;
     vask::platform::installStopSignalHandlers();
+    vask::repairCutOffRuns();
+    if (vask::asksForUndo(argumentCount, arguments)) vask::undoLastRun();
     vask::mainMenuLoop();
   } catch (const std::bad_alloc&) {
     // A stop like any failure: the output so far is shown and the scratch

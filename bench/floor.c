@@ -10,11 +10,18 @@
  * The file is never opened with O_TRUNC, truncated to zero or renamed.
  *
  * Built with -DONE_PASS it is the floor of vask's own design: each file is
- * locked (flock) while it is edited, and a file that fits in the buffer is
- * read once (its size says where it ends), its new content written once to
- * SCRATCH (cut to that length when shorter) and once over the file from
- * memory, then the file cut when it shrank. Larger files take the two-pass
- * path above.
+ * locked (flock) while it is edited, and its old content is appended to a
+ * record file, RECORD (SCRATCH with ".record" added, kept when the program
+ * ends, as a record is), before the file is touched. A file that fits in the
+ * buffer is read once (its size says where it ends), its old content written
+ * to RECORD with a short entry line in one write, and its new content once
+ * over the file from memory, then the file cut when it shrank. A larger file
+ * takes the two-pass path above, its old content copied to RECORD inside the
+ * kernel (copy_file_range) first.
+ *
+ * Built with -DPHYSICAL it is the physical floor: a file that fits is read
+ * once and written once, over itself from memory, with no lock and no copy
+ * anywhere; larger files take the two-pass path.
  *
  * Edit rules (E = the file's line end style: that of its first line end,
  * CR LF when it has none):
@@ -24,6 +31,7 @@
  *            (empty when the file ends with one) is treated as a line too and
  *            followed by E; then MARK.
  */
+#define _GNU_SOURCE
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -31,6 +39,7 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #ifndef BUF
@@ -85,18 +94,49 @@ static void put(const char *p, size_t n)
     }
 }
 
-#ifdef ONE_PASS
-static off_t slen;           /* length of the scratch file */
-
-/* The new content [p, p + n): to the scratch file, then over the file. */
+#if defined ONE_PASS || defined PHYSICAL
+#define FITS_IN_ONE_PASS 1
+/* The new content [p, p + n), over the file from memory. */
 static void write_both(int fd, const char *p, size_t n, off_t old)
 {
-    pwrite_all(sfd, p, n, 0);
-    if ((off_t)n < slen && ftruncate(sfd, (off_t)n) < 0) die("ftruncate scratch");
-    slen = (off_t)n;
     pwrite_all(fd, p, n, 0);
     if ((off_t)n < old && ftruncate(fd, (off_t)n) < 0) die("ftruncate");
 }
+#endif
+
+#ifdef ONE_PASS
+static int rfd;              /* the record */
+static off_t rpos;           /* its length */
+
+/* An entry line, then the old content [p, p + n), in one write. */
+static void record_old(const char *p, size_t n)
+{
+    char line[64];
+    int k = snprintf(line, sizeof line, "E %zu\n", n);
+    struct iovec v[2] = {{line, (size_t)k}, {(void *)p, n}};
+    size_t want = (size_t)k + n;
+    ssize_t w = pwritev(rfd, v, 2, rpos);
+    if (w < 0 || (size_t)w != want) die("pwritev record");
+    rpos += (off_t)want;
+}
+
+/* A file that does not fit: an entry line, then its old content copied. */
+static void record_copy(int fd, off_t size)
+{
+    char line[64];
+    int k = snprintf(line, sizeof line, "E %lld\n", (long long)size);
+    pwrite_all(rfd, line, (size_t)k, rpos);
+    rpos += k;
+    loff_t from = 0, to = rpos;
+    for (off_t left = size; left > 0;) {
+        ssize_t c = copy_file_range(fd, &from, rfd, &to, (size_t)left, 0);
+        if (c <= 0) die("copy_file_range");
+        left -= c;
+    }
+    rpos += size;
+}
+#else
+static void record_old(const char *p, size_t n) { (void)p; (void)n; }
 #endif
 
 /* Copy scratch [start, end) over the file, then cut the file to that length. */
@@ -131,6 +171,7 @@ static void insert(int fd, off_t size)
         char *p = in + H, *q;
         size_t n = read_full(fd, p, left < BUF ? (size_t)left : BUF);
         if (n == 0 && left) { fprintf(stderr, "floor: file shrank\n"); exit(1); }
+        if (fits) record_old(p, n);
         left -= (off_t)n;
         q = p + n;
         if (!e) {
@@ -150,7 +191,7 @@ static void insert(int fd, off_t size)
             memcpy(p, text, tlen); memcpy(p + tlen, e, el);
             header_done = 1;
         }
-#ifdef ONE_PASS
+#ifdef FITS_IN_ONE_PASS
         if (fits) { write_both(fd, p, (size_t)(q - p), size); return; }
 #endif
         pwrite_all(sfd, p, (size_t)(q - p), at);
@@ -175,6 +216,7 @@ static void replace(int fd, off_t size)
     while (left) {
         size_t n = read_full(fd, in + pending, left < BUF ? (size_t)left : BUF);
         if (n == 0) { fprintf(stderr, "floor: file shrank\n"); exit(1); }
+        if (fits) record_old(in, n);
         left -= (off_t)n;
         char *p = in, *end = in + pending + n, *span = in, *nl;
         while ((nl = memchr(p, '\n', (size_t)(end - p)))) {
@@ -208,7 +250,7 @@ static void replace(int fd, off_t size)
         else put(in, pending);
     }
     put(e, strlen(e)); put(mark, mlen);
-#ifdef ONE_PASS
+#ifdef FITS_IN_ONE_PASS
     if (fits) { write_both(fd, out, olen, size); olen = 0; return; }
 #endif
     flush();
@@ -231,7 +273,7 @@ int main(int argc, char **argv)
     if (!ins && flen == 0) { fprintf(stderr, "floor: empty fragment\n"); return 2; }
 
     size_t slack = 2 * (tlen + mlen + flen + 8);
-#ifdef ONE_PASS
+#ifdef FITS_IN_ONE_PASS
     outcap = 2 * (size_t)BUF + slack;   /* room for a file that fits, and its growth */
 #endif
     in = malloc(BUF + slack); out = malloc(outcap);
@@ -239,6 +281,12 @@ int main(int argc, char **argv)
     /* A new scratch file per run, gone when closed, as a real tool's would be. */
     sfd = open(scratch, O_RDWR | O_CREAT | O_EXCL, 0600);
     if (sfd < 0 || unlink(scratch) < 0) die(scratch);
+#ifdef ONE_PASS
+    char record[4096];
+    snprintf(record, sizeof record, "%s.record", scratch);
+    rfd = open(record, O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (rfd < 0) die(record);
+#endif
 
     DIR *d = opendir(dir);
     if (!d) die(dir);
@@ -254,6 +302,9 @@ int main(int argc, char **argv)
         if (S_ISREG(st.st_mode)) {
 #ifdef ONE_PASS
             if (flock(fd, LOCK_EX) < 0) die("flock");
+            if (st.st_size > BUF) record_copy(fd, st.st_size);
+#endif
+#ifdef FITS_IN_ONE_PASS
             fits = st.st_size <= BUF;
 #endif
             if (ins) insert(fd, st.st_size);
@@ -263,5 +314,8 @@ int main(int argc, char **argv)
     }
     closedir(d);
     close(sfd);
+#ifdef ONE_PASS
+    close(rfd);
+#endif
     return 0;
 }

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# vask benchmark: times vask against sed -i, perl -pi and two minimal C floor
+# vask benchmark: times vask against sed -i, perl -pi and three minimal C floor
 # programs on generated data, after checking every result byte for byte:
-# floor, the least work of vask's own design (one pass when a file fits in
-# its buffer), and floor2, the plain two-pass floor.
+# floor, the least work of vask's own design (the old content to a record,
+# one pass when a file fits in its buffer), floor2, the plain two-pass floor,
+# and phys, the physical floor (one read and one write per file that fits).
+# On set S it also times `vask --undo` of each vask run, and checks that
+# every file is back as it was.
 #
 #   bench/run.sh VASK_BINARY [--quick]
 #   BENCH_SETS="S L" bench/run.sh VASK_BINARY    # only some sets
@@ -24,6 +27,7 @@ INS='VASK BENCH INSERTED LINE'              # text inserted at the beginning
 FRAG='replace this line now'                # lines equal to this ...
 REP='VASK BENCH REPLACED LINE'              # ... become this
 export VB_MARK=$MARK VB_FRAG=$FRAG
+UNDO_SETS=${UNDO_SETS:-S}                   # sets whose vask runs are also undone, and timed
 
 # name files bytes-per-file line-length(0: one line, no line end) crlf [tree]
 # A set with "tree" spreads its files over 10 x 10 x 10 folders, three levels
@@ -43,6 +47,8 @@ fi
 
 TMP=$(mktemp -d /tmp/vask-bench.XXXXXX)
 trap 'rm -rf "$TMP"' EXIT
+# vask keeps the record of each run here, never in the user's own state folder.
+export XDG_STATE_HOME=$TMP/state
 PRIS=$TMP/pristine WORK=$TMP/work EXP=$TMP/expected RES=$TMP/results
 need_kib=$(( (QUICK ? 1 : 5) * 1024 * 1024 ))   # largest set x4: pristine, work, expected, temp copies
 (( $(df -k --output=avail "$TMP" | tail -1) > need_kib )) || { echo "not enough free space in /tmp" >&2; exit 1; }
@@ -50,6 +56,8 @@ need_kib=$(( (QUICK ? 1 : 5) * 1024 * 1024 ))   # largest set x4: pristine, work
 for p in gen runx; do cc -O2 -o "$TMP/$p" "$HERE/$p.c"; done
 cc -O2 -DONE_PASS -o "$TMP/floor" "$HERE/floor.c"
 cc -O2 -o "$TMP/floor2" "$HERE/floor.c"
+cc -O2 -DPHYSICAL -o "$TMP/phys" "$HERE/floor.c"
+printf 'y\n' >"$TMP/yes.in"
 printf '1\ntxt\n\n2\n%s/\n\n3\n1\n4\n1\n%s\n\n5\ny\n~' "$WORK" "$INS" >"$TMP/insert.in"
 printf '1\ntxt\n\n2\n%s/\n\n3\n3\n%s\n\n4\n1\n%s\n\n5\ny\n~' "$WORK" "$FRAG" "$REP" >"$TMP/replace.in"
 printf '1\ntxt\n\n2\n%s/**/\n\n3\n1\n4\n1\n%s\n\n5\ny\n~' "$WORK" "$INS" >"$TMP/insert-tree.in"
@@ -93,7 +101,8 @@ command_for() {
     perl)  local code=PERL_$2
            if [[ -n $tree ]]; then CMD=(find "$WORK" -name '*.txt' -exec perl -pi -e "${!code}" {} +)
            else CMD=(perl -pi -e "${!code}" "$WORK"/*.txt); fi ;;
-    floor|floor2)
+    undo)  CMD=("$VASK" --undo); STDIN=$TMP/yes.in ;;
+    floor|floor2|phys)
            if [[ $2 == insert ]]; then CMD=("$TMP/$1" insert "$INS" "$MARK" "$WORK" "$TMP/scratch")
            else CMD=("$TMP/$1" replace "$FRAG" "$REP" "$MARK" "$WORK" "$TMP/scratch"); fi ;;
     sed)   if [[ $2 == insert ]]; then x="1s/^/$INS$e/"
@@ -110,6 +119,7 @@ run() {
   local code
   read -r SECS RSS code < <("$TMP/runx" "$LIMIT" "$STDIN" "${CMD[@]}")
   [[ $code == 0 ]] || fail "$1 exited with status $code ($2, set $SET)"
+  rm -f "$TMP/scratch.record"  # the floor's record, as vask's is replaced by the next run's
 }
 
 # check LABEL: $WORK must equal $EXP byte for byte, and hold no other files.
@@ -179,7 +189,7 @@ for s in "${SETS[@]}"; do
   rm -rf "$PRIS"; mkdir -p "$PRIS"
   say "set $SET: generating $nfiles file(s) of $bytes bytes${TREE:+ in a tree}"
   "$TMP/gen" "$PRIS" "$nfiles" "$bytes" "$linelen" "$crlf" "$FRAG" 7
-  progs="vask sed perl floor floor2"
+  progs="vask sed perl floor floor2 phys"
   for edit in insert replace; do
     if [[ -n $TREE ]]; then
       # The floor programs edit one folder: the reference is made flat, then
@@ -198,6 +208,12 @@ for s in "${SETS[@]}"; do
         check "$prog result differs from the expected one (set $SET, $edit, round $r)"
         echo "$SET $edit $prog $SECS $RSS" >>"$RES"
         say "  $SET $edit round $r $prog: ${SECS}s ${RSS} KiB"
+        if [[ $prog == vask && " $UNDO_SETS " == *" $SET "* ]]; then
+          run undo "$edit" "$crlf"
+          diff -rq "$PRIS" "$WORK" >"$TMP/diff" 2>&1 || { head -5 "$TMP/diff" >&2; fail "vask --undo left files changed (set $SET, $edit, round $r)"; }
+          echo "$SET $edit undo $SECS $RSS" >>"$RES"
+          say "  $SET $edit round $r vask --undo: ${SECS}s ${RSS} KiB"
+        fi
       done
     done
   done
@@ -208,8 +224,8 @@ done
 echo
 echo "vask benchmark$( ((QUICK)) && echo ' (--quick)'), median of $ROUNDS rounds, $(nproc) cores, $(uname -sr)"
 echo
-echo "| set | edit | vask s | sed s | perl s | floor s | floor2 s | vask/sed | vask/floor | vask/floor2 | vask MiB | sed MiB | perl MiB | floor MiB |"
-echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+echo "| set | edit | vask s | sed s | perl s | floor s | floor2 s | phys s | vask/sed | vask/floor | vask/floor2 | vask/phys | vask MiB | sed MiB | perl MiB | floor MiB |"
+echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 awk '
   function median(k, p,   n, i, j, a, v) {
     n = cnt[k, p]
@@ -224,13 +240,25 @@ awk '
       k = order[i]; split(k, kk, " ")
       v = median(k, "vask"); s = median(k, "sed"); p = median(k, "perl")
       if (cnt[k, "floor"]) {
-        f = median(k, "floor"); f2 = median(k, "floor2")
-        printf "| %s | %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.1f | %.1f | %.1f | %.1f |\n",
-          kk[1], kk[2], v, s, p, f, f2, v / s, v / f, v / f2,
+        f = median(k, "floor"); f2 = median(k, "floor2"); ph = median(k, "phys")
+        printf "| %s | %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f | %.2f | %.2f | %.1f | %.1f | %.1f | %.1f |\n",
+          kk[1], kk[2], v, s, p, f, f2, ph, v / s, v / f, v / f2, v / ph,
           rss[k, "vask"] / 1024, rss[k, "sed"] / 1024, rss[k, "perl"] / 1024, rss[k, "floor"] / 1024
       } else  # a tree: no floor
-        printf "| %s | %s | %.3f | %.3f | %.3f | - | - | %.2f | - | - | %.1f | %.1f | %.1f | - |\n",
+        printf "| %s | %s | %.3f | %.3f | %.3f | - | - | - | %.2f | - | - | - | %.1f | %.1f | %.1f | - |\n",
           kk[1], kk[2], v, s, p, v / s, rss[k, "vask"] / 1024, rss[k, "sed"] / 1024, rss[k, "perl"] / 1024
+    }
+    undone = 0
+    for (i = 1; i <= nk; i++) if (cnt[order[i], "undo"]) undone = 1
+    if (!undone) exit
+    print ""
+    print "| set | edit | vask s | vask --undo s | undo/run | undo MiB |"
+    print "|---|---|---:|---:|---:|---:|"
+    for (i = 1; i <= nk; i++) {
+      k = order[i]; split(k, kk, " ")
+      if (!cnt[k, "undo"]) continue
+      v = median(k, "vask"); u = median(k, "undo")
+      printf "| %s | %s | %.3f | %.3f | %.2f | %.1f |\n", kk[1], kk[2], v, u, u / v, rss[k, "undo"] / 1024
     }
   }' "$RES"
 echo
@@ -242,4 +270,4 @@ for s in "${SETS[@]}"; do
   echo "- $n: $nfiles file(s) of $bytes bytes, $shape"
 done
 echo "- sed: \`sed -i\` does the edit, the shell appends the last line end and the marker."
-echo "- floor: this design's least work (lock; one read, the new content to the scratch file and over the file from memory when the file fits in 1 MiB; two passes otherwise). floor2: always two passes."
+echo "- floor: this design's least work (lock; the old content to a record; one read, the old content to the record and the new content over the file from memory when the file fits in 1 MiB; two passes otherwise). floor2: always two passes. phys: one read and one write over the file from memory per file that fits, no lock, no copy anywhere."

@@ -30,12 +30,13 @@ Shape shapeOfExistingFile(const platform::OpenFile& file, std::string_view name)
 // stays before them. A failed write (a full disk, or an error that shows only
 // when the file is closed) cuts the file back to the length it had just
 // before.
-void appendText(platform::OpenFile& file, std::uint64_t oldLength, std::string_view name,
+void appendText(platform::OpenFile& file, std::uint64_t oldLength, std::string_view name, const FileOnRecord& onRecord,
                 const InsertLines& insertLines) {
   const auto [encoding, style] = shapeOfExistingFile(file, name);
 
   const std::string_view pieces[] = {lineEnd(style, encoding), insertLines.in(style, encoding),
                                      appendMarkerIn(encoding)};
+  recordAppend(onRecord, oldLength, pieces);
   std::uint64_t startedAt = oldLength;
   if (!platform::appendAll(file, pieces, startedAt)) {
     platform::FailureCause cause = platform::lastFailure();  // not the cut's
@@ -53,10 +54,11 @@ void appendText(platform::OpenFile& file, std::uint64_t oldLength, std::string_v
 // The new content keeps the line-end style of the content it replaces, and
 // is UTF-8 whatever that was: the file is replaced whole.
 void overwriteFile(platform::OpenFile& file, platform::FileExtent old, std::string_view name,
-                   const InsertLines& insertLines) {
+                   const FileOnRecord& onRecord, const InsertLines& insertLines) {
   const LineEndStyle style = shapeOfExistingFile(file, name).style;
 
   const std::string_view pieces[] = {insertLines.in(style), kMarker};
+  recordOldContentOf(onRecord, file, old.length, digestOf(pieces));
   writeOverOrStop(file, name, old, pieces);
   closeWrittenOrStop(file, name);
 }

@@ -8,10 +8,12 @@
 #include "editor/chain.h"
 #include "editor/file_lock.h"
 #include "editor/file_processor.h"
+#include "editor/run_record.h"
 #include "editor/scratch.h"
 #include "editor/scratch_rewrite.h"
 #include "platform/directory.h"
 #include "platform/files.h"
+#include "platform/state_folder.h"
 
 namespace vask {
 namespace {
@@ -129,7 +131,11 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
       continue;
     }
     showProgress(target.extent.length > kRewriteBufferSize);
-    processFile(target, shown, insertLines);
+    const platform::SystemPath folder =
+        file.folder == 0 ? found.systemFolder
+                         : platform::belowFolder(found.systemFolder, found.folders[file.folder].path);
+    const FileOnRecord onRecord{platform::absolutePath(platform::inFolder(folder, file.name)), target.identity};
+    processFile(target, shown, onRecord, insertLines);
     stopIfInterrupted();
   }
 }
@@ -161,6 +167,7 @@ void runBatch() {
   // Rendered once for the run, for both line-end styles; every file of the
   // run is given these same strings, which lets the scratch file keep one copy.
   const InsertLines insertLines = renderInsertLines(jobSettings.insertText.view());
+  startRecord(jobSettings.directory.view(), jobSettings.fileType.view());
 
   switch (jobSettings.method) {
     case EditMethod::CreateChain:
@@ -181,6 +188,7 @@ void runBatch() {
       editFoundFiles(pattern, insertLines);
       break;
   }
+  endRecord();
   emptyScratch();
   write("\nNow OK\nPress enter to exit");
   waitForKey();

@@ -27,7 +27,8 @@ MethodNeeds needsOf(EditMethod method) {
   return {};
 }
 
-void processFile(platform::EditTarget& target, std::string_view name, const InsertLines& insertLines) {
+void processFile(platform::EditTarget& target, std::string_view name, const FileOnRecord& onRecord,
+                 const InsertLines& insertLines) {
   std::optional<platform::FileExtent> locked = extentOnceLocked(target, name);
   if (!locked) stopForLastFailure(Stop::OpenFailed, Failure::OpenForWriting, name);
   const platform::FileExtent extent = *locked;
@@ -37,20 +38,20 @@ void processFile(platform::EditTarget& target, std::string_view name, const Inse
     case EditMethod::CreateChain:  // makes its own files; see createChain
       break;
     case EditMethod::InsertAtBeginning:
-      rewriteThroughScratch(file, extent, name, RewriteRule::InsertAtBeginning, insertLines);
+      rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::InsertAtBeginning, insertLines);
       break;
     case EditMethod::InsertIntoPlace:
     case EditMethod::InsertIntoPlaceFromFile:
-      rewriteThroughScratch(file, extent, name, RewriteRule::ReplaceEqualLines, insertLines);
+      rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceEqualLines, insertLines);
       break;
     case EditMethod::InsertFromTo:
-      rewriteThroughScratch(file, extent, name, RewriteRule::ReplaceRegion, insertLines);
+      rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceRegion, insertLines);
       break;
     case EditMethod::InsertAtEnd:
-      appendText(file, extent.length, name, insertLines);
+      appendText(file, extent.length, name, onRecord, insertLines);
       break;
     case EditMethod::ReplaceFiles:
-      overwriteFile(file, extent, name, insertLines);
+      overwriteFile(file, extent, name, onRecord, insertLines);
       break;
   }
 }

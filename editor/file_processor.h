@@ -5,6 +5,7 @@
 
 #include "dialogue/job_settings.h"
 #include "editor/line_end_style.h"
+#include "editor/run_record.h"
 #include "platform/files.h"
 
 namespace vask {
@@ -17,9 +18,10 @@ MethodNeeds needsOf(EditMethod method);
 
 // Applies jobSettings.method to one found file, open for reading and writing
 // (only for the methods that edit found files); name is how messages call it,
-// insertLines the text to insert, rendered once for the run. The file is
-// locked while it is edited and closed once written. A failure ends the
-// process.
-void processFile(platform::EditTarget& target, std::string_view name, const InsertLines& insertLines);
+// onRecord how the run's record names it, insertLines the text to insert,
+// rendered once for the run. The file is locked while it is edited and closed
+// once written. A failure ends the process.
+void processFile(platform::EditTarget& target, std::string_view name, const FileOnRecord& onRecord,
+                 const InsertLines& insertLines);
 
 }  // namespace vask

@@ -35,8 +35,13 @@ class GatherWriter {
     return written;
   }
 
-  // The last flush: the pieces stay, for kept().
-  bool flushKeeping() { return writePending(); }
+  // The last flush: the pieces stay, for kept(). With unwrittenWhenWhole, an
+  // output that never needed a flush is not written at all: it is still whole
+  // in memory, and the caller writes it where it goes.
+  bool flushKeeping(bool unwrittenWhenWhole = false) {
+    if (unwrittenWhenWhole && offset_ == 0 && !failed_) return true;
+    return writePending();
+  }
   std::span<const std::string_view> kept() const { return pieces_.first(count_); }
 
   std::uint64_t written() const { return offset_; }

@@ -133,7 +133,7 @@ class LineRewriter {
 
   IoOutcome finish() {
     output_.put(markerIn(encoding_));
-    return output_.flushKeeping() ? IoOutcome::Done : IoOutcome::WriteFailed;
+    return output_.flushKeeping(request_.unwrittenWhenWhole) ? IoOutcome::Done : IoOutcome::WriteFailed;
   }
 
   // The text, then every byte as it was, then the last piece (whatever
@@ -358,7 +358,13 @@ RewriteOutcome rewriteLines(const platform::OpenFile& source, const platform::Op
   RewriteOutcome result{outcome, output.written(), input.nextOffset, {}};
   std::uint64_t keptBytes = 0;
   for (std::string_view piece : output.kept()) keptBytes += piece.size();
-  if (outcome == IoOutcome::Done && keptBytes == result.length) result.newContent = output.kept();
+  if (outcome == IoOutcome::Done && output.written() == 0 && keptBytes > 0 && request.unwrittenWhenWhole) {
+    result.length = keptBytes;
+    result.written = false;
+    result.newContent = output.kept();
+  } else if (outcome == IoOutcome::Done && keptBytes == result.length) {
+    result.newContent = output.kept();
+  }
   return result;
 }
 

@@ -51,15 +51,20 @@ RewriteRequest requestFor(RewriteRule rule, const InsertLines& insertLines) {
 
 }  // namespace
 
-// The new content always goes to the scratch file first. When it is still
-// all in memory (the file fitted in the buffer) it is written over the file
-// from there; otherwise it is copied back from the scratch file.
+// A file that fits in the buffer is read once and written once: its old
+// content, still in the buffer, goes to the record, and the new content over
+// the file straight from memory; the record is what sets the file right if
+// the write-over fails or is cut off. The new content of a larger file is
+// streamed to the scratch file first, its old content copied to the record
+// inside the kernel, and the scratch file then copied over the file.
 void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
-                           RewriteRule rule, const InsertLines& insertLines) {
+                           const FileOnRecord& onRecord, RewriteRule rule, const InsertLines& insertLines) {
   const platform::OpenFile& scratch = scratchFile();
 
-  RewriteOutcome firstPass = rewriteLines(target, scratch, requestFor(rule, insertLines), rewriteBuffer,
-                                          static_cast<std::int64_t>(extent.length));
+  RewriteRequest request = requestFor(rule, insertLines);
+  request.unwrittenWhenWhole = true;
+  RewriteOutcome firstPass =
+      rewriteLines(target, scratch, request, rewriteBuffer, static_cast<std::int64_t>(extent.length));
   switch (firstPass.outcome) {
     case IoOutcome::Done:
       break;
@@ -70,13 +75,19 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
     case IoOutcome::Interrupted:
       stopForSignal();
   }
-  endScratchAt(firstPass.length);
   const platform::FileExtent old{.length = firstPass.sourceLength, .room = extent.room};
-  if (!firstPass.newContent.empty()) {
-    writeBackOrStop(target, name, old, firstPass.newContent);
-  } else {
-    copyBackOrStop(target, name, old, firstPass.length);
+  if (!firstPass.written) {
+    // The buffer still holds the file as it was.
+    const std::string_view oldContent(rewriteBuffer, static_cast<std::size_t>(firstPass.sourceLength));
+    recordOldContent(onRecord, oldContent, digestOf(firstPass.newContent));
+    writeBackFromMemoryOrStop(target, name, old, firstPass.newContent, oldContent);
+    return;
   }
+  endScratchAt(firstPass.length);
+  std::optional<Digest> newContent = digestOfFile(scratch, 0, firstPass.length);
+  if (!newContent) stopProgram(Stop::ReadFailed);
+  recordOldContentOf(onRecord, target, firstPass.sourceLength, *newContent);
+  copyBackOrStop(target, name, old, firstPass.length);
   closeWrittenOrStop(target, name);
 }
 

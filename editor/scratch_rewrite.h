@@ -6,6 +6,7 @@
 
 #include "editor/line_end_style.h"
 #include "editor/line_rewrite.h"
+#include "editor/run_record.h"
 #include "platform/files.h"
 
 namespace vask {
@@ -17,8 +18,9 @@ inline constexpr std::size_t kRewriteBufferSize = 1 << 20;
 // Rewrites the file through the scratch file: a first pass applies the rule
 // into the scratch file; the new content is then written over the file from
 // memory when the file fitted in the buffer, or copied back from the scratch
-// file. extent: the file's, as seen under its lock.
+// file. extent: the file's, as seen under its lock. The old content goes to the
+// run's record before the file is touched.
 void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
-                           RewriteRule rule, const InsertLines& insertLines);
+                           const FileOnRecord& onRecord, RewriteRule rule, const InsertLines& insertLines);
 
 }  // namespace vask

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dialogue/stops.h"
+#include "editor/run_record.h"
 #include "editor/scratch.h"
 #include "editor/write_over.h"
 #include "platform/console.h"
@@ -10,10 +11,8 @@
 namespace vask {
 namespace {
 
-// The target was partly written: the scratch file holds its complete new
-// content, so it is kept and named.
-[[noreturn]] void stopKeepingScratch(std::string_view targetName) {
-  // What failed, on a line of its own before the message.
+// What failed, on a line of its own before the message.
+void sayWriteFailure(std::string_view targetName) {
   FailureText failure = failureText(Failure::Write);
   std::string line = "\n";
   line += failure.beforeName;
@@ -22,6 +21,20 @@ namespace {
   line += platform::lastFailure().reason;
   line += "\n";
   platform::writeOutput(line);
+}
+
+// The write failed before the target was touched: its entry in the record
+// goes, so that neither the next start nor --undo takes it for edited.
+[[noreturn]] void stopUntouched(std::string_view targetName) {
+  platform::FailureCause cause = platform::lastFailure();  // not the withdrawal's
+  withdrawLastEntry();
+  stopProgram(Stop::WriteFailed, Failure::Write, targetName, cause.reason);
+}
+
+// The target was partly written: the scratch file holds its complete new
+// content, so it is kept and named.
+[[noreturn]] void stopKeepingScratch(std::string_view targetName) {
+  sayWriteFailure(targetName);
   std::string message = "\nThe complete new content of ";
   message += targetName;
   message += " is kept in:\n";
@@ -36,19 +49,49 @@ void stopUnlessWrittenOver(WriteOverOutcome outcome, std::string_view targetName
     case WriteOverOutcome::Done:
       return;
     case WriteOverOutcome::FailedUntouched:
-      stopForLastFailure(Stop::WriteFailed, Failure::Write, targetName);
+      stopUntouched(targetName);
     case WriteOverOutcome::FailedTouched:
       stopKeepingScratch(targetName);
   }
 }
 
+// The target was partly written, and its old content is still in memory (and
+// in the record): it is written back at once. When that fails too (or the
+// target is closed already), the record keeps the old content, and the next
+// start of vask puts it back.
+[[noreturn]] void stopPuttingBackOld(const platform::OpenFile* target, std::string_view targetName,
+                                     std::string_view oldContent) {
+  sayWriteFailure(targetName);
+  const std::string_view old[] = {oldContent};
+  std::string message = "\n";
+  message += targetName;
+  if (target != nullptr && platform::writeAllAt(*target, old, 0) && platform::truncateTo(*target, oldContent.size())) {
+    // Untouched after all: the run's record keeps no entry for it.
+    withdrawLastEntry();
+    message += " is back as it was before this run.\n";
+  } else {
+    message +=
+        " may be partly written: its old content is kept in the record of this run, and the next start of "
+        "vask puts it back unless it holds its whole new content.\n";
+  }
+  stopProgramThenSay(Stop::WriteFailed, message);
+}
+
 }  // namespace
 
 void stopIfChangedSince(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old) {
+  // The file is still untouched here, so its entry in the record goes with
+  // the stop.
   std::int64_t length = platform::sizeOf(target);
-  if (length < 0) stopForLastFailure(Stop::ReadFailed, Failure::Read, targetName);
-  if (static_cast<std::uint64_t>(length) != old.length)
+  if (length < 0) {
+    platform::FailureCause cause = platform::lastFailure();  // not the withdrawal's
+    withdrawLastEntry();
+    stopProgram(Stop::ReadFailed, Failure::Read, targetName, cause.reason);
+  }
+  if (static_cast<std::uint64_t>(length) != old.length) {
+    withdrawLastEntry();
     stopProgram(Stop::WriteFailed, Failure::Write, targetName, kChangedWhileEdited);
+  }
 }
 
 void writeBackOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
@@ -61,6 +104,20 @@ void writeOverOrStop(const platform::OpenFile& target, std::string_view targetNa
                      std::span<const std::string_view> pieces) {
   keepInScratch(pieces);
   writeBackOrStop(target, targetName, old, pieces);
+}
+
+void writeBackFromMemoryOrStop(platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
+                               std::span<const std::string_view> pieces, std::string_view oldContent) {
+  stopIfChangedSince(target, targetName, old);
+  switch (writeOverFromPieces(target, old, pieces)) {
+    case WriteOverOutcome::Done:
+      break;
+    case WriteOverOutcome::FailedUntouched:
+      stopUntouched(targetName);
+    case WriteOverOutcome::FailedTouched:
+      stopPuttingBackOld(&target, targetName, oldContent);
+  }
+  if (!platform::closeFile(target)) stopPuttingBackOld(nullptr, targetName, oldContent);
 }
 
 void copyBackOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,

@@ -1,8 +1,10 @@
 #pragma once
-// Writing a file's new content over it, or stopping. The scratch file holds
-// the whole new content before any of it reaches the target, so a failure
-// that leaves the target as it was stops as a failed write, and one after the
-// target was touched keeps the scratch file and names it.
+// Writing a file's new content over it, or stopping. Before any of it reaches
+// the target, the record holds the old content, and (unless the old content
+// is still in memory) the scratch file holds the whole new content. A failure
+// that leaves the target as it was stops as a failed write; one after the
+// target was touched puts the old content back from memory, or keeps the
+// scratch file and names it.
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -21,6 +23,14 @@ void stopIfChangedSince(const platform::OpenFile& target, std::string_view targe
 // holding them.
 void writeBackOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
                      std::span<const std::string_view> pieces);
+
+// For a file whose old content is all in memory and in the record, with no
+// copy of the new content in the scratch file: writes pieces over the target
+// and closes it. A failure after the target was touched writes the old
+// content back, or, when that fails too, leaves it to the next start, which
+// puts it back from the record.
+void writeBackFromMemoryOrStop(platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
+                               std::span<const std::string_view> pieces, std::string_view oldContent);
 
 // keepInScratch, then writeBackOrStop.
 void writeOverOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,

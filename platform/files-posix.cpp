@@ -149,6 +149,12 @@ EditTarget openForEditingAt(int at, const std::string& name, Missing missing) {
       EditTarget target;
       target.outcome = EditOpen::Opened;
       target.lock = tryLockExclusive(file);
+      struct stat status {};
+      if (fstat(descriptorOf(file), &status) != 0) {
+        unlinkat(at, name.c_str(), 0);
+        return failed(std::strerror(errno));
+      }
+      target.identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
       target.file = std::move(file);
       target.created = true;
       return target;
@@ -267,7 +273,7 @@ EditTarget openCheckedForEditingIn(const OpenFile& folder, const SystemPath& fol
 // usual soft limit of 1,024 does not make most of a large folder be opened
 // twice.
 std::size_t filesTheCheckMayKeepOpen() {
-  constexpr rlim_t kMostKept = 4096;
+  constexpr rlim_t kMostKept = 16384;
   constexpr rlim_t kForEverythingElse = 64;
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/file_access-win32.h"
 #include "platform/files.h"
 #include "platform/raw_files.h"
 #include "platform/system_path-win32.h"
@@ -15,17 +16,6 @@
 #include "platform/text-win32.h"
 
 namespace vask::platform {
-
-// The handle inside an OpenFile, for this file's functions only.
-struct FileAccess {
-  static HANDLE handle(const OpenFile& file) { return reinterpret_cast<HANDLE>(file.native_); }
-  static OpenFile adopt(HANDLE handle) {
-    OpenFile file;
-    if (handle != INVALID_HANDLE_VALUE && handle != nullptr) file.native_ = reinterpret_cast<std::intptr_t>(handle);
-    return file;
-  }
-  static void forget(OpenFile& file) { file.native_ = OpenFile::kClosed; }
-};
 
 void OpenFile::closeQuietly(std::intptr_t native) { CloseHandle(reinterpret_cast<HANDLE>(native)); }
 
@@ -167,6 +157,10 @@ EditTarget openForEditing(const SystemPath& path, Missing missing) {
       EditTarget target;
       target.outcome = EditOpen::Opened;
       target.lock = tryLockExclusive(file);
+      BY_HANDLE_FILE_INFORMATION information{};
+      if (GetFileInformationByHandle(handleOf(file), &information))
+        target.identity = {information.dwVolumeSerialNumber,
+                           (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
       target.file = std::move(file);
       target.created = true;
       return target;

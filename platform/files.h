@@ -71,7 +71,7 @@ struct FileExtent {
 struct EditTarget {
   EditOpen outcome = EditOpen::Failed;
   OpenFile file;          // Opened: read and write, never truncated
-  FileIdentity identity;  // Opened, unless created
+  FileIdentity identity;  // Opened
   // Opened: the lock is tried before the file is looked at, so that when it
   // is Locked, extent is already what no other program can change.
   LockAttempt lock = LockAttempt::Failed;

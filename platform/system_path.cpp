@@ -12,4 +12,6 @@ SystemPath inFolder(const SystemPath& folder, std::string_view listedName) {
 
 SystemPath givenBySystem(std::string path) { return SystemPath(std::move(path)); }
 
+SystemPath recordedPath(std::string path) { return SystemPath(std::move(path)); }
+
 }  // namespace vask::platform

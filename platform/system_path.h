@@ -22,6 +22,7 @@ class SystemPath {
   friend SystemPath toSystemPath(std::string_view typed);
   friend SystemPath inFolder(const SystemPath& folder, std::string_view listedName);
   friend SystemPath givenBySystem(std::string path);
+  friend SystemPath recordedPath(std::string path);
   friend SystemPath belowFolder(const SystemPath& folder, std::string_view listedFolders);
 
   std::string text_;
@@ -32,6 +33,10 @@ class SystemPath {
 // Windows every '/' becomes '\', and a path too long for the classic limit
 // is made absolute under the prefix that lifts it.
 SystemPath toSystemPath(std::string_view typed);
+
+// A path as a record of a run kept it: already in the system's spelling,
+// taken as it is.
+SystemPath recordedPath(std::string path);
 
 // A name exactly as a listing gave it, in a folder (a system path ending in
 // its separator, or empty for the current folder): a '\' in a POSIX name

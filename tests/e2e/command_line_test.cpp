@@ -28,8 +28,9 @@ TEST(CommandLine, VersionIsOneLine) {
 TEST(CommandLine, HelpSaysWhatItDoesHowItIsDrivenAndWhereTheManualIs) {
   VaskRun run = runWith({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* part : {"edits every file of one type in one folder", "driven by its\nnumbered menus",
-                           "pages/**/ takes that folder and every folder below it", "man vask", "README.md"})
+  for (const char* part :
+       {"edits every file of one type in one folder", "driven by its\nnumbered menus",
+        "pages/**/ takes that folder and every folder below it", "man vask", "README.md", "vask --undo"})
     EXPECT_NE(run.output.find(part), std::string::npos) << part << " in:\n" << run.output;
   EXPECT_EQ(run.errors, "");
 }
@@ -46,7 +47,7 @@ TEST(CommandLine, SlashQuestionMarkIsHelpOnWindowsOnly) {
     EXPECT_LT(run.output.find("README.md"), run.output.find("man vask")) << run.output;
   } else {
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.errors, "usage: vask [--help | --version]\n");
+    EXPECT_EQ(run.errors, "usage: vask [--undo | --help | --version]\n");
     EXPECT_NE(runWith({"--help"}).output.find("The manual: `man vask`"), std::string::npos);
   }
 }
@@ -59,7 +60,7 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithAUsageLine) {
     VaskRun run = runWith(arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors, "usage: vask [--help | --version]\n");
+    EXPECT_EQ(run.errors, "usage: vask [--undo | --help | --version]\n");
   }
 }
 

@@ -4,12 +4,15 @@
 // a failure never ends in "Now OK", and a file vask created is never left
 // half written.
 #include <gtest/gtest.h>
+#include <cctype>
 
 #include <cerrno>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "tests/support/scripts.h"
@@ -35,15 +38,15 @@ void writeFiles(const fs::path& folder, const Files& files) {
     if (content) writeFile(folder / name, *content);
 }
 
-FaultyRun runFaulty(const fs::path& folder, const Files& before, const std::string& input, const std::string& fault) {
-  fs::remove_all(folder);
-  fs::create_directories(folder / "work");
-  fs::create_directories(folder / "tmp");
-  writeFiles(folder / "work", before);
+// The faulty vask on the folder as it is; arguments: its command line.
+FaultyRun runFaultyHere(const fs::path& folder, const std::string& input, const std::string& fault,
+                        const std::vector<std::string>& arguments = {}) {
   VaskOptions options;
+  options.arguments = arguments;
   options.binary = VASK_FAULTY_BINARY;
   options.environment = {"TMPDIR=" + (folder / "tmp").string(), "VASK_FAULT_LOG=" + (folder / "calls").string()};
   if (!fault.empty()) options.environment.push_back("VASK_FAULT=" + fault);
+  fs::remove(folder / "calls");
   FaultyRun faulty{runVask(folder / "work", input, options), readFile(folder / "calls"), ""};
   std::size_t mark = faulty.log.find(" fault\n");
   if (mark != std::string::npos) {
@@ -51,6 +54,17 @@ FaultyRun runFaulty(const fs::path& folder, const Files& before, const std::stri
     faulty.failedCall = faulty.log.substr(start, mark - start);
   }
   return faulty;
+}
+
+FaultyRun runFaulty(const fs::path& folder, const Files& before, const std::string& input, const std::string& fault) {
+  fs::remove_all(folder);
+  // Each run of a sweep starts with no record: one left by the run before
+  // would be repaired by this one's start.
+  fs::remove_all(currentStateHome() / "vask");
+  fs::create_directories(folder / "work");
+  fs::create_directories(folder / "tmp");
+  writeFiles(folder / "work", before);
+  return runFaultyHere(folder, input, fault);
 }
 
 std::optional<std::string> contentOf(const fs::path& path) {
@@ -75,7 +89,10 @@ void checkOutcome(const fs::path& folder, const SweepCase& c, const FaultyRun& f
   const VaskRun& run = faulty.run;
   std::optional<fs::path> scratch = scratchIn(folder / "tmp");
   std::optional<std::string> scratchContent = scratch ? std::optional(readFile(*scratch)) : std::nullopt;
+  // A kill can leave the file being written half written: the next start
+  // puts it back from the record (checkStartAfter).
   for (const auto& [name, after] : c.after) {
+    if (killed) break;
     std::optional<std::string> now = contentOf(folder / "work" / name);
     bool whole = now == c.before.at(name) || now == after || (scratchContent && scratchContent == after);
     EXPECT_TRUE(whole) << name << " holds neither its old nor its new content, nor does the scratch file";
@@ -99,6 +116,25 @@ void checkOutcome(const fs::path& folder, const SweepCase& c, const FaultyRun& f
     EXPECT_EQ(contentOf(path), c.after.at(name)) << "the scratch file named does not hold the new content";
   } else if (faulty.failedCall != "unlink") {
     EXPECT_FALSE(scratch) << "a scratch file was left behind unnamed";
+  }
+}
+
+// One start of vask after a run or an undo that failed or was killed: every
+// file then holds its old or its new content, and a file the start says it
+// repaired holds its old one.
+void checkStartAfter(const fs::path& folder, const Files& before, const Files& after) {
+  VaskRun start = runVask(folder / "work", "~", {{"TMPDIR=" + (folder / "tmp").string()}});
+  EXPECT_EQ(start.status, 0) << start.output;
+  for (const auto& [name, content] : after) {
+    std::optional<std::string> now = contentOf(folder / "work" / name);
+    EXPECT_TRUE(now == before.at(name) || now == content) << name << " holds neither its old nor its new content "
+                                                          << "after a start:\n"
+                                                          << start.output;
+    const std::string path = fs::absolute(folder / "work" / name).lexically_normal().string();
+    if (start.output.find("The last run was cut off while writing " + path + "; " + path +
+                          " is back as it was before that run.\n") != std::string::npos) {
+      EXPECT_EQ(now, before.at(name)) << name << " was said to be repaired";
+    }
   }
 }
 
@@ -156,55 +192,149 @@ std::vector<SweepCase> sweepCases() {
   };
 }
 
-TEST(FaultInjection, EveryCallFailingOrKilledLeavesEveryFileWhole) {
+// One test per case, so that each stays within the time a test is given
+// under the sanitizers, and the cases run side by side.
+class EveryCallFailingOrKilled : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(EveryCallFailingOrKilled, LeavesEveryFileWhole) {
   VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
-  for (const SweepCase& c : sweepCases()) {
-    for (const std::string& what : {std::to_string(EIO), std::string("kill")}) {
-      SCOPED_TRACE(std::string(c.name) + ", " + what);
-      ScratchFolder folder;
-      for (int index = 0;; ++index) {
-        ASSERT_LT(index, 400) << "the sweep does not end";
-        SCOPED_TRACE("call " + std::to_string(index));
-        FaultyRun faulty =
-            runFaulty(folder.path(), c.before, c.setup + kRunAndQuit, std::to_string(index) + ":" + what);
-        if (faulty.failedCall.empty()) {
-          // Past the last call: the run went through untouched.
-          EXPECT_EQ(faulty.run.status, 0);
-          for (const auto& [name, after] : c.after) EXPECT_EQ(contentOf(folder.path() / "work" / name), after);
-          break;
-        }
-        SCOPED_TRACE(faulty.failedCall);
-        checkOutcome(folder.path(), c, faulty, what == "kill");
-        if (::testing::Test::HasFailure()) return;
+  const SweepCase c = sweepCases().at(GetParam());
+  for (const std::string& what : {std::to_string(EIO), std::string("kill")}) {
+    SCOPED_TRACE(std::string(c.name) + ", " + what);
+    ScratchFolder folder;
+    for (int index = 0;; ++index) {
+      ASSERT_LT(index, 400) << "the sweep does not end";
+      SCOPED_TRACE("call " + std::to_string(index));
+      FaultyRun faulty = runFaulty(folder.path(), c.before, c.setup + kRunAndQuit, std::to_string(index) + ":" + what);
+      if (faulty.failedCall.empty()) {
+        // Past the last call: the run went through untouched.
+        EXPECT_EQ(faulty.run.status, 0);
+        for (const auto& [name, after] : c.after) EXPECT_EQ(contentOf(folder.path() / "work" / name), after);
+        break;
       }
+      SCOPED_TRACE(faulty.failedCall);
+      checkOutcome(folder.path(), c, faulty, what == "kill");
+      checkStartAfter(folder.path(), c.before, c.after);
+      if (::testing::Test::HasFailure()) return;
     }
   }
 }
+
+// A case's name in the letters, digits and underscores a test name may hold.
+std::string testNameOf(std::string_view caseName) {
+  std::string name;
+  for (char c : caseName) {
+    if (std::isalnum(static_cast<unsigned char>(c)))
+      name += c;
+    else if (!name.empty() && name.back() != '_')
+      name += '_';
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
+}
+
+std::string sweepCaseName(const ::testing::TestParamInfo<std::size_t>& info) {
+  return testNameOf(sweepCases().at(info.param).name);
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultInjection, EveryCallFailingOrKilled,
+                         ::testing::Range<std::size_t>(0, sweepCases().size()), sweepCaseName);
+
+// The same sweep over an undo of each case's run: after a failure or a kill
+// at any call of the undo and one start, every file holds its old or its new
+// content.
+// The cases whose records hold every kind of entry: old content from memory
+// and from the file, an old length, chain files created and written over.
+std::vector<SweepCase> undoSweepCases() {
+  std::vector<SweepCase> cases;
+  for (SweepCase& c : sweepCases()) {
+    const std::string name = c.name;
+    if (name.starts_with("insert") || name.starts_with("replace files") || name.starts_with("chain"))
+      cases.push_back(std::move(c));
+  }
+  return cases;
+}
+
+// One test per case and fault, so that each stays within the time a test is
+// given under the sanitizers, and they run side by side.
+class EveryCallOfAnUndo : public ::testing::TestWithParam<std::tuple<std::size_t, bool>> {};
+
+TEST_P(EveryCallOfAnUndo, FailingOrKilledLeavesEveryFileWhole) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
+  const SweepCase c = undoSweepCases().at(std::get<0>(GetParam()));
+  const bool kill = std::get<1>(GetParam());
+  const std::string what = kill ? "kill" : std::to_string(EIO);
+  SCOPED_TRACE(std::string(c.name) + ", " + what);
+  ScratchFolder folder;
+  for (int index = 0;; ++index) {
+    ASSERT_LT(index, 400) << "the sweep does not end";
+    SCOPED_TRACE("call " + std::to_string(index) + " of the undo");
+    FaultyRun edit = runFaulty(folder.path(), c.before, c.setup + kRunAndQuit, "");
+    ASSERT_EQ(edit.run.status, 0) << edit.run.output;
+    FaultyRun faulty = runFaultyHere(folder.path(), "y\n", std::to_string(index) + ":" + what, {"--undo"});
+    if (faulty.failedCall.empty()) {
+      EXPECT_EQ(faulty.run.status, 0) << faulty.run.output;
+      for (const auto& [name, content] : c.before) EXPECT_EQ(contentOf(folder.path() / "work" / name), content);
+      break;
+    }
+    SCOPED_TRACE(faulty.failedCall);
+    if (kill) {
+      EXPECT_EQ(faulty.run.status, 128 + 9);
+    }
+    checkStartAfter(folder.path(), c.before, c.after);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+std::string undoSweepName(const ::testing::TestParamInfo<std::tuple<std::size_t, bool>>& info) {
+  return testNameOf(undoSweepCases().at(std::get<0>(info.param)).name) + (std::get<1>(info.param) ? "_kill" : "_EIO");
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultInjection, EveryCallOfAnUndo,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, undoSweepCases().size()),
+                                            ::testing::Bool()),
+                         undoSweepName);
 
 // On a network file system a write error can show only when the file is
 // closed: that is a failed write like any other.
 TEST(FaultInjection, FailedCloseOfAWrittenFileIsAFailedWrite) {
   VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
+  // How the output ends after the write-error message: SCRATCH stands for
+  // the path of the scratch file, which then holds the new content.
+  const std::string kScratchNamed = kKeptIn + "SCRATCH\n";
+  const std::string kLeftToTheRecord =
+      " may be partly written: its old content is kept in the record of this run, and "
+      "the next start of vask puts it back unless it holds its whole new content.\n";
   struct Case {
     const char* name;
     std::string setup;
     Files before;
     std::string file;
     std::optional<std::string> left;  // what the file holds afterwards
-    bool scratchNamed;
+    std::string ending;
   };
   const std::string m = kMarker;
   const Case cases[] = {
-      {"insert at the beginning", chooseMethod(1) + typeText("T"), {{"a.txt", "a\n"}}, "a.txt", "T\na\n\n" + m, true},
-      {"insert at the end: cut back", chooseMethod(2) + typeText("T"), {{"a.txt", "a\n"}}, "a.txt", "a\n", false},
-      {"replace files", chooseMethod(6) + typeText("T"), {{"a.txt", "a\n"}}, "a.txt", "T\n" + m, true},
-      {"chain, a new file: removed", chooseChain("n", "0") + typeText("T"), {}, "n0.txt", std::nullopt, false},
+      {"insert at the beginning: left to the record",
+       chooseMethod(1) + typeText("T"),
+       {{"a.txt", "a\n"}},
+       "a.txt",
+       "T\na\n\n" + m,
+       "\na.txt" + kLeftToTheRecord},
+      {"insert at the end: cut back", chooseMethod(2) + typeText("T"), {{"a.txt", "a\n"}}, "a.txt", "a\n", ""},
+      {"replace files",
+       chooseMethod(6) + typeText("T"),
+       {{"a.txt", "a\n"}},
+       "a.txt",
+       "T\n" + m,
+       "\nThe complete new content of a.txt" + kScratchNamed},
+      {"chain, a new file: removed", chooseChain("n", "0") + typeText("T"), {}, "n0.txt", std::nullopt, ""},
       {"chain, a file already there",
        chooseChain("n", "0") + typeText("T"),
        {{"n0.txt", "old\n"}},
        "n0.txt",
        "T\r\n" + m,
-       true},
+       "\nThe complete new content of n0.txt" + kScratchNamed},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,16 +344,15 @@ TEST(FaultInjection, FailedCloseOfAWrittenFileIsAFailedWrite) {
     EXPECT_EQ(faulty.run.status, 2);
     EXPECT_EQ(contentOf(folder.path() / "work" / c.file), c.left);
     std::optional<fs::path> scratch = scratchIn(folder.path() / "tmp");
-    if (c.scratchNamed) {
+    std::string ending = c.ending;
+    if (std::size_t at = ending.find("SCRATCH"); at != std::string::npos) {
       ASSERT_TRUE(scratch);
-      EXPECT_TRUE(faulty.run.output.ends_with(kWriteError + "\nThe complete new content of " + c.file + kKeptIn +
-                                              scratch->string() + "\n"))
-          << faulty.run.output;
+      ending.replace(at, 7, scratch->string());
       EXPECT_EQ(readFile(*scratch), *c.left);
     } else {
-      EXPECT_TRUE(faulty.run.output.ends_with(kWriteError)) << faulty.run.output;
       EXPECT_FALSE(scratch);
     }
+    EXPECT_TRUE(faulty.run.output.ends_with(kWriteError + ending)) << faulty.run.output;
   }
 }
 
@@ -244,19 +373,22 @@ TEST(FaultInjection, StopAtAFilesTurnSaysWhatFailedAndWhy) {
   const Case cases[] = {
       {"the lock refused", chooseMethod(1), "0:37:flock", "Cannot open a.txt for writing: No locks available",
        kOpenError},
-      {"the append", chooseMethod(2), "0:28:pwritev", "Cannot write a.txt: No space left on device", kWriteError},
-      {"the scratch folder full", chooseMethod(1), "0:28:pwritev",
+      {"the append", chooseMethod(2), "1:28:pwritev", "Cannot write a.txt: No space left on device", kWriteError},
+      {"the record full", chooseMethod(1), "0:28:pwritev",
+       "Cannot write the record of this run in STATE: No space left on device", kWriteError},
+      // "Replace files" puts its text in the scratch file after the record.
+      {"the scratch folder full", chooseMethod(6), "1:28:pwritev",
        "The scratch file in TMP is full: No space left on device", kWriteError},
-      {"the scratch file not written", chooseMethod(1), "0:5:pwritev",
+      {"the scratch file not written", chooseMethod(6), "1:5:pwritev",
        "Cannot write the scratch file in TMP: Input/output error", kWriteError},
-      // A file that fits the room it has is written over in one go: a failure
-      // there keeps the scratch file, named after the message.
+      // A file that fits the room it has is written over in one go, straight
+      // from memory: after a failure there its old content is written back.
       {"the write-over", chooseMethod(1), "1:28:pwritev", "Cannot write a.txt: No space left on device",
-       kWriteError + "\nThe complete new content of a.txt" + kKeptIn},
+       kWriteError + "\na.txt is back as it was before this run.\n"},
       {"the read", chooseMethod(1), "0:5:pread", "Cannot read a.txt: Input/output error", kReadError},
-      {"a chain file not made", chooseChain("n", "0"), "0:24:openat",
+      {"a chain file not made", chooseChain("n", "0"), "4:24:openat",
        "Cannot create the chain file n0.txt: Too many open files", "Error open file. Program terminated"},
-      {"a chain file not written", chooseChain("n", "0"), "1:28:pwritev",
+      {"a chain file not written", chooseChain("n", "0"), "3:28:pwritev",
        "Cannot write n0.txt: No space left on device", kWriteError},
   };
   for (const Case& c : cases) {
@@ -266,6 +398,8 @@ TEST(FaultInjection, StopAtAFilesTurnSaysWhatFailedAndWhy) {
     std::string line = c.line;
     if (std::size_t at = line.find("TMP"); at != std::string::npos)
       line.replace(at, 3, (folder.path() / "tmp").string());
+    if (std::size_t at = line.find("STATE"); at != std::string::npos)
+      line.replace(at, 5, (currentStateHome() / "vask").string());
     EXPECT_EQ(faulty.run.status, 2);
     // On a line of its own: after a line end, or for a chain file on the line
     // the chain began for it (after a carriage return).
@@ -273,7 +407,7 @@ TEST(FaultInjection, StopAtAFilesTurnSaysWhatFailedAndWhy) {
     ASSERT_NE(at, std::string::npos) << faulty.run.output;
     EXPECT_TRUE(at > 0 && (faulty.run.output[at - 1] == '\n' || faulty.run.output[at - 1] == '\r'))
         << faulty.run.output;
-    EXPECT_TRUE(faulty.run.output.ends_with(c.message) || c.message.ends_with(kKeptIn)) << faulty.run.output;
+    EXPECT_TRUE(faulty.run.output.ends_with(c.message)) << faulty.run.output;
     EXPECT_EQ(contentOf(folder.path() / "work" / "a.txt"), "a\n");
     EXPECT_FALSE(fs::exists(folder.path() / "work" / "n0.txt"));
   }
@@ -287,8 +421,9 @@ TEST(FaultInjection, StopAtAFilesTurnSaysWhatFailedAndWhy) {
       << faulty.run.output;
 }
 
-// A file that fits in the rewrite buffer costs one read; its new content goes
-// to the scratch file and over the file from memory, never read back.
+// A file that fits in the rewrite buffer costs one read and two writes: its
+// old content to the record, its new content over the file from memory; the
+// scratch file is not written.
 TEST(FaultInjection, FileThatFitsIsReadOnceAndWrittenFromMemory) {
   VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
   const std::string page = pageOfLines(200 * 1024);
@@ -307,6 +442,9 @@ TEST(FaultInjection, FileThatFitsIsReadOnceAndWrittenFromMemory) {
     };
     EXPECT_EQ(count("pread"), 1u) << faulty.log;
     EXPECT_EQ(count("copy_file_range"), 0u) << faulty.log;
+    // The old content to the record, the new one over the file, and the
+    // record's end once the run is over.
+    EXPECT_EQ(count("pwritev"), 3u) << faulty.log;
   }
 }
 

@@ -69,12 +69,45 @@ TEST(OtherPrograms, AppendingWhileAFileIsEditedLosesNothing) {
       EXPECT_TRUE(b == c.before + kOtherLine) << "b.txt lost a byte: " << b.substr(0, 200);
       EXPECT_EQ(readFile(folder.path() / "c.txt"), "c\n");
       EXPECT_NE(readFile(folder.path() / "a.txt"), "a\n") << "a.txt, before the stop, was edited";
+      // The next start finds b.txt untouched by that run: no repair writes its
+      // old content over what the other program wrote.
+      VaskRun start = runVask(folder.path(), "~", {{"TMPDIR=" + (folder.path() / "tmp").string()}});
+      EXPECT_EQ(start.status, 0) << start.output;
+      EXPECT_EQ(start.output.find("was cut off"), std::string::npos) << start.output;
+      EXPECT_TRUE(readFile(folder.path() / "b.txt") == c.before + kOtherLine) << "b.txt after a start";
     } else {
       EXPECT_EQ(run.status, 0) << run.output;
       EXPECT_TRUE(b == c.after) << "b.txt: " << b.substr(b.size() > 200 ? b.size() - 200 : 0);
     }
     EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
   }
+}
+
+// The other program appends to b.txt between vask's look at its length and
+// vask's own append. Neither a start after a kill just after that append nor
+// an undo of the run takes the other program's line: the undo cuts off only
+// what vask appended.
+TEST(OtherPrograms, AnAppendTakenBackKeepsWhatAnotherProgramAppendedBeforeIt) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build plays the other program");
+  const std::string edited = "b\n" + kOtherLine + "\nT\n" + kAppendMarker;
+  ScratchFolder folder;
+  writeFile(folder.path() / "b.txt", "b\n");
+  fs::create_directories(folder.path() / "tmp");
+  VaskOptions killed;
+  killed.binary = VASK_FAULTY_BINARY;
+  // The first close of the run is that of b.txt, once appended to.
+  killed.environment = {"TMPDIR=" + (folder.path() / "tmp").string(), "VASK_OTHER_WRITER=after-read:b.txt",
+                        "VASK_FAULT=0:kill:close"};
+  VaskRun run = runVask(folder.path(), chooseMethod(2) + typeText("T") + kRunAndQuit, killed);
+  EXPECT_EQ(run.status, 128 + 9) << run.output;
+  EXPECT_EQ(readFile(folder.path() / "b.txt"), edited);
+
+  VaskOptions undo;
+  undo.arguments = {"--undo"};
+  VaskRun taken = runVask(folder.path(), "y\n", undo);
+  EXPECT_EQ(taken.status, 0) << taken.output;
+  EXPECT_EQ(taken.output.find("was cut off"), std::string::npos) << taken.output;
+  EXPECT_EQ(readFile(folder.path() / "b.txt"), "b\n" + kOtherLine);
 }
 
 // The other program writes to n1.txt between its creation by the chain and

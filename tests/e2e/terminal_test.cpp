@@ -62,6 +62,8 @@ struct TerminalSession {
       close(pipeEnds[0]);
       close(pipeEnds[1]);
       if (chdir(folder.c_str()) != 0) _exit(127);
+      // The test's own state folder: its records never meet the developer's.
+      if (!currentStateHome().empty()) setenv("XDG_STATE_HOME", currentStateHome().c_str(), 1);
       if (group == Group::Background) runInBackgroundGroup();
       execl(VASK_BINARY, "vask", static_cast<char*>(nullptr));
       _exit(127);

@@ -55,6 +55,8 @@ ssize_t __real_copy_file_range(int in, loff_t* inOffset, int out, loff_t* outOff
 int __real_flock(int fd, int operation);
 int __real_mkostemp(char* name, int flags);
 int __real_unlink(const char* path);
+int __real_unlinkat(int folder, const char* path, int flags);
+int __real_mkdirat(int folder, const char* path, mode_t mode);
 }
 
 namespace {
@@ -266,6 +268,16 @@ int __wrap_mkostemp(char* name, int flags) {
 int __wrap_unlink(const char* path) {
   if (failsNow("unlink")) return -1;
   return __real_unlink(path);
+}
+
+int __wrap_unlinkat(int folder, const char* path, int flags) {
+  if (failsNow("unlinkat")) return -1;
+  return __real_unlinkat(folder, path, flags);
+}
+
+int __wrap_mkdirat(int folder, const char* path, mode_t mode) {
+  if (failsNow("mkdirat")) return -1;
+  return __real_mkdirat(folder, path, mode);
 }
 
 }  // extern "C"

@@ -37,19 +37,43 @@ std::string windowsPath(const fs::path& path) {
 
 namespace {
 
+fs::path stateHomeOfTest;
+
+bool namesVariable(const std::vector<std::string>& environment, const std::string& prefix) {
+  for (const std::string& entry : environment)
+    if (entry.starts_with(prefix)) return true;
+  return false;
+}
+
 // The command that runs vask with the options' arguments. Under Wine it goes
 // through the launcher, which sets TMP and TEMP (for TMPDIR) where Wine would
 // otherwise drop them.
 std::vector<std::string> commandFor(const VaskOptions& options, std::vector<std::string>& environment) {
   std::vector<std::string> command;
   environment.clear();
+  std::vector<std::string> given = options.environment;
+  if (!stateHomeOfTest.empty()) {
+    fs::path home = stateHomeOfTest;
+    if (options.userId >= 0) {
+      // Another user keeps a state folder of their own, as on any machine.
+      home /= "user-" + std::to_string(options.userId);
+      fs::create_directories(home);
+      if (chown(home.c_str(), static_cast<uid_t>(options.userId), static_cast<gid_t>(options.userId)) != 0)
+        std::abort();
+    }
+    if (!namesVariable(given, "XDG_STATE_HOME=")) given.push_back("XDG_STATE_HOME=" + home.string());
+    if (kUnderWine && !namesVariable(given, "LOCALAPPDATA="))
+      given.push_back("LOCALAPPDATA=" + windowsPath(stateHomeOfTest));
+  }
   if (kUnderWine) {
     command = {VASK_WINE, VASK_LAUNCHER};
-    for (const std::string& entry : options.environment) {
+    for (const std::string& entry : given) {
       if (entry.starts_with("TMPDIR=")) {
         std::string folder = windowsPath(entry.substr(7));
         command.push_back("TMP=" + folder);
         command.push_back("TEMP=" + folder);
+      } else if (entry.starts_with("LOCALAPPDATA=")) {
+        command.push_back(entry);  // set by the launcher, where Wine keeps its own
       } else {
         environment.push_back(entry);
       }
@@ -58,7 +82,7 @@ std::vector<std::string> commandFor(const VaskOptions& options, std::vector<std:
     command.push_back(windowsPath(VASK_BINARY));
   } else {
     command = {options.binary.empty() ? std::string(VASK_BINARY) : options.binary};
-    environment = options.environment;
+    environment = given;
   }
   command.insert(command.end(), options.arguments.begin(), options.arguments.end());
   return command;
@@ -242,15 +266,22 @@ ScratchFolder::ScratchFolder() {
   path_ = pattern;
   // Open to the other users some tests run vask as, as a plain mkdir would be.
   fs::permissions(path_, fs::perms(0755));
+  stateHome_ = path_.string() + ".state";
+  fs::create_directories(stateHome_);
+  stateHomeOfTest = stateHome_;
 }
 
 ScratchFolder::~ScratchFolder() {
+  if (stateHomeOfTest == stateHome_) stateHomeOfTest.clear();
   if (::testing::Test::HasFailure()) {
-    std::cerr << "kept for inspection: " << path_ << "\n";
+    std::cerr << "kept for inspection: " << path_ << " (records in " << stateHome_ << ")\n";
   } else {
     std::error_code ignored;
     fs::remove_all(path_, ignored);
+    fs::remove_all(stateHome_, ignored);
   }
 }
+
+const fs::path& currentStateHome() { return stateHomeOfTest; }
 
 }  // namespace vask::testing

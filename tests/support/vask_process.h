@@ -74,14 +74,23 @@ class TmpfsMount {
 
 // A fresh folder under the test temp area, named after the running test.
 // Removed when the test passes, kept (and its path printed) when it fails.
+// Beside it, the state folder that every vask the test runs is given
+// (XDG_STATE_HOME; LOCALAPPDATA under Wine), unless the test names its own,
+// so that no test sees another's record and a developer's own is never touched.
 class ScratchFolder {
  public:
   ScratchFolder();
   ~ScratchFolder();
   const std::filesystem::path& path() const { return path_; }
+  // Where the runs of this test keep their records (a folder vask/ inside it).
+  const std::filesystem::path& stateHome() const { return stateHome_; }
 
  private:
   std::filesystem::path path_;
+  std::filesystem::path stateHome_;
 };
+
+// The state home of the test's newest ScratchFolder, given to every run.
+const std::filesystem::path& currentStateHome();
 
 }  // namespace vask::testing

@@ -1,0 +1,20 @@
+#pragma once
+// Shared by the Win32 platform files only.
+#include <windows.h>
+
+#include "platform/files.h"
+
+namespace vask::platform {
+
+// The handle inside an OpenFile, for the Win32 platform files only.
+struct FileAccess {
+  static HANDLE handle(const OpenFile& file) { return reinterpret_cast<HANDLE>(file.native_); }
+  static OpenFile adopt(HANDLE handle) {
+    OpenFile file;
+    if (handle != INVALID_HANDLE_VALUE && handle != nullptr) file.native_ = reinterpret_cast<std::intptr_t>(handle);
+    return file;
+  }
+  static void forget(OpenFile& file) { file.native_ = OpenFile::kClosed; }
+};
+
+}  // namespace vask::platform

@@ -1,0 +1,169 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/file_access-posix.h"
+#include "platform/raw_files.h"
+#include "platform/state_folder.h"
+
+namespace vask::platform {
+namespace {
+
+int descriptorOf(const OpenFile& file) { return FileAccess::descriptor(file); }
+
+// Others must neither own nor be able to write the folder that holds the
+// record: they could put a record of their own in its place.
+bool isPrivateFolder(int folder, std::string& error) {
+  struct stat status {};
+  if (fstat(folder, &status) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  if (status.st_uid != geteuid()) {
+    error = "it belongs to another user";
+    return false;
+  }
+  if ((status.st_mode & 022) != 0) {
+    error = "other users may write in it";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+StateFolder openStateFolder() {
+  StateFolder state;
+  std::string base;
+  const char* xdg = std::getenv("XDG_STATE_HOME");
+  if (xdg != nullptr && xdg[0] == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+      state.shown = "$XDG_STATE_HOME/vask";
+      state.error = "neither XDG_STATE_HOME nor HOME names a folder";
+      return state;
+    }
+    base = std::string(home) + "/.local/state";
+  }
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  state.shown = base + "/vask";
+
+  // O_NOFOLLOW: the vask folder itself may not be a link; the folders above
+  // it may (a home on another disk is often reached through one). Missing
+  // folders are made readable only by the user, as a user's folders of state
+  // are.
+  const std::string& path = state.shown;
+  const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int at = openat(AT_FDCWD, path.c_str(), flags);
+  if (at < 0 && errno == ENOENT) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+      mkdirat(AT_FDCWD, path.substr(0, slash).c_str(), 0700);
+    if (mkdirat(AT_FDCWD, path.c_str(), 0700) == 0 || errno == EEXIST) at = openat(AT_FDCWD, path.c_str(), flags);
+  }
+  if (at < 0) {
+    state.error = errno == ELOOP || errno == ENOTDIR ? "it is a symbolic link or not a folder" : std::strerror(errno);
+    return state;
+  }
+  OpenFile folder = FileAccess::adopt(at);
+  if (!isPrivateFolder(at, state.error)) return state;
+  state.folder = std::move(folder);
+  return state;
+}
+
+}  // namespace
+
+const StateFolder& stateFolder() {
+  static StateFolder state;
+  if (!state.folder.isOpen()) state = openStateFolder();
+  return state;
+}
+
+RecordCreation createRecordFile(const OpenFile& folder, const std::string& name) {
+  RecordCreation creation;
+  int descriptor = openat(descriptorOf(folder), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (descriptor < 0) {
+    creation.error = std::strerror(errno);
+    return creation;
+  }
+  OpenFile file = FileAccess::adopt(descriptor);
+  if (tryLockExclusive(file) != LockAttempt::Locked) {
+    creation.error = std::strerror(errno);
+    unlinkat(descriptorOf(folder), name.c_str(), 0);
+    return creation;
+  }
+  creation.file = std::move(file);
+  return creation;
+}
+
+RecordOpening openRecordFile(const OpenFile& folder, const std::string& name) {
+  RecordOpening opening;
+  int descriptor = openat(descriptorOf(folder), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return opening;
+  OpenFile file = FileAccess::adopt(descriptor);
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) return opening;
+  opening.lock = tryLockExclusive(file);
+  opening.file = std::move(file);
+  return opening;
+}
+
+std::vector<std::string> namesInStateFolder(const OpenFile& folder) {
+  std::vector<std::string> names;
+  int copy = openat(descriptorOf(folder), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (copy < 0) return names;
+  DIR* listing = fdopendir(copy);
+  if (listing == nullptr) {
+    close(copy);
+    return names;
+  }
+  while (const dirent* entry = readdir(listing)) {
+    if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+  }
+  closedir(listing);
+  return names;
+}
+
+bool removeRecordFile(const OpenFile& folder, const std::string& name) {
+  return unlinkat(descriptorOf(folder), name.c_str(), 0) == 0;
+}
+
+SystemPath absolutePath(const SystemPath& path) {
+  if (!path.empty() && path.text()[0] == '/') return path;
+  char here[PATH_MAX];
+  if (getcwd(here, sizeof here) == nullptr) return path;
+  std::string joined = here;
+  if (joined.back() != '/') joined += '/';
+  joined += path.text();
+  return givenBySystem(std::move(joined));
+}
+
+std::uint64_t nanosecondsNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+std::uint64_t processNumber() { return static_cast<std::uint64_t>(getpid()); }
+
+std::string localTimeText(std::uint64_t seconds) {
+  std::time_t moment = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  char text[32] = "";
+  if (localtime_r(&moment, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+}  // namespace vask::platform

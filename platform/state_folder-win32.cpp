@@ -1,0 +1,157 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/file_access-win32.h"
+#include "platform/raw_files.h"
+#include "platform/state_folder.h"
+#include "platform/system_path-win32.h"
+#include "platform/text-win32.h"
+
+namespace vask::platform {
+namespace {
+
+// Windows reaches a file by its path, not from an open folder: the folder is
+// held open (so it cannot be renamed or removed while vask runs) and its path
+// is kept for the names in it.
+std::wstring folderPath;
+
+std::wstring inStateFolder(const std::string& name) { return folderPath + L"\\" + widen(name); }
+
+bool isLinkOrNotFolder(DWORD attributes) {
+  return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+}  // namespace
+
+// %LOCALAPPDATA% is the user's own: its permissions already keep other users
+// out, so only a planted link (a reparse point) is looked for.
+namespace {
+
+StateFolder openStateFolder() {
+  StateFolder state;
+  wchar_t base[32768];
+  DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", base, 32768);
+  if (length == 0 || length >= 32768) {
+    state.shown = "%LOCALAPPDATA%\\vask";
+    state.error = "LOCALAPPDATA names no folder";
+    return state;
+  }
+  std::wstring path(base, length);
+  while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  path += L"\\vask";
+  state.shown = narrow(path);
+  if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    state.error = describeError(GetLastError());
+    return state;
+  }
+  if (isLinkOrNotFolder(GetFileAttributesW(path.c_str()))) {
+    state.error = "it is a symbolic link or not a folder";
+    return state;
+  }
+  HANDLE folder = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) {
+    state.error = describeError(GetLastError());
+    return state;
+  }
+  state.folder = FileAccess::adopt(folder);
+  folderPath = path;
+  return state;
+}
+
+}  // namespace
+
+const StateFolder& stateFolder() {
+  static StateFolder state;
+  if (!state.folder.isOpen()) state = openStateFolder();
+  return state;
+}
+
+RecordCreation createRecordFile(const OpenFile&, const std::string& name) {
+  RecordCreation creation;
+  HANDLE handle = CreateFileW(inStateFolder(name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    creation.error = describeError(GetLastError());
+    return creation;
+  }
+  OpenFile file = FileAccess::adopt(handle);
+  if (tryLockExclusive(file) != LockAttempt::Locked) {
+    creation.error = describeError(GetLastError());
+    file = OpenFile();
+    DeleteFileW(inStateFolder(name).c_str());
+    return creation;
+  }
+  creation.file = std::move(file);
+  return creation;
+}
+
+RecordOpening openRecordFile(const OpenFile&, const std::string& name) {
+  RecordOpening opening;
+  HANDLE handle = CreateFileW(inStateFolder(name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return opening;
+  OpenFile file = FileAccess::adopt(handle);
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle, &information) ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+    return opening;
+  opening.lock = tryLockExclusive(file);
+  opening.file = std::move(file);
+  return opening;
+}
+
+std::vector<std::string> namesInStateFolder(const OpenFile&) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW entry{};
+  HANDLE search = FindFirstFileW((folderPath + L"\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (entry.cFileName[0] != L'.') names.push_back(narrow(entry.cFileName));
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  return names;
+}
+
+bool removeRecordFile(const OpenFile&, const std::string& name) {
+  return DeleteFileW(inStateFolder(name).c_str()) != 0;
+}
+
+SystemPath absolutePath(const SystemPath& path) {
+  std::wstring wide = systemPathW(path.text());
+  DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return path;
+  std::wstring full(length, L'\0');
+  length = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+  if (length == 0) return path;
+  full.resize(length);
+  return givenBySystem(narrow(full));
+}
+
+std::uint64_t nanosecondsNow() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  std::uint64_t ticks = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  constexpr std::uint64_t kTicksFrom1601To1970 = 116444736000000000ull;
+  return (ticks - kTicksFrom1601To1970) * 100;
+}
+
+std::uint64_t processNumber() { return GetCurrentProcessId(); }
+
+std::string localTimeText(std::uint64_t seconds) {
+  std::uint64_t ticks = seconds * 10000000ull + 116444736000000000ull;
+  FILETIME universal{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  SYSTEMTIME utc{}, local{};
+  if (!FileTimeToSystemTime(&universal, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", local.wYear, local.wMonth, local.wDay, local.wHour,
+                local.wMinute);
+  return text;
+}
+
+}  // namespace vask::platform

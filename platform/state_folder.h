@@ -1,0 +1,63 @@
+#pragma once
+// The user's own folder where vask keeps the record of its last run: on POSIX
+// $XDG_STATE_HOME/vask (by default ~/.local/state/vask), on Windows
+// %LOCALAPPDATA%\vask. Never the temporary folder, which many systems empty at
+// every boot, when a record is most needed. It is guarded as the scratch file
+// is: a planted link, another user's folder or file, or a folder others may
+// write is refused, never followed.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/system_path.h"
+
+namespace vask::platform {
+
+struct StateFolder {
+  OpenFile folder;    // held open: every record is reached by its name from it
+  std::string shown;  // its path, for messages
+  std::string error;  // why it cannot be used (folder not open)
+};
+
+// The folder, opened on first use (created, with the folders above it,
+// readable only by the user when it is missing) and held open for the life of
+// the process; tried again at the next call while it cannot be opened.
+const StateFolder& stateFolder();
+
+// A record file: created exclusively (never an existing name, never through a
+// link), readable only by the user, and locked, the lock held until it is
+// closed. The lock tells a run still going from one that was cut off.
+struct RecordCreation {
+  OpenFile file;
+  std::string error;
+};
+RecordCreation createRecordFile(const OpenFile& folder, const std::string& name);
+
+// An existing record, opened for reading and writing only when it is a plain
+// file of this user's; its lock is tried.
+struct RecordOpening {
+  OpenFile file;
+  LockAttempt lock = LockAttempt::Failed;
+};
+RecordOpening openRecordFile(const OpenFile& folder, const std::string& name);
+
+// The names in the folder, unsorted; empty when it cannot be read.
+std::vector<std::string> namesInStateFolder(const OpenFile& folder);
+
+bool removeRecordFile(const OpenFile& folder, const std::string& name);
+
+// The path as the system reads it from anywhere: a relative path is joined to
+// the current folder, so a record names its files wherever undo is started.
+SystemPath absolutePath(const SystemPath& path);
+
+// Nanoseconds since 1970, for ordering records by their start.
+std::uint64_t nanosecondsNow();
+
+// This process's number, to keep two runs started in the same nanosecond apart.
+std::uint64_t processNumber();
+
+// A moment (seconds since 1970) as local time, "YYYY-MM-DD HH:MM".
+std::string localTimeText(std::uint64_t seconds);
+
+}  // namespace vask::platform

@@ -1,0 +1,167 @@
+// vask --undo: the question, every byte put back for each method, files
+// changed since left and named, created chain files removed, the statuses.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "tests/support/scripts.h"
+#include "tests/support/vask_process.h"
+
+namespace vask::testing {
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+VaskRun undo(const fs::path& folder, const std::string& answer) {
+  VaskOptions options;
+  options.arguments = {"--undo"};
+  return runVask(folder, answer, options);
+}
+
+// Files of every kind the undo must restore byte for byte.
+std::map<std::string, std::string> oddFiles() {
+  return {{"bom.txt", kBom + "a\nb\n"},
+          {"crlf.txt", "a\r\nb\r\n"},
+          {"no-end.txt", "a\nlast"},
+          {"empty.txt", ""},
+          {"nul.txt", std::string("x\0y\x1a\xff\n", 6)},
+          {"big.txt", std::string(1536 * 1024, 'q') + "\nq\n"}};
+}
+
+TEST(Undo, PutsBackEveryByteForEachMethod) {
+  const struct {
+    const char* name;
+    std::string setup;
+  } methods[] = {
+      {"insert at the beginning", chooseMethod(1) + typeText("T")},
+      {"insert at the end", chooseMethod(2) + typeText("T")},
+      {"insert into place", chooseReplace("q") + typeText("T")},
+      {"from/to", chooseFromTo("a", "b") + typeText("T")},
+      {"replace files", chooseMethod(6) + typeText("T")},
+  };
+  for (const auto& method : methods) {
+    SCOPED_TRACE(method.name);
+    ScratchFolder folder;
+    const fs::path work = folder.path() / "work";
+    fs::create_directory(work);
+    for (const auto& [name, content] : oddFiles()) writeFile(work / name, content);
+    std::map<std::string, std::string> before = readTree(work);
+    ASSERT_EQ(runVask(folder.path(), typeDirectory("work/") + method.setup + kRunAndQuit).status, 0);
+    ASSERT_NE(readTree(work), before);
+    VaskRun run = undo(folder.path(), "y\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("in the folder \"work/\", file type \"txt\", changed 6 files and created 0 files.\n"
+                              "Take it back (y/n)? "),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(readTree(work), before);
+    EXPECT_EQ(undo(folder.path(), "y\n").output, "Nothing to undo.\n");
+  }
+}
+
+TEST(Undo, ThroughALinkAndHardLinksTheFileItselfIsPutBack) {
+  VASK_SKIP_UNDER_WINE("symbolic and hard links");
+  ScratchFolder folder;
+  writeFile(folder.path() / "real.dat", "real\n");
+  fs::create_symlink("real.dat", folder.path() / "link.txt");
+  writeFile(folder.path() / "a.txt", "a\n");
+  fs::create_hard_link(folder.path() / "a.txt", folder.path() / "b.txt");
+  ASSERT_EQ(runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit).status, 0);
+  VaskRun run = undo(folder.path(), "y\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(readFile(folder.path() / "real.dat"), "real\n");
+  EXPECT_TRUE(fs::is_symlink(folder.path() / "link.txt"));
+  EXPECT_EQ(readFile(folder.path() / "b.txt"), "a\n");
+  EXPECT_TRUE(fs::equivalent(folder.path() / "a.txt", folder.path() / "b.txt"));
+}
+
+TEST(Undo, AFileChangedSinceIsLeftAndNamed) {
+  ScratchFolder folder;
+  writeFile(folder.path() / "a.txt", "a\n");
+  writeFile(folder.path() / "b.txt", "b\n");
+  ASSERT_EQ(runVask(folder.path(), chooseMethod(2) + typeText("T") + kRunAndQuit).status, 0);
+  const std::string changed = readFile(folder.path() / "b.txt") + "more\n";
+  writeFile(folder.path() / "b.txt", changed);
+  VaskRun run = undo(folder.path(), "y\n");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_EQ(readFile(folder.path() / "a.txt"), "a\n");
+  EXPECT_EQ(readFile(folder.path() / "b.txt"), changed);
+  EXPECT_NE(run.output.find("Left as it is: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("b.txt has changed since that run"), std::string::npos) << run.output;
+}
+
+TEST(Undo, CreatedChainFilesGoAndAChainFileWrittenOverComesBack) {
+  ScratchFolder folder;
+  writeFile(folder.path() / "n1.txt", "was here\n");
+  ASSERT_EQ(runVask(folder.path(), chooseChain("n", "2") + typeText("T") + kRunAndQuit).status, 0);
+  VaskRun run = undo(folder.path(), "y\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("changed 1 file and created 2 files."), std::string::npos) << run.output;
+  EXPECT_EQ(readTree(folder.path()), (std::map<std::string, std::string>{{"n1.txt", "was here\n"}}));
+}
+
+TEST(Undo, NoChangesNothingAndNoRecordIsNothingToUndo) {
+  ScratchFolder folder;
+  EXPECT_EQ(undo(folder.path(), "y\n").output, "Nothing to undo.\n");
+  writeFile(folder.path() / "a.txt", "a\n");
+  ASSERT_EQ(runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit).status, 0);
+  const std::string edited = readFile(folder.path() / "a.txt");
+  VaskRun no = undo(folder.path(), "x\nn\n");
+  EXPECT_EQ(no.status, 0);
+  EXPECT_TRUE(no.output.ends_with("Take it back (y/n)? \nNothing was changed.\n")) << no.output;
+  EXPECT_EQ(readFile(folder.path() / "a.txt"), edited);
+  // The record is still there for a later yes.
+  EXPECT_EQ(undo(folder.path(), "y\n").status, 0);
+  EXPECT_EQ(readFile(folder.path() / "a.txt"), "a\n");
+}
+
+TEST(Undo, AFileThatCannotBeWrittenStopsBeforeAnyIsPutBack) {
+  VASK_SKIP_UNDER_WINE("the reason is worded by the system");
+  ScratchFolder folder;
+  writeFile(folder.path() / "a.txt", "a\n");
+  writeFile(folder.path() / "b.txt", "b\n");
+  ASSERT_EQ(runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit).status, 0);
+  const std::string a = readFile(folder.path() / "a.txt");
+  // Even root cannot write a folder that took the file's name.
+  fs::remove(folder.path() / "b.txt");
+  fs::create_directory(folder.path() / "b.txt");
+  VaskRun run = undo(folder.path(), "y\n");
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_NE(run.output.find("b.txt for writing: Is a directory\nError open file. Program terminated."),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(readFile(folder.path() / "a.txt"), a);
+}
+
+}  // namespace
+}  // namespace vask::testing
+
+namespace vask::testing {
+namespace {
+
+TEST(Undo, ASubfolderTreeIsPutBack) {
+  ScratchFolder folder;
+  const fs::path pages = folder.path() / "pages";
+  fs::create_directories(pages / "a" / "b");
+  writeFile(pages / "top.txt", "top\n");
+  writeFile(pages / "a" / "mid.txt", "mid\r\n");
+  writeFile(pages / "a" / "b" / "deep.txt", "deep");
+  std::map<std::string, std::string> before = readTree(pages);
+  ASSERT_EQ(runVask(folder.path(), typeDirectory("pages/**/") + chooseMethod(1) + typeText("T") + kRunAndQuit).status,
+            0);
+  ASSERT_NE(readTree(pages), before);
+  VaskOptions options;
+  options.arguments = {"--undo"};
+  VaskRun run = runVask(folder.path(), "y\n", options);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("changed 3 files"), std::string::npos) << run.output;
+  EXPECT_EQ(readTree(pages), before);
+}
+
+}  // namespace
+}  // namespace vask::testing
