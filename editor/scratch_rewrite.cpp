@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dialogue/job_settings.h"
+#include "dialogue/progress.h"
 #include "dialogue/stops.h"
 #include "editor/scratch.h"
 #include "editor/write_back.h"
@@ -71,6 +72,7 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
       stopForSignal();
   }
   endScratchAt(firstPass.length);
+  nextPass();
   const platform::FileExtent old{.length = firstPass.sourceLength, .room = extent.room};
   if (!firstPass.newContent.empty()) {
     writeBackOrStop(target, name, old, firstPass.newContent);
