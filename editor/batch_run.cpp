@@ -5,6 +5,7 @@
 
 #include "dialogue/console_conventions.h"
 #include "dialogue/job_settings.h"
+#include "dialogue/progress.h"
 #include "editor/chain.h"
 #include "editor/file_lock.h"
 #include "editor/file_processor.h"
@@ -65,8 +66,10 @@ void announce(std::string_view shownPath) {
 std::vector<platform::OpenFile> checkEveryFileCanBeWritten(platform::SearchResult& found) {
   std::vector<platform::OpenFile> checked(found.files.size());
   const std::size_t mayKeep = platform::filesTheCheckMayKeepOpen();
+  startFilesStep("checked");
   for (std::size_t index = 0; index < found.files.size(); ++index) {
     stopIfInterrupted();
+    reportDone(index);
     const platform::FoundFile& file = found.files[index];
     const bool keep = index < mayKeep;
     platform::EditTarget target =
@@ -81,11 +84,14 @@ std::vector<platform::OpenFile> checkEveryFileCanBeWritten(platform::SearchResul
     }
     checked[index] = std::move(target.file);
   }
+  endStep();
   return checked;
 }
 
 void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) {
-  platform::SearchResult found = platform::findMatchingFiles(pattern);
+  startFilesStep("found");
+  platform::SearchResult found = platform::findMatchingFiles(pattern, [](std::size_t count) { reportDone(count); });
+  endStep();
   if (!found.unreadableEntry.empty())
     stopProgram(Stop::OpenFailed, "Cannot find out what " + found.unreadableEntry + " is: " + found.error);
   if (!found.folderOpened) {

@@ -1,6 +1,7 @@
 #include "editor/file_processor.h"
 
 #include "dialogue/job_settings.h"
+#include "dialogue/progress.h"
 #include "dialogue/stops.h"
 #include "editor/append_overwrite.h"
 #include "editor/file_lock.h"
@@ -33,6 +34,8 @@ void processFile(platform::EditTarget& target, std::string_view name, const File
   if (!locked) stopForLastFailure(Stop::OpenFailed, Failure::OpenForWriting, name);
   const platform::FileExtent extent = *locked;
   platform::OpenFile& file = target.file;
+  // Read into the scratch file, then copied back: two passes over the file.
+  startBytesStep(extent.length, 2);
   switch (jobSettings.method) {
     case EditMethod::None:         // the batch run opens no file for it
     case EditMethod::CreateChain:  // makes its own files; see createChain
@@ -54,6 +57,7 @@ void processFile(platform::EditTarget& target, std::string_view name, const File
       overwriteFile(file, extent, name, onRecord, insertLines);
       break;
   }
+  endStep();
 }
 
 }  // namespace vask

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dialogue/byte_order_mark.h"
+#include "dialogue/progress.h"
 #include "editor/gather_writer.h"
 #include "editor/markers.h"
 #include "platform/process.h"
@@ -49,6 +50,7 @@ struct InputWindow {
     atEnd = fitsWhole || size < capacity - end;
     end += size;
     nextOffset += size;
+    reportDone(nextOffset);
     return IoOutcome::Done;
   }
 
@@ -182,7 +184,8 @@ class LineRewriter {
   }
 
   IoOutcome copyRestOfSource() {
-    constexpr std::uint64_t kStep = 64 << 20;  // between two looks for a stop signal
+    // Between two looks for a stop signal, and at the clock for the progress.
+    constexpr std::uint64_t kStep = 16 << 20;
     for (;;) {
       if (platform::stopRequested()) return IoOutcome::Interrupted;
       std::uint64_t copied = 0;
@@ -190,6 +193,7 @@ class LineRewriter {
                                                          output_.written(), kStep, copied);
       input_.nextOffset += copied;
       output_.advance(copied);
+      reportDone(input_.nextOffset);
       switch (status) {
         case platform::CopyOutcome::Done:
           break;

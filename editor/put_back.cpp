@@ -1,8 +1,10 @@
 #include "editor/put_back.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
+#include "dialogue/progress.h"
 #include "dialogue/stops.h"
 #include "editor/file_lock.h"
 
@@ -104,10 +106,18 @@ bool putBackOld(const platform::OpenFile& record, const RecordEntry& entry, File
     case EntryKind::Appended:
       break;
     case EntryKind::WrittenOver: {
-      std::uint64_t copied = 0;
-      if (platform::copyRange(record, entry.payloadAt, file.target.file, 0, entry.oldLength, copied) !=
-          platform::CopyOutcome::Done)
-        return false;
+      // A step at a time, so that the progress of a large file moves.
+      constexpr std::uint64_t kStep = 16 << 20;
+      startBytesStep(entry.oldLength);
+      for (std::uint64_t done = 0; done < entry.oldLength;) {
+        std::uint64_t copied = 0;
+        if (platform::copyRange(record, entry.payloadAt + done, file.target.file, done,
+                                std::min(kStep, entry.oldLength - done), copied) != platform::CopyOutcome::Done)
+          return false;
+        done += copied;
+        reportDone(done);
+      }
+      endStep();
       break;
     }
   }

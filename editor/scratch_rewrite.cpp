@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dialogue/job_settings.h"
+#include "dialogue/progress.h"
 #include "dialogue/stops.h"
 #include "editor/scratch.h"
 #include "editor/write_back.h"
@@ -84,6 +85,7 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
     return;
   }
   endScratchAt(firstPass.length);
+  nextPass();
   std::optional<Digest> newContent = digestOfFile(scratch, 0, firstPass.length);
   if (!newContent) stopProgram(Stop::ReadFailed);
   recordOldContentOf(onRecord, target, firstPass.sourceLength, *newContent);

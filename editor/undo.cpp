@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dialogue/console_conventions.h"
+#include "dialogue/progress.h"
 #include "dialogue/stops.h"
 #include "editor/file_lock.h"
 #include "editor/put_back.h"
@@ -82,7 +83,8 @@ void checkEveryFileCanBeWritten(const platform::OpenFile& record) {
   RecordHead head;
   RecordEntry entry;
   reader.readHead(head);
-  while (reader.next(entry)) {
+  startFilesStep("checked");
+  for (std::uint64_t checked = 0; reader.next(entry); reportDone(++checked)) {
     if (entry.kind == EntryKind::Created || entry.kind == EntryKind::Creating) continue;
     platform::EditTarget target = platform::checkForEditing(entry.path, true);
     if (target.outcome == platform::EditOpen::Opened) continue;
@@ -90,6 +92,7 @@ void checkEveryFileCanBeWritten(const platform::OpenFile& record) {
     if (target.outcome == platform::EditOpen::ForeignLink || target.reason == "No such file or directory") continue;
     stopProgram(Stop::OpenFailed, "Cannot open " + entry.path.text() + " for writing: " + target.reason);
   }
+  endStep();
 }
 
 // Before a file is put back, the record says so: an undo cut off is then

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dialogue/progress.h"
+
 namespace vask {
 namespace {
 
@@ -25,9 +27,19 @@ WriteOverOutcome writeOver(const platform::OpenFile& target, platform::FileExten
 
 WriteOverOutcome writeOverFromFile(const platform::OpenFile& target, platform::FileExtent old,
                                    const platform::OpenFile& source, std::uint64_t length) {
+  // A step at a time, so that the progress of a large file moves.
+  constexpr std::uint64_t kStep = 16 << 20;
+  std::uint64_t written = 0;
   return writeOver(target, old, length, [&](std::uint64_t begin, std::uint64_t end) {
-    std::uint64_t copied = 0;
-    return platform::copyRange(source, begin, target, begin, end - begin, copied) == platform::CopyOutcome::Done;
+    for (std::uint64_t at = begin; at < end;) {
+      std::uint64_t copied = 0;
+      if (platform::copyRange(source, at, target, at, std::min(kStep, end - at), copied) != platform::CopyOutcome::Done)
+        return false;
+      at += copied;
+      written += copied;
+      reportDone(written);
+    }
+    return true;
   });
 }
 

@@ -73,6 +73,11 @@ int readRawInput(std::span<char, kInputCapacity> buffer) {
   }
 }
 
+bool outputIsTerminal() {
+  static const bool terminal = isatty(STDOUT_FILENO) == 1;
+  return terminal;
+}
+
 // A terminal in line mode keeps at most this many characters of a line.
 constexpr std::size_t kTerminalLineLimit = 4095;
 

@@ -105,6 +105,13 @@ void writeErrorOutput(std::string_view text) {
   WriteFile(errors, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
+// A console window takes CR as a move to the start of the line, so a line
+// can be rewritten in place there as on a terminal.
+bool outputIsTerminal() {
+  if (outputKind == Kind::Unknown) outputKind = kindOf(GetStdHandle(STD_OUTPUT_HANDLE));
+  return outputKind == Kind::Console;
+}
+
 void writeRawOutput(std::string_view text) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (outputKind == Kind::Unknown) outputKind = kindOf(out);

@@ -31,6 +31,20 @@ int peekInputByte();
 void writeOutput(std::string_view text);
 void flushOutput();
 
+// Whether standard output is a terminal (on Windows a console window),
+// looked at once: what only a person watching needs, such as how far a long
+// step has got, is never written to a pipe or a file.
+bool outputIsTerminal();
+
+// A line shown under the output written so far, for a person watching: the
+// next call rewrites it in place, eraseTransientLine or the next output
+// erases it (CR, spaces, CR). It stands on the line that the next output's
+// own leading line end would open, so that line end is not written again and
+// the screen is left as if the line had never been shown. text: one line,
+// no control characters, cut at 128 bytes.
+void showTransientLine(std::string_view text);
+void eraseTransientLine();
+
 // Why standard input could not be read, or standard output written, in the
 // system's words; empty while it has not failed.
 std::string inputFailure();

@@ -124,7 +124,7 @@ bool listTreeFolder(const OpenFile& folder, const SystemPath&, const SplitPatter
   return complete;
 }
 
-void listMatchingFiles(std::string_view, const SplitPattern& split, SearchResult& result) {
+void listMatchingFiles(std::string_view, const SplitPattern& split, SearchResult& result, FilesFoundSoFar foundSoFar) {
   const std::string& systemFolder = result.systemFolder.text();
 
   // Held open for the run: the files are then opened from it by name.
@@ -148,6 +148,7 @@ void listMatchingFiles(std::string_view, const SplitPattern& split, SearchResult
     switch (kindOf(listing, entry->d_name, entry->d_type)) {
       case EntryKind::RegularFile:
         names.push_back({std::string(name), entry->d_type != DT_REG});
+        if (foundSoFar != nullptr) foundSoFar(names.size());
         break;
       case EntryKind::Other:
         break;

@@ -22,7 +22,8 @@ constexpr DWORD kSkippedAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_H
 
 }  // namespace
 
-void listMatchingFiles(std::string_view pattern, const SplitPattern& split, SearchResult& result) {
+void listMatchingFiles(std::string_view pattern, const SplitPattern& split, SearchResult& result,
+                       FilesFoundSoFar foundSoFar) {
   // The system matches the short 8.3 names too, so "*.htm" would also find
   // page.html; an entry is taken only when its own name matches.
   std::wstring namePattern = upperCase(widen(split.namePattern));
@@ -50,6 +51,7 @@ void listMatchingFiles(std::string_view pattern, const SplitPattern& split, Sear
     std::wstring_view name = entry.cFileName;
     if (!matchesWildcard(namePattern, upperCase(name))) continue;
     names.push_back({narrow(name), (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
+    if (foundSoFar != nullptr) foundSoFar(names.size());
   } while (FindNextFileW(search, &entry));
   FindClose(search);
 }

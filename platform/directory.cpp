@@ -40,7 +40,7 @@ bool listLevel(WalkLevel& level, const SplitPattern& split, SearchResult& result
 // Depth first, one open folder per level: however deep the tree, the walk
 // holds only the path it is on and, for each folder on it, the names of the
 // folders still to walk.
-void walkTree(const TreeFolder& tree, const SplitPattern& split, SearchResult& result) {
+void walkTree(const TreeFolder& tree, const SplitPattern& split, SearchResult& result, FilesFoundSoFar foundSoFar) {
   result.tree = true;
   result.shownSeparator = tree.separator;
   result.shownFolder = tree.base;
@@ -72,6 +72,7 @@ void walkTree(const TreeFolder& tree, const SplitPattern& split, SearchResult& r
       if (result.unreadableEntry.empty()) result.unreadableFolder = shownFolderPath(result, child.number);
       return;
     }
+    if (foundSoFar != nullptr) foundSoFar(result.files.size());
     if (parent.next == parent.subfolders.size()) {  // walked: its names are no longer needed
       parent.subfolders = {};
       parent.next = 0;
@@ -162,11 +163,11 @@ std::string shownPath(const SearchResult& found, const FoundFile& file) {
   return shownFolderPath(found, file.folder) + file.name;
 }
 
-SearchResult findMatchingFiles(std::string_view pattern) {
+SearchResult findMatchingFiles(std::string_view pattern, FilesFoundSoFar foundSoFar) {
   SearchResult result;
   SplitPattern split = splitSearchPattern(pattern);
   if (std::optional<TreeFolder> tree = treeFolderOf(split.folder)) {
-    walkTree(*tree, split, result);
+    walkTree(*tree, split, result, foundSoFar);
     std::sort(result.files.begin(), result.files.end(),
               [&result](const FoundFile& a, const FoundFile& b) { return pathBefore(result, a, b); });
     return result;
@@ -174,7 +175,7 @@ SearchResult findMatchingFiles(std::string_view pattern) {
   // The folder was typed, so its '\' are separators; names are taken as listed.
   result.shownFolder = split.folder;
   result.systemFolder = toSystemPath(split.folder);
-  listMatchingFiles(pattern, split, result);
+  listMatchingFiles(pattern, split, result, foundSoFar);
   // Sorted by the bytes of the (UTF-8) names, so that a run visits the files
   // in an order the user can predict, the same on every system.
   std::sort(result.files.begin(), result.files.end(),

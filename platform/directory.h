@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -75,7 +76,12 @@ bool searchesTree(std::string_view pattern);
 // every folder below it that is not hidden and not reached through a link
 // (nor, on Windows, any other reparse point); a folder below that cannot be
 // read ends the search with that folder named.
-SearchResult findMatchingFiles(std::string_view pattern);
+//
+// foundSoFar, when given, is told how many files were found so far after
+// each folder of a tree and each file of a folder's listing, for a search
+// over a slow share or a large tree to show that it is moving.
+using FilesFoundSoFar = void (*)(std::size_t found);
+SearchResult findMatchingFiles(std::string_view pattern, FilesFoundSoFar foundSoFar = nullptr);
 
 // openForEditing for a file the search found, and checkForEditing (judging a
 // link only where the listing said it may be one). The file is opened by its

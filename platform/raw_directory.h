@@ -15,7 +15,9 @@ namespace vask::platform {
 // findMatchingFiles takes, in the order listed, and says whether the folder
 // could be read (folderOpened, error, unreadableEntry; folder where the
 // system holds it open). The folder's shown and system forms are already set.
-void listMatchingFiles(std::string_view pattern, const SplitPattern& split, SearchResult& result);
+// foundSoFar (when given) is told the number of files after each one taken.
+void listMatchingFiles(std::string_view pattern, const SplitPattern& split, SearchResult& result,
+                       FilesFoundSoFar foundSoFar);
 
 // One folder of a tree, held open as folder where the system holds folders
 // open, else reached by path (a system path ending in its separator, or

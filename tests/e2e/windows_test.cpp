@@ -364,6 +364,32 @@ TEST(WindowsConsole, TypedTextReachesTheFileAsUtf8) {
   EXPECT_EQ(readFile(folder.path() / "f.txt"), text + "\nx\n\n" + kMarker);
 }
 
+// Each file open takes Wine about 2 ms, so the check of 1,500 files lasts
+// long enough for its progress line, which the console rewrites with CR.
+TEST(WindowsConsole, ALongCheckShowsHowManyFilesItHasChecked) {
+  ScratchFolder folder;
+  constexpr int kFiles = 1500;
+  for (int n = 0; n < kFiles; ++n) writeFile(folder.path() / ("p" + std::to_string(n) + ".txt"), "x\n");
+  ConsoleSession console(folder.path());
+  ASSERT_TRUE(console.waitFor("5.Add/Changefiles")) << shownText(console.screen);
+  for (const char* keys : {"3\r", "1\r", "4\r", "1\r", "T\r", "\r", "5\r"}) {
+    console.type(keys);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ASSERT_TRUE(console.waitFor("(y/n)?")) << shownText(console.screen);
+  console.type("y\r");
+  ASSERT_TRUE(console.waitFor("checked", 120000)) << shownText(console.screen);
+  ASSERT_TRUE(console.waitFor("files")) << shownText(console.screen);
+  ASSERT_TRUE(console.waitFor("Workingonp0.txt", 120000)) << shownText(console.screen);
+  ASSERT_TRUE(console.waitFor("NowOKPressentertoexit", 240000)) << shownText(console.screen);
+  console.type("k");
+  ASSERT_TRUE(console.waitFor("MEROVask")) << shownText(console.screen);
+  console.type("~\r");
+  EXPECT_EQ(console.status(), 0);
+  for (int n : {0, kFiles - 1})
+    EXPECT_EQ(readFile(folder.path() / ("p" + std::to_string(n) + ".txt")), "T\nx\n\n" + kMarker) << n;
+}
+
 TEST(WindowsConsole, CtrlCEndsWithTheSignalsStatus) {
   ScratchFolder folder;
   for (const char* where : {"menu", "key pause"}) {

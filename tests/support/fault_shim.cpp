@@ -18,6 +18,10 @@
 //                              read of it, or "after-create", just after vask
 //                              has created it.
 //
+//   VASK_SLOW=CALL:MILLISECONDS  every call of CALL takes that much longer,
+//                              as on a slow share or disk, so that a step of
+//                              a run lasts long enough to be watched.
+//
 //   VASK_FAULT_MEMORY=N          memory runs out at the Nth allocation (from
 //                              0) of operator new and stays out: it and every
 //                              later one throw std::bad_alloc, as under a
@@ -37,6 +41,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
 
@@ -72,6 +77,8 @@ struct Plan {
   std::string otherWriterWhen;  // "after-read" or "after-create"
   std::string otherWriterName;
   bool otherWriterDone = false;
+  std::string slowCall;
+  long slowMilliseconds = 0;
 };
 
 Plan plan;
@@ -97,6 +104,12 @@ void load() {
     plan.otherWriterWhen = text.substr(0, colon);
     if (colon != std::string::npos) plan.otherWriterName = text.substr(colon + 1);
   }
+  if (const char* slow = std::getenv("VASK_SLOW")) {
+    std::string text = slow;
+    std::size_t colon = text.find(':');
+    plan.slowCall = text.substr(0, colon);
+    if (colon != std::string::npos) plan.slowMilliseconds = std::atol(text.substr(colon + 1).c_str());
+  }
   if (const char* log = std::getenv("VASK_FAULT_LOG"))
     plan.logDescriptor = __real_open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
 }
@@ -111,6 +124,11 @@ void note(long index, const char* name, bool fault) {
 // True when this call is the one to fail; errno is then set.
 bool failsNow(const char* name) {
   load();
+  if (plan.slowMilliseconds > 0 && plan.slowCall == name) {
+    timespec pause{plan.slowMilliseconds / 1000, plan.slowMilliseconds % 1000 * 1000000};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+  }
   bool counted = plan.call.empty() || plan.call == name;
   long index = callsSeen;
   if (counted) ++callsSeen;

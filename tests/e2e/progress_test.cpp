@@ -1,0 +1,218 @@
+// The progress of a long step at a terminal: a line under the output, shown
+// once the step has lasted about a second, rewritten in place and erased at
+// its end, so that the screen is left as without it; never anywhere else.
+// The steps are made slow for real by the fault shim (VASK_SLOW: every call
+// of one system call takes longer, as on a slow share).
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/scripts.h"
+#include "tests/support/stopped_batch.h"
+#include "tests/support/vask_process.h"
+
+namespace vask::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TerminalRun {
+  std::string output;  // every byte vask wrote to the terminal
+  double seconds = 0;
+  int status = -1;
+};
+
+// vask_faulty with a pseudo-terminal as its controlling terminal and standard
+// output, passing its bytes as written (no CR added before LF), and input
+// from a pipe; the key pause is ended with a key at the terminal.
+TerminalRun runAtTerminal(const fs::path& folder, const std::string& input, const std::string& slow) {
+  int pipeEnds[2];
+  EXPECT_EQ(pipe(pipeEnds), 0);
+  auto started = std::chrono::steady_clock::now();
+  int terminal = -1;
+  pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    termios settings{};
+    tcgetattr(STDOUT_FILENO, &settings);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(STDOUT_FILENO, TCSANOW, &settings);
+    dup2(pipeEnds[0], STDIN_FILENO);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    if (!slow.empty()) setenv("VASK_SLOW", slow.c_str(), 1);
+    // Only the fault-injecting build knows VASK_SLOW; the shipped one is run
+    // where nothing is slowed.
+    const char* binary = slow.empty() ? VASK_BINARY : VASK_FAULTY_BINARY;
+    execl(binary, "vask", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeEnds[0]);
+  EXPECT_EQ(write(pipeEnds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(pipeEnds[1]);
+
+  TerminalRun run;
+  bool keyPressed = false;
+  for (;;) {
+    pollfd watched{terminal, POLLIN, 0};
+    if (poll(&watched, 1, 60000) <= 0) break;
+    char chunk[4096];
+    ssize_t got = read(terminal, chunk, sizeof chunk);
+    if (got <= 0) break;  // vask has ended: the terminal is gone
+    run.output.append(chunk, static_cast<std::size_t>(got));
+    if (!keyPressed && run.output.find("Press enter to exit") != std::string::npos) {
+      // Once the pause has turned echo off, so that the key is not shown.
+      termios settings{};
+      for (int tries = 0; tries < 500 && tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0; ++tries)
+        usleep(10000);
+      EXPECT_EQ(write(terminal, "k", 1), 1);
+      keyPressed = true;
+    }
+  }
+  int waitStatus = 0;
+  waitpid(pid, &waitStatus, 0);
+  close(terminal);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  run.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+  return run;
+}
+
+// The bytes without the progress lines: each erase (CR, spaces, CR) is taken
+// out together with what was shown since the last line end, which stays, as
+// the line end the next output would have written itself.
+std::string withoutProgress(const std::string& output) {
+  std::string left = output;
+  for (std::size_t at = 0; (at = left.find('\r', at)) != std::string::npos;) {
+    std::size_t end = left.find_first_not_of(' ', at + 1);
+    if (end == std::string::npos || end == at + 1 || left[end] != '\r') {
+      ++at;
+      continue;
+    }
+    std::size_t lineStart = left.rfind('\n', at);
+    lineStart = lineStart == std::string::npos ? 0 : lineStart + 1;
+    left.erase(lineStart, end + 1 - lineStart);
+    at = lineStart;
+  }
+  return left;
+}
+
+// What a terminal shows once the bytes are written: CR goes back to the start
+// of the line, LF down to the start of the next one, any other byte is
+// written over what was there. Blanks at the end of a line are not seen.
+std::string finalScreen(const std::string& output) {
+  std::vector<std::string> lines(1);
+  std::size_t row = 0, column = 0;
+  for (char c : output) {
+    if (c == '\r') {
+      column = 0;
+    } else if (c == '\n') {
+      column = 0;
+      if (++row == lines.size()) lines.emplace_back();
+    } else {
+      if (lines[row].size() <= column) lines[row].resize(column + 1, ' ');
+      lines[row][column++] = c;
+    }
+  }
+  std::string screen;
+  for (std::string& line : lines) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    screen += line + "\n";
+  }
+  return screen;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+struct SlowStep {
+  const char* name;
+  std::function<void(const fs::path&)> setUp;
+  std::string input;
+  std::string slow;                       // VASK_SLOW
+  std::vector<std::string> progressSeen;  // words of the progress lines it shows
+};
+
+std::vector<SlowStep> slowSteps() {
+  auto tree = [](const fs::path& folder) {
+    for (int n = 0; n < 30; ++n) {
+      fs::create_directories(folder / "site" / ("f" + std::to_string(n)));
+      writeFile(folder / "site" / ("f" + std::to_string(n)) / "a.txt", "x\n");
+    }
+  };
+  auto bigFile = [](const fs::path& folder) { writeFile(folder / "big.txt", pageOfLines(24 << 20)); };
+  return {
+      // Read a MiB at a time, a read taking a tenth of a second more.
+      {"a large file being edited",
+       bigFile,
+       typeFileType("txt") + chooseReplace("line 7 of a larger page") + typeText("T") + kRunAndQuit + "\n",
+       "pread:100",
+       {"% of 24.0 MiB"}},
+      // Every folder and file opened takes 50 ms more.
+      {"the walk of a tree and the check before the first edit",
+       tree,
+       typeFileType("txt") + typeDirectory("site/**/") + chooseMethod(1) + typeText("T") + kRunAndQuit + "\n",
+       "openat:50",
+       {"  found ", "  checked "}},
+  };
+}
+
+TEST(Progress, ALongStepAtATerminalShowsItsProgressAndLeavesTheScreenAsWithout) {
+  VASK_SKIP_UNDER_WINE("a pseudo-terminal and the fault shim");
+  for (const SlowStep& step : slowSteps()) {
+    SCOPED_TRACE(step.name);
+    ScratchFolder atTerminal, toPipe, quick;
+    for (const ScratchFolder* folder : {&atTerminal, &toPipe, &quick}) step.setUp(folder->path());
+    // The slow run to a pipe goes on meanwhile: both mostly wait.
+    RunningVask pipedRun =
+        startVask(toPipe.path(), {.environment = {"VASK_SLOW=" + step.slow}, .binary = VASK_FAULTY_BINARY});
+    ASSERT_EQ(write(pipedRun.inputFd, step.input.data(), step.input.size()), static_cast<ssize_t>(step.input.size()));
+    TerminalRun terminal = runAtTerminal(atTerminal.path(), step.input, step.slow);
+    VaskRun piped = finishVask(pipedRun);
+    VaskRun today = runVask(quick.path(), step.input);
+    ASSERT_EQ(terminal.status, 0) << terminal.output;
+    ASSERT_EQ(piped.status, 0);
+
+    for (const std::string& words : step.progressSeen)
+      EXPECT_NE(terminal.output.find(words), std::string::npos) << words << " not shown:\n" << terminal.output;
+    // A few times a second at most: each line is a CR or LF and words.
+    std::size_t shown = occurrences(terminal.output, "  found ") + occurrences(terminal.output, "  checked ") +
+                        occurrences(terminal.output, "% of ");
+    EXPECT_LE(shown, static_cast<std::size_t>(terminal.seconds * 5) + 2) << terminal.output;
+
+    EXPECT_EQ(withoutProgress(terminal.output), piped.output);
+    EXPECT_EQ(finalScreen(terminal.output), finalScreen(piped.output));
+    // A pipe sees the same bytes however long the steps take.
+    EXPECT_EQ(piped.output, today.output);
+    EXPECT_EQ(piped.output.find('\r'), std::string::npos);
+    EXPECT_EQ(readTree(atTerminal.path()), readTree(toPipe.path()));
+  }
+}
+
+TEST(Progress, StepsShorterThanASecondShowNothing) {
+  VASK_SKIP_UNDER_WINE("a pseudo-terminal");
+  for (const SlowStep& step : slowSteps()) {
+    SCOPED_TRACE(step.name);
+    ScratchFolder atTerminal, toPipe;
+    step.setUp(atTerminal.path());
+    step.setUp(toPipe.path());
+    TerminalRun terminal = runAtTerminal(atTerminal.path(), step.input, "");
+    VaskRun piped = runVask(toPipe.path(), step.input);
+    EXPECT_EQ(terminal.status, 0);
+    EXPECT_EQ(terminal.output, piped.output);
+  }
+}
+
+}  // namespace
+}  // namespace vask::testing
