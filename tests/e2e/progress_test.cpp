@@ -33,8 +33,10 @@ struct TerminalRun {
 
 // vask_faulty with a pseudo-terminal as its controlling terminal and standard
 // output, passing its bytes as written (no CR added before LF), and input
-// from a pipe; the key pause is ended with a key at the terminal.
-TerminalRun runAtTerminal(const fs::path& folder, const std::string& input, const std::string& slow) {
+// from a pipe; the key pause is ended with a key at the terminal. Its records
+// go to stateHome.
+TerminalRun runAtTerminal(const fs::path& folder, const fs::path& stateHome, const std::string& input,
+                          const std::string& slow, const std::vector<std::string>& arguments) {
   int pipeEnds[2];
   EXPECT_EQ(pipe(pipeEnds), 0);
   auto started = std::chrono::steady_clock::now();
@@ -50,10 +52,14 @@ TerminalRun runAtTerminal(const fs::path& folder, const std::string& input, cons
     close(pipeEnds[1]);
     if (chdir(folder.c_str()) != 0) _exit(127);
     if (!slow.empty()) setenv("VASK_SLOW", slow.c_str(), 1);
+    setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
     // Only the fault-injecting build knows VASK_SLOW; the shipped one is run
     // where nothing is slowed.
     const char* binary = slow.empty() ? VASK_BINARY : VASK_FAULTY_BINARY;
-    execl(binary, "vask", static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>("vask")};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(binary, argv.data());
     _exit(127);
   }
   close(pipeEnds[0]);
@@ -136,22 +142,41 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
+// Every mention of the folder a run worked in, as FOLDER: an undo names the
+// files it puts back by their whole path.
+std::string withFolderAsWord(std::string output, const fs::path& folder) {
+  const std::string path = fs::absolute(folder).lexically_normal().string();
+  for (std::size_t at = 0; (at = output.find(path, at)) != std::string::npos; at += 6)
+    output.replace(at, path.size(), "FOLDER");
+  return output;
+}
+
 struct SlowStep {
   const char* name;
-  std::function<void(const fs::path&)> setUp;
+  // Makes the files in the folder, and the record of a run there when the
+  // step is an undo (records in the state folder given).
+  std::function<void(const fs::path&, const fs::path&)> setUp;
   std::string input;
   std::string slow;                       // VASK_SLOW
   std::vector<std::string> progressSeen;  // words of the progress lines it shows
+  std::vector<std::string> arguments = {};
 };
 
 std::vector<SlowStep> slowSteps() {
-  auto tree = [](const fs::path& folder) {
+  auto tree = [](const fs::path& folder, const fs::path&) {
     for (int n = 0; n < 30; ++n) {
       fs::create_directories(folder / "site" / ("f" + std::to_string(n)));
       writeFile(folder / "site" / ("f" + std::to_string(n)) / "a.txt", "x\n");
     }
   };
-  auto bigFile = [](const fs::path& folder) { writeFile(folder / "big.txt", pageOfLines(24 << 20)); };
+  auto bigFile = [](const fs::path& folder, const fs::path&) { writeFile(folder / "big.txt", pageOfLines(24 << 20)); };
+  auto editedTree = [tree](const fs::path& folder, const fs::path& stateHome) {
+    tree(folder, stateHome);
+    VaskRun run =
+        runVask(folder, typeFileType("txt") + typeDirectory("site/**/") + chooseMethod(1) + typeText("T") + kRunAndQuit,
+                {{"XDG_STATE_HOME=" + stateHome.string()}});
+    EXPECT_EQ(run.status, 0) << run.output;
+  };
   return {
       // Read a MiB at a time, a read taking a tenth of a second more.
       {"a large file being edited",
@@ -165,6 +190,8 @@ std::vector<SlowStep> slowSteps() {
        typeFileType("txt") + typeDirectory("site/**/") + chooseMethod(1) + typeText("T") + kRunAndQuit + "\n",
        "openat:50",
        {"  found ", "  checked "}},
+      // The undo of that run: every file it checks takes 50 ms more to open.
+      {"the check of an undo", editedTree, "y\n", "openat:50", {"  checked "}, {"--undo"}},
   };
 }
 
@@ -173,14 +200,22 @@ TEST(Progress, ALongStepAtATerminalShowsItsProgressAndLeavesTheScreenAsWithout) 
   for (const SlowStep& step : slowSteps()) {
     SCOPED_TRACE(step.name);
     ScratchFolder atTerminal, toPipe, quick;
-    for (const ScratchFolder* folder : {&atTerminal, &toPipe, &quick}) step.setUp(folder->path());
+    for (const ScratchFolder* folder : {&atTerminal, &toPipe, &quick}) step.setUp(folder->path(), folder->stateHome());
     // The slow run to a pipe goes on meanwhile: both mostly wait.
-    RunningVask pipedRun =
-        startVask(toPipe.path(), {.environment = {"VASK_SLOW=" + step.slow}, .binary = VASK_FAULTY_BINARY});
+    RunningVask pipedRun = startVask(
+        toPipe.path(), {.environment = {"VASK_SLOW=" + step.slow, "XDG_STATE_HOME=" + toPipe.stateHome().string()},
+                        .arguments = step.arguments,
+                        .binary = VASK_FAULTY_BINARY});
     ASSERT_EQ(write(pipedRun.inputFd, step.input.data(), step.input.size()), static_cast<ssize_t>(step.input.size()));
-    TerminalRun terminal = runAtTerminal(atTerminal.path(), step.input, step.slow);
+    TerminalRun terminal =
+        runAtTerminal(atTerminal.path(), atTerminal.stateHome(), step.input, step.slow, step.arguments);
     VaskRun piped = finishVask(pipedRun);
-    VaskRun today = runVask(quick.path(), step.input);
+    VaskRun today =
+        runVask(quick.path(), step.input,
+                {.environment = {"XDG_STATE_HOME=" + quick.stateHome().string()}, .arguments = step.arguments});
+    terminal.output = withFolderAsWord(terminal.output, atTerminal.path());
+    piped.output = withFolderAsWord(piped.output, toPipe.path());
+    today.output = withFolderAsWord(today.output, quick.path());
     ASSERT_EQ(terminal.status, 0) << terminal.output;
     ASSERT_EQ(piped.status, 0);
 
@@ -205,12 +240,14 @@ TEST(Progress, StepsShorterThanASecondShowNothing) {
   for (const SlowStep& step : slowSteps()) {
     SCOPED_TRACE(step.name);
     ScratchFolder atTerminal, toPipe;
-    step.setUp(atTerminal.path());
-    step.setUp(toPipe.path());
-    TerminalRun terminal = runAtTerminal(atTerminal.path(), step.input, "");
-    VaskRun piped = runVask(toPipe.path(), step.input);
+    step.setUp(atTerminal.path(), atTerminal.stateHome());
+    step.setUp(toPipe.path(), toPipe.stateHome());
+    TerminalRun terminal = runAtTerminal(atTerminal.path(), atTerminal.stateHome(), step.input, "", step.arguments);
+    VaskRun piped =
+        runVask(toPipe.path(), step.input,
+                {.environment = {"XDG_STATE_HOME=" + toPipe.stateHome().string()}, .arguments = step.arguments});
     EXPECT_EQ(terminal.status, 0);
-    EXPECT_EQ(terminal.output, piped.output);
+    EXPECT_EQ(withFolderAsWord(terminal.output, atTerminal.path()), withFolderAsWord(piped.output, toPipe.path()));
   }
 }
 
