@@ -214,6 +214,9 @@ for s in "${SETS[@]}"; do
           echo "$SET $edit undo $SECS $RSS" >>"$RES"
           say "  $SET $edit round $r vask --undo: ${SECS}s ${RSS} KiB"
         fi
+        # vask's record goes after its run, not timed, as the floor's does;
+        # otherwise the next vask run would be timed removing it.
+        [[ $prog == vask ]] && rm -rf "$XDG_STATE_HOME/vask"
       done
     done
   done
