@@ -1,11 +1,11 @@
 #include "editor/put_back.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "dialogue/progress.h"
 #include "dialogue/stops.h"
+#include "editor/copy_showing_progress.h"
 #include "editor/file_lock.h"
 
 namespace vask {
@@ -106,18 +106,11 @@ bool putBackOld(const platform::OpenFile& record, const RecordEntry& entry, File
     case EntryKind::Appended:
       break;
     case EntryKind::WrittenOver: {
-      // A step at a time, so that the progress of a large file moves.
-      constexpr std::uint64_t kStep = 16 << 20;
       startBytesStep(entry.oldLength);
-      for (std::uint64_t done = 0; done < entry.oldLength;) {
-        std::uint64_t copied = 0;
-        if (platform::copyRange(record, entry.payloadAt + done, file.target.file, done,
-                                std::min(kStep, entry.oldLength - done), copied) != platform::CopyOutcome::Done)
-          return false;
-        done += copied;
-        reportDone(done);
-      }
+      std::uint64_t done = 0;
+      const bool copied = copyShowingProgress(record, entry.payloadAt, file.target.file, 0, entry.oldLength, done);
       endStep();
+      if (!copied) return false;
       break;
     }
   }

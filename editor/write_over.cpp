@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dialogue/progress.h"
+#include "editor/copy_showing_progress.h"
 
 namespace vask {
 namespace {
@@ -27,19 +27,9 @@ WriteOverOutcome writeOver(const platform::OpenFile& target, platform::FileExten
 
 WriteOverOutcome writeOverFromFile(const platform::OpenFile& target, platform::FileExtent old,
                                    const platform::OpenFile& source, std::uint64_t length) {
-  // A step at a time, so that the progress of a large file moves.
-  constexpr std::uint64_t kStep = 16 << 20;
   std::uint64_t written = 0;
   return writeOver(target, old, length, [&](std::uint64_t begin, std::uint64_t end) {
-    for (std::uint64_t at = begin; at < end;) {
-      std::uint64_t copied = 0;
-      if (platform::copyRange(source, at, target, at, std::min(kStep, end - at), copied) != platform::CopyOutcome::Done)
-        return false;
-      at += copied;
-      written += copied;
-      reportDone(written);
-    }
-    return true;
+    return copyShowingProgress(source, begin, target, begin, end - begin, written);
   });
 }
 
