@@ -50,7 +50,7 @@ trap 'rm -rf "$TMP"' EXIT
 # vask keeps the record of each run here, never in the user's own state folder.
 export XDG_STATE_HOME=$TMP/state
 PRIS=$TMP/pristine WORK=$TMP/work EXP=$TMP/expected RES=$TMP/results
-need_kib=$(( (QUICK ? 1 : 5) * 1024 * 1024 ))   # largest set x4: pristine, work, expected, temp copies
+need_kib=$(( (QUICK ? 1 : 6) * 1024 * 1024 ))   # largest set x5: pristine, work, expected, temp copies, the record
 (( $(df -k --output=avail "$TMP" | tail -1) > need_kib )) || { echo "not enough free space in /tmp" >&2; exit 1; }
 
 for p in gen runx; do cc -O2 -o "$TMP/$p" "$HERE/$p.c"; done
