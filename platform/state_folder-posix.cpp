@@ -13,6 +13,7 @@
 
 #include "platform/file_access-posix.h"
 #include "platform/raw_files.h"
+#include "platform/raw_state_folder.h"
 #include "platform/state_folder.h"
 
 namespace vask::platform {
@@ -40,8 +41,6 @@ bool isPrivateFolder(int folder, std::string& error) {
 }
 
 }  // namespace
-
-namespace {
 
 StateFolder openStateFolder() {
   StateFolder state;
@@ -80,14 +79,6 @@ StateFolder openStateFolder() {
   OpenFile folder = FileAccess::adopt(at);
   if (!isPrivateFolder(at, state.error)) return state;
   state.folder = std::move(folder);
-  return state;
-}
-
-}  // namespace
-
-const StateFolder& stateFolder() {
-  static StateFolder state;
-  if (!state.folder.isOpen()) state = openStateFolder();
   return state;
 }
 

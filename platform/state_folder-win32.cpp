@@ -5,6 +5,7 @@
 
 #include "platform/file_access-win32.h"
 #include "platform/raw_files.h"
+#include "platform/raw_state_folder.h"
 #include "platform/state_folder.h"
 #include "platform/system_path-win32.h"
 #include "platform/text-win32.h"
@@ -28,8 +29,6 @@ bool isLinkOrNotFolder(DWORD attributes) {
 
 // %LOCALAPPDATA% is the user's own: its permissions already keep other users
 // out, so only a planted link (a reparse point) is looked for.
-namespace {
-
 StateFolder openStateFolder() {
   StateFolder state;
   wchar_t base[32768];
@@ -59,14 +58,6 @@ StateFolder openStateFolder() {
   }
   state.folder = FileAccess::adopt(folder);
   folderPath = path;
-  return state;
-}
-
-}  // namespace
-
-const StateFolder& stateFolder() {
-  static StateFolder state;
-  if (!state.folder.isOpen()) state = openStateFolder();
   return state;
 }
 

@@ -1,0 +1,13 @@
+#pragma once
+// Shared by the platform files only: how each system finds and guards the
+// state folder, beneath the stateFolder() that state_folder.cpp writes once
+// for both.
+#include "platform/state_folder.h"
+
+namespace vask::platform {
+
+// The user's state folder for vask, made when missing; on a failure, its
+// error says why and its folder is not open.
+StateFolder openStateFolder();
+
+}  // namespace vask::platform
