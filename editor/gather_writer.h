@@ -35,11 +35,10 @@ class GatherWriter {
     return written;
   }
 
-  // The last flush: the pieces stay, for kept(). With unwrittenWhenWhole, an
-  // output that never needed a flush is not written at all: it is still whole
-  // in memory, and the caller writes it where it goes.
-  bool flushKeeping(bool unwrittenWhenWhole = false) {
-    if (unwrittenWhenWhole && offset_ == 0 && !failed_) return true;
+  // The last flush. An output that never needed a flush is not written at
+  // all: it is whole in kept(), and the caller writes it where it goes.
+  bool flushKeeping() {
+    if (offset_ == 0 && !failed_) return true;
     return writePending();
   }
   std::span<const std::string_view> kept() const { return pieces_.first(count_); }

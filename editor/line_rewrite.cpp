@@ -135,7 +135,7 @@ class LineRewriter {
 
   IoOutcome finish() {
     output_.put(markerIn(encoding_));
-    return output_.flushKeeping(request_.unwrittenWhenWhole) ? IoOutcome::Done : IoOutcome::WriteFailed;
+    return output_.flushKeeping() ? IoOutcome::Done : IoOutcome::WriteFailed;
   }
 
   // The text, then every byte as it was, then the last piece (whatever
@@ -360,14 +360,9 @@ RewriteOutcome rewriteLines(const platform::OpenFile& source, const platform::Op
   LineRewriter rewriter(request, input, output);
   IoOutcome outcome = rewriter.run();
   RewriteOutcome result{outcome, output.written(), input.nextOffset, {}};
-  std::uint64_t keptBytes = 0;
-  for (std::string_view piece : output.kept()) keptBytes += piece.size();
-  if (outcome == IoOutcome::Done && output.written() == 0 && keptBytes > 0 && request.unwrittenWhenWhole) {
-    result.length = keptBytes;
-    result.written = false;
+  if (outcome == IoOutcome::Done && output.written() == 0) {
     result.newContent = output.kept();
-  } else if (outcome == IoOutcome::Done && keptBytes == result.length) {
-    result.newContent = output.kept();
+    for (std::string_view piece : result.newContent) result.length += piece.size();
   }
   return result;
 }

@@ -41,10 +41,6 @@ struct RewriteRequest {
   // The same fragments for files in UTF-16: [little-endian, big-endian].
   // Without them, a UTF-16 file's lines are compared as bytes.
   const Utf16Fragments* utf16Fragments = nullptr;
-  // A new content that stays whole in memory to the end is not written to the
-  // destination: it is returned as pieces only (newContent), and the caller
-  // writes it where it belongs.
-  bool unwrittenWhenWhole = false;
 };
 
 enum class IoOutcome { Done, ReadFailed, WriteFailed, Interrupted };
@@ -53,11 +49,12 @@ struct RewriteOutcome {
   IoOutcome outcome = IoOutcome::Done;
   std::uint64_t length = 0;        // bytes of the new content
   std::uint64_t sourceLength = 0;  // bytes read from the source
-  // The whole new content as pieces, when it is still all in memory at the
-  // end (a source that fitted in the buffer); empty otherwise. Valid until
-  // the next call, while the buffer and the request's texts are unchanged.
+  // The whole new content as pieces, when it stayed all in memory (a source
+  // that fitted in the buffer): it is then not written to the destination,
+  // and the caller writes it where it goes. Empty when the new content is in
+  // the destination. Valid until the next call, while the buffer and the
+  // request's texts are unchanged.
   std::span<const std::string_view> newContent;
-  bool written = true;  // the new content is in the destination
 };
 
 // The smallest buffer that can hold any line that might still equal one of

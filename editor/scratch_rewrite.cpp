@@ -62,10 +62,8 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
                            const FileOnRecord& onRecord, RewriteRule rule, const InsertLines& insertLines) {
   const platform::OpenFile& scratch = scratchFile();
 
-  RewriteRequest request = requestFor(rule, insertLines);
-  request.unwrittenWhenWhole = true;
-  RewriteOutcome firstPass =
-      rewriteLines(target, scratch, request, rewriteBuffer, static_cast<std::int64_t>(extent.length));
+  RewriteOutcome firstPass = rewriteLines(target, scratch, requestFor(rule, insertLines), rewriteBuffer,
+                                          static_cast<std::int64_t>(extent.length));
   switch (firstPass.outcome) {
     case IoOutcome::Done:
       break;
@@ -77,7 +75,7 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
       stopForSignal();
   }
   const platform::FileExtent old{.length = firstPass.sourceLength, .room = extent.room};
-  if (!firstPass.written) {
+  if (!firstPass.newContent.empty()) {
     // The buffer still holds the file as it was.
     const std::string_view oldContent(rewriteBuffer, static_cast<std::size_t>(firstPass.sourceLength));
     recordOldContent(onRecord, oldContent, digestOf(firstPass.newContent));

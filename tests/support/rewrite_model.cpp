@@ -162,15 +162,23 @@ std::optional<std::string> streamRewrite(const std::string& input, const ModelRe
   RewriteOutcome outcome = rewriteLines(source.file(), destination.file(), request, buffer,
                                         toldSize ? static_cast<std::int64_t>(input.size()) : -1);
   if (outcome.outcome != IoOutcome::Done) return std::nullopt;
+  if (!outcome.newContent.empty()) {
+    // Kept in memory: the destination must be as it was.
+    std::string left(staleContent.size(), '\0');
+    if (platform::sizeOf(destination.file()) != static_cast<std::int64_t>(staleContent.size()) ||
+        platform::readFullyAt(destination.file(), left.data(), left.size(), 0) !=
+            static_cast<std::int64_t>(left.size()) ||
+        left != staleContent)
+      return "the destination was written";
+    std::string inMemory;
+    for (std::string_view piece : outcome.newContent) inMemory += piece;
+    if (inMemory.size() != outcome.length) return "length " + std::to_string(outcome.length) + " of " + inMemory;
+    return inMemory;
+  }
   std::string content(outcome.length, '\0');
   if (platform::readFullyAt(destination.file(), content.data(), content.size(), 0) !=
       static_cast<std::int64_t>(content.size()))
     return std::nullopt;
-  if (!outcome.newContent.empty()) {
-    std::string inMemory;
-    for (std::string_view piece : outcome.newContent) inMemory += piece;
-    if (inMemory != content) return "kept in memory: " + inMemory;
-  }
   return content;
 }
 
