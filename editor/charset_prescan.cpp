@@ -351,6 +351,8 @@ std::optional<std::string_view> charsetOfMeta(std::string_view bytes, std::size_
       needPragma = false;
     }
   }
+  // A tag cut off by the end of the bytes looked at counts for nothing.
+  if (at >= bytes.size()) return std::nullopt;
   if (!needPragma || (*needPragma && !gotPragma)) return std::nullopt;
   return charset;
 }
@@ -386,7 +388,8 @@ std::optional<std::string_view> charsetOfMetaIn(std::string_view bytes) {
       at += 5;
       if (std::optional<std::string_view> charset = charsetOfMeta(bytes, at)) return charset;
     } else if (bytes[at] == '<' && at + 1 < bytes.size() &&
-               (isLetter(bytes[at + 1]) || (bytes[at + 1] == '/' && at + 2 < bytes.size() && isLetter(bytes[at + 2])))) {
+               (isLetter(bytes[at + 1]) ||
+                (bytes[at + 1] == '/' && at + 2 < bytes.size() && isLetter(bytes[at + 2])))) {
       while (at < bytes.size() && !isBlank(bytes[at]) && bytes[at] != '>') ++at;
       while (nextAttribute(bytes, at)) {
       }

@@ -149,7 +149,8 @@ std::string codePointName(unsigned long point) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string name = "U+";
   std::string digits;
-  for (unsigned long rest = point; rest != 0 || digits.size() < 4; rest >>= 4) digits.insert(digits.begin(), kDigits[rest & 0xF]);
+  for (unsigned long rest = point; rest != 0 || digits.size() < 4; rest >>= 4)
+    digits.insert(digits.begin(), kDigits[rest & 0xF]);
   return name + digits;
 }
 
@@ -169,10 +170,10 @@ std::string encodedFor(std::string_view utf8, const std::string& charset, bool p
     if (character.length == 0)  // not reached: the text was found valid UTF-8
       stopProgram(Stop::ConvertFailed, "Cannot convert the text to " + charset + " for " + std::string(name));
     if (!page)
-      stopProgram(Stop::ConvertFailed,
-                  "Cannot write " + codePointName(character.point) + " " +
-                      std::string(utf8.substr(converted.stoppedAt, character.length)) + " into " + std::string(name) +
-                      ": its charset " + charset + " has no such character, and it is no web page");
+      stopProgram(Stop::ConvertFailed, "Cannot write " + codePointName(character.point) + " " +
+                                           std::string(utf8.substr(converted.stoppedAt, character.length)) + " into " +
+                                           std::string(name) + ": its charset " + charset +
+                                           " has no such character, and it is no web page");
     encoded += "&#" + std::to_string(character.point) + ";";
     utf8.remove_prefix(converted.stoppedAt + character.length);
   }
@@ -236,7 +237,8 @@ const FileTexts& typedTexts() { return run.typed; }
 
 FileCharset charsetOfFile(const platform::OpenFile& file, std::string_view name) {
   static char head[kDeclarationReach];
-  std::int64_t got = platform::readFullyAt(file, head, sizeof head, 0);
+  // One read: a file shorter than the reach is read whole by it.
+  std::int64_t got = platform::readAt(file, head, sizeof head, 0);
   if (got < 0) stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
   const std::string_view start(head, static_cast<std::size_t>(got));
   const bool typedInUtf8 = run.typedCharset == kUtf8;

@@ -19,12 +19,15 @@ struct IconvName {
   const char* iconv;
 };
 constexpr IconvName kIconvNames[] = {
-    {"IBM866", "CP866"},           {"ISO-8859-8-I", "ISO-8859-8"}, {"macintosh", "MACINTOSH"},
-    {"windows-874", "CP874"},      {"windows-1250", "CP1250"},     {"windows-1251", "CP1251"},
-    {"windows-1252", "CP1252"},    {"windows-1253", "CP1253"},     {"windows-1254", "CP1254"},
-    {"windows-1255", "CP1255"},    {"windows-1256", "CP1256"},     {"windows-1257", "CP1257"},
-    {"windows-1258", "CP1258"},    {"x-mac-cyrillic", "MAC-CYRILLIC"}, {"Shift_JIS", "CP932"},
-    {"EUC-KR", "CP949"},           {"Big5", "BIG5"},
+    {"IBM866", "CP866"},        {"ISO-8859-8-I", "ISO-8859-8"},
+    {"macintosh", "MACINTOSH"}, {"windows-874", "CP874"},
+    {"windows-1250", "CP1250"}, {"windows-1251", "CP1251"},
+    {"windows-1252", "CP1252"}, {"windows-1253", "CP1253"},
+    {"windows-1254", "CP1254"}, {"windows-1255", "CP1255"},
+    {"windows-1256", "CP1256"}, {"windows-1257", "CP1257"},
+    {"windows-1258", "CP1258"}, {"x-mac-cyrillic", "MAC-CYRILLIC"},
+    {"Shift_JIS", "CP932"},     {"EUC-KR", "CP949"},
+    {"Big5", "BIG5"},
 };
 
 std::string iconvName(std::string_view charset) {
