@@ -29,23 +29,25 @@ struct PageCharset {
 
 const std::vector<PageCharset> kPageCharsets = {
     {"windows-1252", "<html><head><meta charset=\"windows-1252\"></head><body>", "<p>Café – déjà vu</p>",
-     "<p>Größe</p>", "<p>Ende – Schluß</p>", "<p>Caf\xE9 \x96 d\xE9j\xE0 vu</p>", "<p>Gr\xF6\xDF"
-                                                                                    "e</p>",
+     "<p>Größe</p>", "<p>Ende – Schluß</p>", "<p>Caf\xE9 \x96 d\xE9j\xE0 vu</p>",
+     "<p>Gr\xF6\xDF"
+     "e</p>",
      "<p>Ende \x96 Schlu\xDF</p>"},
     {"windows-1251", "<html><head><META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=Windows-1251\">",
      "<p>Привет, мир</p>", "<p>Старый</p>", "<p>Конец</p>", "<p>\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0</p>",
      "<p>\xD1\xF2\xE0\xF0\xFB\xE9</p>", "<p>\xCA\xEE\xED\xE5\xF6</p>"},
     {"ISO-8859-2", "<?xml version=\"1.0\" encoding=\"ISO-8859-2\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">",
-     "<p>Zażółć gęślą jaźń</p>", "<p>Łódź</p>", "<p>Kraków</p>",
-     "<p>Za\xBF\xF3\xB3\xE6 g\xEA\xB6l\xB1 ja\xBC\xF1</p>", "<p>\xA3\xF3"
-                                                            "d\xBC</p>",
+     "<p>Zażółć gęślą jaźń</p>", "<p>Łódź</p>", "<p>Kraków</p>", "<p>Za\xBF\xF3\xB3\xE6 g\xEA\xB6l\xB1 ja\xBC\xF1</p>",
+     "<p>\xA3\xF3"
+     "d\xBC</p>",
      "<p>Krak\xF3w</p>"},
     {"KOI8-R", "<!-- <meta charset=\"utf-8\"> --><meta http-equiv='content-type' content='text/html;charset=koi8-r'>",
      "<p>Съешь же ещё</p>", "<p>Ёлка</p>", "<p>Конец</p>", "<p>\xF3\xDF\xC5\xDB\xD8 \xD6\xC5 \xC5\xDD\xA3</p>",
      "<p>\xB3\xCC\xCB\xC1</p>", "<p>\xEB\xCF\xCE\xC5\xC3</p>"},
     {"Shift_JIS", "<html lang=ja><head><meta charset=shift_jis>", "<p>日本語のテキスト</p>", "<p>古い行</p>",
-     "<p>終わり</p>", "<p>\x93\xFA\x96{\x8C\xEA\x82\xCC\x83"
-                      "e\x83L\x83X\x83g</p>",
+     "<p>終わり</p>",
+     "<p>\x93\xFA\x96{\x8C\xEA\x82\xCC\x83"
+     "e\x83L\x83X\x83g</p>",
      "<p>\x8C\xC3\x82\xA2\x8Ds</p>", "<p>\x8FI\x82\xED\x82\xE8</p>"},
 };
 
@@ -70,8 +72,7 @@ const std::vector<MethodCase> kMethods = {
      [](const PageCharset& c, const std::string& page) { return c.textIn + "\n" + page + "\n" + M; }},
     {"insert in the end", [](const PageCharset& c) { return chooseMethod(2) + typeText(c.text); },
      [](const PageCharset& c, const std::string& page) { return page + "\n" + c.textIn + "\n" + A; }},
-    {"insert into place, typed line",
-     [](const PageCharset& c) { return chooseReplace(c.fragment) + typeText(c.text); },
+    {"insert into place, typed line", [](const PageCharset& c) { return chooseReplace(c.fragment) + typeText(c.text); },
      [](const PageCharset& c, const std::string&) {
        return lines({c.declaration, c.textIn, "<p>mid</p>", c.toIn, "</body></html>"}) + "\n" + M;
      }},
@@ -83,7 +84,8 @@ const std::vector<MethodCase> kMethods = {
      [](const PageCharset& c, const std::string&) {
        return lines({c.declaration, c.textIn, "<p>mid</p>", c.toIn, "</body></html>"}) + "\n" + M;
      }},
-    {"insert into place from/to", [](const PageCharset& c) { return chooseFromTo(c.fragment, c.to) + typeText(c.text); },
+    {"insert into place from/to",
+     [](const PageCharset& c) { return chooseFromTo(c.fragment, c.to) + typeText(c.text); },
      [](const PageCharset& c, const std::string&) {
        return lines({c.declaration, c.textIn, c.toIn, "</body></html>"}) + "\n" + M;
      }},
@@ -115,8 +117,8 @@ TEST(PageCharsets, WhatTheCharsetLacksIsAReferenceInAPageAndAStopElsewhere) {
   {
     ScratchFolder folder;
     writeFile(folder.path() / "a.html", kWindows1252Page);
-    VaskRun run = runVask(folder.path(),
-                          typeFileType("html") + chooseReplace("<p>old</p>") + typeText("<p>Ω → ∞ €</p>") + kRunAndQuit);
+    VaskRun run = runVask(
+        folder.path(), typeFileType("html") + chooseReplace("<p>old</p>") + typeText("<p>Ω → ∞ €</p>") + kRunAndQuit);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(readFile(folder.path() / "a.html"),
               "<html><head><meta charset=\"iso-8859-1\"></head>\n<p>&#937; &#8594; &#8734; \x80</p>\n\n" + M);
@@ -127,8 +129,8 @@ TEST(PageCharsets, WhatTheCharsetLacksIsAReferenceInAPageAndAStopElsewhere) {
     const std::string legacy = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<doc>old</doc>\n";
     writeFile(folder.path() / "a.xml", utf8);
     writeFile(folder.path() / "b.xml", legacy);
-    VaskRun run =
-        runVask(folder.path(), typeFileType("xml") + chooseMethod(1) + typeText("<doc>Цена: 5 € ☃</doc>") + kRunAndQuit);
+    VaskRun run = runVask(folder.path(),
+                          typeFileType("xml") + chooseMethod(1) + typeText("<doc>Цена: 5 € ☃</doc>") + kRunAndQuit);
     EXPECT_EQ(run.status, 2) << run.output;
     EXPECT_NE(run.output.find("\nCannot write U+2603 ☃ into b.xml: its charset windows-1251 has no such character, "
                               "and it is no web page\nError convert text. Program terminated."),
@@ -163,7 +165,8 @@ TEST(PageCharsets, APageWithoutADeclarationInReachIsEditedByteForByte) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     writeFile(folder.path() / "p.html", c.before);
-    VaskRun run = runVask(folder.path(), typeFileType("html") + chooseMethod(1) + typeText("<p>Déjà</p>") + kRunAndQuit);
+    VaskRun run =
+        runVask(folder.path(), typeFileType("html") + chooseMethod(1) + typeText("<p>Déjà</p>") + kRunAndQuit);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(readFile(folder.path() / "p.html"), c.textIn + "\n" + c.before + "\n" + M);
   }
@@ -224,8 +227,8 @@ TEST(PageCharsets, ACharsetTheSystemCannotConvertStopsTheRun) {
   VaskOptions options;
   options.binary = VASK_FAULTY_BINARY;
   options.environment = {"VASK_FAULT=0:22:iconv_open"};
-  VaskRun run = runVask(folder.path(), typeFileType("html") + chooseMethod(1) + typeText("<p>Déjà</p>") + kRunAndQuit,
-                        options);
+  VaskRun run =
+      runVask(folder.path(), typeFileType("html") + chooseMethod(1) + typeText("<p>Déjà</p>") + kRunAndQuit, options);
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.output.find("\nCannot convert the text to windows-1252, the charset of p.html: this system has no "
                             "conversion to it\nError convert text. Program terminated."),
