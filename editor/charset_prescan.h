@@ -7,19 +7,15 @@
 #include <optional>
 #include <string_view>
 
+#include "editor/charset_labels.h"
+
 namespace vask {
 
 // A declaration counts only within this many bytes from the start.
 inline constexpr std::size_t kDeclarationReach = 1024;
 
-// The charset's name as browsers name it ("windows-1252", "Shift_JIS",
-// "UTF-8"), for a label browsers accept, matched as they match it (blanks
-// around it dropped, any case); none for any other label. As in every
-// browser, "latin1", "iso-8859-1" and "us-ascii" are windows-1252.
-std::optional<std::string_view> charsetOfLabel(std::string_view label);
-
 struct Declaration {
-  std::string_view charset;  // as charsetOfLabel names it
+  std::string_view charset;  // as charsetOfLabel names it (charset_labels.h)
   bool page = false;         // the file is a web page: a <meta> says so, or the start holds <html
 };
 
