@@ -1,6 +1,7 @@
 #include "editor/file_charset.h"
 
-#include <deque>
+#include <iterator>
+#include <list>
 #include <optional>
 #include <string>
 
@@ -92,7 +93,10 @@ struct RunCharsets {
   std::string text, replace, from, to;
   FileTexts typed;
   Utf16Fragments typedUtf16[2];
-  std::deque<CharsetEntry> entries;  // entries[i] is FileCharset i + 1
+  // The FileCharset of each is its place, from 1. A list, which neither moves
+  // its entries nor, unlike a deque, allocates before the first is added: it
+  // is made before main, where running out of memory could not be told.
+  std::list<CharsetEntry> entries;
 };
 RunCharsets run;
 
@@ -181,8 +185,11 @@ std::string encodedFor(std::string_view utf8, const std::string& charset, bool p
 
 FileCharset entryFor(std::string_view charset, bool page, std::string_view name) {
   if (charset == kUtf8) page = false;  // holds every character
-  for (std::size_t i = 0; i < run.entries.size(); ++i)
-    if (run.entries[i].charset == charset && run.entries[i].page == page) return static_cast<FileCharset>(i + 1);
+  std::size_t place = 1;
+  for (const CharsetEntry& entry : run.entries) {
+    if (entry.charset == charset && entry.page == page) return static_cast<FileCharset>(place);
+    ++place;
+  }
   CharsetEntry& entry = run.entries.emplace_back();
   entry.charset = charset;
   entry.page = page;
@@ -259,7 +266,10 @@ FileCharset charsetOfFile(const platform::OpenFile& file, std::string_view name)
 }
 
 const FileTexts& textsOf(FileCharset charset) {
-  return charset == kAsTyped ? run.typed : run.entries[charset - 1u].texts;
+  if (charset == kAsTyped) return run.typed;
+  auto entry = run.entries.begin();
+  std::advance(entry, charset - 1);  // a few charsets a run at most
+  return entry->texts;
 }
 
 }  // namespace vask
