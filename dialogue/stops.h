@@ -21,6 +21,7 @@ enum class Stop {
   ChainOutOfRange,  // a chain number above 99
   OutOfMemory,      // an allocation failed (a tight ulimit -v, say)
   InputFailed,      // a read of standard input failed (not its end)
+  ConvertFailed,    // the text cannot be written in a file's charset
 };
 
 struct StopText {
@@ -52,6 +53,8 @@ constexpr StopText stopText(Stop stop) {
       return {"\nOut of memory. Program terminated.", kStatusFileError};
     case Stop::InputFailed:
       return {"Error read input. Program terminated.", kStatusFileError};
+    case Stop::ConvertFailed:
+      return {"Error convert text. Program terminated.", kStatusFileError};
   }
   return {"", kStatusFileError};  // not reached: every stop is listed above
 }

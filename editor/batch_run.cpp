@@ -7,6 +7,7 @@
 #include "dialogue/job_settings.h"
 #include "dialogue/progress.h"
 #include "editor/chain.h"
+#include "editor/file_charset.h"
 #include "editor/file_lock.h"
 #include "editor/file_processor.h"
 #include "editor/run_record.h"
@@ -58,12 +59,27 @@ void announce(std::string_view shownPath) {
   write(jobSettings.workPath);
 }
 
+// The check keeps only so many files open (none on Windows); the charset of
+// one it did not keep is read from the file opened once more.
+FileCharset charsetOfCheckedFile(platform::SearchResult& found, const platform::FoundFile& file,
+                                 const platform::OpenFile& checked) {
+  if (checked.isOpen()) return charsetOfFile(checked, shownPath(found, file));
+  platform::EditTarget target = platform::openFoundFile(found, file);
+  if (target.outcome != platform::EditOpen::Opened)
+    stopProgram(Stop::OpenFailed, Failure::OpenForWriting, shownPath(found, file), target.reason);
+  return charsetOfFile(target.file, shownPath(found, file));
+}
+
 // A read-only file must not stop the run half-way: every file is opened for
 // reading and writing, unchanged, before the first one is edited. As many as
 // the system allows stay open for their turn, which then need no second open.
 // Over thousands of files the check takes a while, so a stop asked for
 // meanwhile ends the run at once, with every file untouched.
-std::vector<platform::OpenFile> checkEveryFileCanBeWritten(platform::SearchResult& found) {
+// Where the texts' charset matters, each file's charset is learned there too,
+// from the file the check opened, so that a text that cannot be written into
+// one stops the run before any file is touched.
+std::vector<platform::OpenFile> checkEveryFileCanBeWritten(platform::SearchResult& found,
+                                                           std::vector<FileCharset>* charsets) {
   std::vector<platform::OpenFile> checked(found.files.size());
   const std::size_t mayKeep = platform::filesTheCheckMayKeepOpen();
   startFilesStep("checked");
@@ -82,6 +98,8 @@ std::vector<platform::OpenFile> checkEveryFileCanBeWritten(platform::SearchResul
       case platform::EditOpen::HeldElsewhere:  // waited for above
         stopProgram(Stop::OpenFailed, Failure::OpenForWriting, shownPath(found, file), target.reason);
     }
+    if (charsets != nullptr && target.outcome == platform::EditOpen::Opened)
+      (*charsets)[index] = charsetOfCheckedFile(found, file, target.file);
     checked[index] = std::move(target.file);
   }
   endStep();
@@ -111,7 +129,7 @@ class RecordedPaths {
   platform::SystemPath folderPath_;
 };
 
-void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) {
+void editFoundFiles(const std::string& pattern, bool charsetsMatter) {
   startFilesStep("found");
   platform::SearchResult found = platform::findMatchingFiles(pattern, [](std::size_t count) { reportDone(count); });
   endStep();
@@ -125,7 +143,9 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
   MethodNeeds needs = needsOf(jobSettings.method);
   if (needs.scratch) prepareScratch();
   std::vector<platform::OpenFile> checked;
-  if (needs.editsFoundFiles) checked = checkEveryFileCanBeWritten(found);
+  // One byte a file, and only when a text is more than ASCII.
+  std::vector<FileCharset> charsets(charsetsMatter && needs.editsFoundFiles ? found.files.size() : 0, kAsTyped);
+  if (needs.editsFoundFiles) checked = checkEveryFileCanBeWritten(found, charsets.empty() ? nullptr : &charsets);
 
   // Two names of one file (a link to another file found, hard links): the
   // file is edited once, under the first name.
@@ -165,7 +185,7 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
         file.folder == 0 ? found.systemFolder
                          : platform::belowFolder(found.systemFolder, found.folders[file.folder].path);
     const FileOnRecord onRecord{recordedPaths.of(file.folder, folder, file.name), target.identity, shown};
-    processFile(target, shown, onRecord, insertLines);
+    processFile(target, shown, onRecord, charsets.empty() ? typedTexts() : textsOf(charsets[index]));
     stopIfInterrupted();
   }
 }
@@ -197,6 +217,7 @@ void runBatch() {
   // Rendered once for the run, for both line-end styles; every file of the
   // run is given these same strings, which lets the scratch file keep one copy.
   const InsertLines insertLines = renderInsertLines(jobSettings.insertText.view());
+  const bool charsetsMatter = startFileCharsets(insertLines);
   startRecord(jobSettings.directory.view(), jobSettings.fileType.view());
 
   switch (jobSettings.method) {
@@ -215,7 +236,7 @@ void runBatch() {
     case EditMethod::InsertIntoPlaceFromFile:
     case EditMethod::InsertFromTo:
     case EditMethod::ReplaceFiles:
-      editFoundFiles(pattern, insertLines);
+      editFoundFiles(pattern, charsetsMatter);
       break;
   }
   endRecord();

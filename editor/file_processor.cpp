@@ -29,7 +29,7 @@ MethodNeeds needsOf(EditMethod method) {
 }
 
 void processFile(platform::EditTarget& target, std::string_view name, const FileOnRecord& onRecord,
-                 const InsertLines& insertLines) {
+                 const FileTexts& texts) {
   std::optional<platform::FileExtent> locked = extentOnceLocked(target, name);
   if (!locked) stopForLastFailure(Stop::OpenFailed, Failure::OpenForWriting, name);
   const platform::FileExtent extent = *locked;
@@ -41,20 +41,20 @@ void processFile(platform::EditTarget& target, std::string_view name, const File
     case EditMethod::CreateChain:  // makes its own files; see createChain
       break;
     case EditMethod::InsertAtBeginning:
-      rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::InsertAtBeginning, insertLines);
+      rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::InsertAtBeginning, texts);
       break;
     case EditMethod::InsertIntoPlace:
     case EditMethod::InsertIntoPlaceFromFile:
-      rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceEqualLines, insertLines);
+      rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceEqualLines, texts);
       break;
     case EditMethod::InsertFromTo:
-      rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceRegion, insertLines);
+      rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceRegion, texts);
       break;
     case EditMethod::InsertAtEnd:
-      appendText(file, extent.length, name, onRecord, insertLines);
+      appendText(file, extent.length, name, onRecord, *texts.insertLines);
       break;
     case EditMethod::ReplaceFiles:
-      overwriteFile(file, extent, name, onRecord, insertLines);
+      overwriteFile(file, extent, name, onRecord, *texts.insertLines);
       break;
   }
   endStep();

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "dialogue/job_settings.h"
-#include "editor/line_end_style.h"
+#include "editor/file_charset.h"
 #include "editor/run_record.h"
 #include "platform/files.h"
 
@@ -18,10 +18,10 @@ MethodNeeds needsOf(EditMethod method);
 
 // Applies jobSettings.method to one found file, open for reading and writing
 // (only for the methods that edit found files); name is how messages call it,
-// onRecord how the run's record names it, insertLines the text to insert,
-// rendered once for the run. The file is locked while it is edited and closed
+// onRecord how the run's record names it, texts the text to insert and the
+// fragments, in the file's charset, worked out once for the run. The file is locked while it is edited and closed
 // once written. A failure ends the process.
 void processFile(platform::EditTarget& target, std::string_view name, const FileOnRecord& onRecord,
-                 const InsertLines& insertLines);
+                 const FileTexts& texts);
 
 }  // namespace vask

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "dialogue/job_settings.h"
 #include "dialogue/progress.h"
 #include "dialogue/stops.h"
 #include "editor/write_back.h"
@@ -12,40 +11,22 @@ namespace {
 
 char rewriteBuffer[kRewriteBufferSize];
 
-// The fragments as files in UTF-16 hold them, for both byte orders: worked
-// out again only when the fragments differ from the last ones (once a run),
-// not for each file.
-const Utf16Fragments* utf16FragmentsFor(const RewriteRequest& request) {
-  static std::string replace, from, to;
-  static Utf16Fragments fragments[2];
-  static bool ready = false;
-  if (!ready || replace != request.replaceFragment || from != request.fromFragment || to != request.toFragment) {
-    replace = request.replaceFragment;
-    from = request.fromFragment;
-    to = request.toFragment;
-    for (Utf16Order order : {Utf16Order::LittleEndian, Utf16Order::BigEndian})
-      fragments[order == Utf16Order::BigEndian] = utf16FragmentsOf(replace, from, to, order);
-    ready = true;
-  }
-  return fragments;
-}
-
-RewriteRequest requestFor(RewriteRule rule, const InsertLines& insertLines) {
+RewriteRequest requestFor(RewriteRule rule, const FileTexts& texts) {
   RewriteRequest request;
   request.rule = rule;
-  request.insertLines = &insertLines;
+  request.insertLines = texts.insertLines;
   switch (rule) {
     case RewriteRule::InsertAtBeginning:
       break;
     case RewriteRule::ReplaceEqualLines:
-      request.replaceFragment = jobSettings.replaceFragment.view();
+      request.replaceFragment = texts.replaceFragment;
       break;
     case RewriteRule::ReplaceRegion:
-      request.fromFragment = jobSettings.fromFragment.view();
-      request.toFragment = jobSettings.toFragment.view();
+      request.fromFragment = texts.fromFragment;
+      request.toFragment = texts.toFragment;
       break;
   }
-  request.utf16Fragments = utf16FragmentsFor(request);
+  request.utf16Fragments = texts.utf16Fragments;
   return request;
 }
 
@@ -58,8 +39,8 @@ RewriteRequest requestFor(RewriteRule rule, const InsertLines& insertLines) {
 // file is streamed to the scratch file beside the record first, which the
 // record names while that file is copied over the file.
 void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
-                           const FileOnRecord& onRecord, RewriteRule rule, const InsertLines& insertLines) {
-  RewriteRequest request = requestFor(rule, insertLines);
+                           const FileOnRecord& onRecord, RewriteRule rule, const FileTexts& texts) {
+  RewriteRequest request = requestFor(rule, texts);
   request.edits = &beginRewriteEntry(onRecord, extent.length);
   const platform::OpenFile& scratch = streamScratch();
 

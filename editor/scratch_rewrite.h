@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "editor/line_end_style.h"
+#include "editor/file_charset.h"
 #include "editor/line_rewrite.h"
 #include "editor/run_record.h"
 #include "platform/files.h"
@@ -19,8 +19,9 @@ inline constexpr std::size_t kRewriteBufferSize = 1 << 20;
 // into the scratch file; the new content is then written over the file from
 // memory when the file fitted in the buffer, or copied back from the scratch
 // file. extent: the file's, as seen under its lock. The old content goes to the
-// run's record before the file is touched.
+// run's record before the file is touched. texts: the text and fragments in
+// the file's charset.
 void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
-                           const FileOnRecord& onRecord, RewriteRule rule, const InsertLines& insertLines);
+                           const FileOnRecord& onRecord, RewriteRule rule, const FileTexts& texts);
 
 }  // namespace vask

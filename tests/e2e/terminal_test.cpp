@@ -10,9 +10,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <locale.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/scripts.h"
 #include "tests/support/vask_process.h"
@@ -53,7 +56,7 @@ struct TerminalSession {
   std::size_t searchFrom = 0;  // output before this has been waited for already
 
   explicit TerminalSession(const std::filesystem::path& folder, Input from = Input::Pipe,
-                           Group group = Group::Foreground) {
+                           Group group = Group::Foreground, const char* locale = nullptr) {
     int pipeEnds[2];
     EXPECT_EQ(pipe(pipeEnds), 0);
     pid = forkpty(&terminal, nullptr, nullptr, nullptr);
@@ -64,6 +67,7 @@ struct TerminalSession {
       if (chdir(folder.c_str()) != 0) _exit(127);
       // The test's own state folder: its records never meet the developer's.
       if (!currentStateHome().empty()) setenv("XDG_STATE_HOME", currentStateHome().c_str(), 1);
+      if (locale != nullptr) setenv("LC_ALL", locale, 1);
       if (group == Group::Background) runInBackgroundGroup();
       execl(VASK_BINARY, "vask", static_cast<char*>(nullptr));
       _exit(127);
@@ -263,6 +267,53 @@ TEST(TerminalLines, ValueThatMayHaveBeenCutIsRefused) {
   session.press("n\n");
   ASSERT_TRUE(session.waitFor("Data incorrect. Program terminated."));
   EXPECT_EQ(session.status(), 0);
+}
+
+// What is typed at a terminal is in the locale's charset: in an ISO-8859-1
+// locale "é" is the one byte E9, which reaches each file in its own charset,
+// and an undeclared file as it was typed unless the file is valid UTF-8.
+TEST(TerminalCharset, TextTypedInALatin1LocaleReachesEachFileInItsCharset) {
+  VASK_SKIP_UNDER_WINE("a pseudo-terminal");
+  constexpr const char* kLocale = "en_US.ISO-8859-1";
+  locale_t installed = newlocale(LC_CTYPE_MASK, kLocale, static_cast<locale_t>(nullptr));
+  if (installed == static_cast<locale_t>(nullptr))
+    GTEST_SKIP() << "the locale " << kLocale << " is not installed (.ci/run makes it with localedef)";
+  freelocale(installed);
+  struct File {
+    const char* name;
+    std::string before;
+    std::string textIn;
+  };
+  const std::vector<File> files = {
+      {"a.html", "<meta charset=\"utf-8\">\n", "<p>Caf\xC3\xA9</p>"},
+      {"b.html", "<meta charset=\"windows-1252\">\n", "<p>Caf\xE9</p>"},
+      {"c.html", "<meta charset=\"koi8-r\">\n", "<p>Caf&#233;</p>"},
+      {"d.html", "<p>\xFC</p>\n", "<p>Caf\xE9</p>"},
+      {"e.html", "<p>\xC3\xBC</p>\n", "<p>Caf\xC3\xA9</p>"},
+  };
+  ScratchFolder folder;
+  for (const File& file : files) writeFile(folder.path() / file.name, file.before);
+  TerminalSession session(folder.path(), Input::Terminal, Group::Foreground, kLocale);
+  ASSERT_TRUE(session.waitFor("5. Add/Change files"));
+  session.press("1\nhtml\n\n");
+  ASSERT_TRUE(session.waitFor("5. Add/Change files"));
+  session.press("3\n1\n");
+  ASSERT_TRUE(session.waitFor("5. Add/Change files"));
+  session.press("4\n1\n");
+  ASSERT_TRUE(session.waitFor("ENTER:\r\n"));
+  session.press("<p>Caf\xE9</p>\n\n");
+  ASSERT_TRUE(session.waitFor("5. Add/Change files"));
+  session.press("5\ny\n");
+  ASSERT_TRUE(session.waitFor("Press enter to exit"));
+  session.press("\n");
+  ASSERT_TRUE(session.waitFor("5. Add/Change files"));
+  session.press("~\n");
+  ASSERT_TRUE(session.waitFor("Have a nice day!"));
+  EXPECT_EQ(session.status(), 0);
+  for (const File& file : files) {
+    SCOPED_TRACE(file.name);
+    EXPECT_EQ(readFile(folder.path() / file.name), file.textIn + "\n" + file.before + "\n" + kMarker);
+  }
 }
 
 }  // namespace

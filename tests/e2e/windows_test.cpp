@@ -343,10 +343,13 @@ TEST(WindowsKeyPause, WaitsForOneUnechoedKeyAtTheConsole) {
   EXPECT_NE(shownText(console.screen).find("Haveaniceday!"), std::string::npos) << shownText(console.screen);
 }
 
-TEST(WindowsConsole, TypedTextReachesTheFileAsUtf8) {
-  // The console is read as UTF-16 and turned into UTF-8, whatever its code page.
+TEST(WindowsConsole, TypedTextIsUtf8AndReachesEachFileInItsCharset) {
+  // The console is read as UTF-16 and turned into UTF-8, whatever its code
+  // page; a page that declares windows-1252 gets it in windows-1252.
   ScratchFolder folder;
   writeFile(folder.path() / "f.txt", "x\n");
+  const std::string page = "<meta charset=\"windows-1252\">\n";
+  writeFile(folder.path() / "p.txt", page);
   ConsoleSession console(folder.path());
   const std::string text =
       "\xC3\xBC"
@@ -362,6 +365,10 @@ TEST(WindowsConsole, TypedTextReachesTheFileAsUtf8) {
   console.type("~\r");
   EXPECT_EQ(console.status(), 0);
   EXPECT_EQ(readFile(folder.path() / "f.txt"), text + "\nx\n\n" + kMarker);
+  EXPECT_EQ(readFile(folder.path() / "p.txt"),
+            "\xFC"
+            "ber \x80 &#128196;\n" +
+                page + "\n" + kMarker);
 }
 
 // Each file open takes Wine about 2 ms, so the check of 1,500 files lasts

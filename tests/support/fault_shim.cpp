@@ -38,6 +38,7 @@
 // Reads of standard input are not counted, so a sweep over N is the same
 // from run to run.
 #include <fcntl.h>
+#include <iconv.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -70,6 +71,7 @@ int __real_mkostemp(char* name, int flags);
 int __real_unlink(const char* path);
 int __real_unlinkat(int folder, const char* path, int flags);
 int __real_mkdirat(int folder, const char* path, mode_t mode);
+iconv_t __real_iconv_open(const char* to, const char* from);
 }
 
 namespace {
@@ -358,6 +360,11 @@ int __wrap_unlink(const char* path) {
 int __wrap_unlinkat(int folder, const char* path, int flags) {
   if (failsNow("unlinkat")) return -1;
   return __real_unlinkat(folder, path, flags);
+}
+
+iconv_t __wrap_iconv_open(const char* to, const char* from) {
+  if (failsNow("iconv_open")) return reinterpret_cast<iconv_t>(-1);
+  return __real_iconv_open(to, from);
 }
 
 int __wrap_mkdirat(int folder, const char* path, mode_t mode) {

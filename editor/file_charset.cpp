@@ -1,0 +1,275 @@
+#include "editor/file_charset.h"
+
+#include <iterator>
+#include <list>
+#include <optional>
+#include <string>
+
+#include "dialogue/byte_order_mark.h"
+#include "dialogue/job_settings.h"
+#include "dialogue/stops.h"
+#include "dialogue/utf16.h"
+#include "editor/charset_prescan.h"
+#include "platform/charset.h"
+#include "platform/utf8_sequence.h"
+
+namespace vask {
+namespace {
+
+constexpr std::string_view kUtf8 = "UTF-8";
+
+// Whether bytes are valid UTF-8 (no surrogates, no long forms), fed in
+// pieces: a sequence may be cut between two.
+class Utf8Check {
+ public:
+  void feed(std::string_view bytes) {
+    for (char c : bytes) {
+      const unsigned char b = static_cast<unsigned char>(c);
+      if (need_ == 0) {
+        if (b < 0x80) continue;
+        low_ = 0x80;
+        high_ = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+          need_ = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+          need_ = 2;
+          if (b == 0xE0) low_ = 0xA0;
+          if (b == 0xED) high_ = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+          need_ = 3;
+          if (b == 0xF0) low_ = 0x90;
+          if (b == 0xF4) high_ = 0x8F;
+        } else {
+          valid_ = false;
+          return;
+        }
+      } else {
+        if (b < low_ || b > high_) {
+          valid_ = false;
+          return;
+        }
+        low_ = 0x80;
+        high_ = 0xBF;
+        --need_;
+      }
+    }
+  }
+  bool valid() const { return valid_; }
+  bool endsValid() const { return valid_ && need_ == 0; }
+
+ private:
+  int need_ = 0;
+  unsigned char low_ = 0x80, high_ = 0xBF;
+  bool valid_ = true;
+};
+
+bool isValidUtf8(std::string_view bytes) {
+  Utf8Check check;
+  check.feed(bytes);
+  return check.endsValid();
+}
+
+bool isAscii(std::string_view bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// The texts one charset's files get, worked out once a run; never moved, so
+// that what a file is given stays where it is for the whole run.
+struct CharsetEntry {
+  std::string charset;
+  bool page = false;
+  InsertLines lines;
+  std::string replace, from, to;
+  Utf16Fragments utf16[2];
+  FileTexts texts;
+};
+
+struct RunCharsets {
+  bool matter = false;
+  std::string typedCharset;  // empty: unknown
+  // The method's texts in UTF-8, the form every conversion starts from.
+  std::string text, replace, from, to;
+  FileTexts typed;
+  Utf16Fragments typedUtf16[2];
+  // The FileCharset of each is its place, from 1. A list, which neither moves
+  // its entries nor, unlike a deque, allocates before the first is added: it
+  // is made before main, where running out of memory could not be told.
+  std::list<CharsetEntry> entries;
+};
+RunCharsets run;
+
+void setUtf16Fragments(Utf16Fragments (&fragments)[2], std::string_view replace, std::string_view from,
+                       std::string_view to) {
+  for (Utf16Order order : {Utf16Order::LittleEndian, Utf16Order::BigEndian})
+    fragments[order == Utf16Order::BigEndian] = utf16FragmentsOf(replace, from, to, order);
+}
+
+// Which of the typed values the method puts into files or compares lines with.
+struct UsedTexts {
+  bool text = false, replace = false, fromTo = false;
+};
+UsedTexts usedBy(EditMethod method) {
+  switch (method) {
+    case EditMethod::None:
+    case EditMethod::CreateChain:  // new files, which have no charset of their own yet
+      return {};
+    case EditMethod::InsertAtBeginning:
+    case EditMethod::InsertAtEnd:
+    case EditMethod::ReplaceFiles:
+      return {.text = true};
+    case EditMethod::InsertIntoPlace:
+    case EditMethod::InsertIntoPlaceFromFile:
+      return {.text = true, .replace = true};
+    case EditMethod::InsertFromTo:
+      return {.text = true, .fromTo = true};
+  }
+  return {};
+}
+
+// The charset the typed values are in, and the values in UTF-8; empty when
+// it is not known, or when they are not valid in it.
+std::string typedCharsetOf(const UsedTexts& used) {
+  auto allValid = [&] {
+    return (!used.text || isValidUtf8(run.text)) && (!used.replace || isValidUtf8(run.replace)) &&
+           (!used.fromTo || (isValidUtf8(run.from) && isValidUtf8(run.to)));
+  };
+  const platform::TypedCharsets typed = platform::typedCharsets();
+  std::string charset = typed.atTerminal ? typed.terminal : allValid() ? std::string(kUtf8) : typed.redirected;
+  // A locale that says nothing (POSIX's C locale) leaves UTF-8 the one
+  // reading that can be told from the bytes.
+  if (charset.empty() && allValid()) charset = kUtf8;
+  if (charset == kUtf8) return allValid() ? charset : std::string();
+  for (std::string* value : {&run.text, &run.replace, &run.from, &run.to}) {
+    platform::Conversion converted = platform::convertText(charset, kUtf8, *value);
+    if (converted.outcome != platform::ConversionOutcome::Done) return std::string();
+    *value = std::move(converted.text);
+  }
+  return charset;
+}
+
+std::string codePointName(unsigned long point) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string name = "U+";
+  std::string digits;
+  for (unsigned long rest = point; rest != 0 || digits.size() < 4; rest >>= 4)
+    digits.insert(digits.begin(), kDigits[rest & 0xF]);
+  return name + digits;
+}
+
+// utf8 in the charset. A character it has no place for becomes a numeric
+// character reference in a page, which browsers read whatever the charset,
+// and stops the run in any other file.
+std::string encodedFor(std::string_view utf8, const std::string& charset, bool page, std::string_view name) {
+  std::string encoded;
+  for (;;) {
+    platform::Conversion converted = platform::convertText(kUtf8, charset, utf8);
+    if (converted.outcome == platform::ConversionOutcome::Unsupported)
+      stopProgram(Stop::ConvertFailed, "Cannot convert the text to " + charset + ", the charset of " +
+                                           std::string(name) + ": this system has no conversion to it");
+    encoded += converted.text;
+    if (converted.outcome == platform::ConversionOutcome::Done) return encoded;
+    platform::Utf8Sequence character = platform::utf8SequenceAt(utf8, converted.stoppedAt);
+    if (character.length == 0)  // not reached: the text was found valid UTF-8
+      stopProgram(Stop::ConvertFailed, "Cannot convert the text to " + charset + " for " + std::string(name));
+    if (!page)
+      stopProgram(Stop::ConvertFailed, "Cannot write " + codePointName(character.point) + " " +
+                                           std::string(utf8.substr(converted.stoppedAt, character.length)) + " into " +
+                                           std::string(name) + ": its charset " + charset +
+                                           " has no such character, and it is no web page");
+    encoded += "&#" + std::to_string(character.point) + ";";
+    utf8.remove_prefix(converted.stoppedAt + character.length);
+  }
+}
+
+FileCharset entryFor(std::string_view charset, bool page, std::string_view name) {
+  if (charset == kUtf8) page = false;  // holds every character
+  std::size_t place = 1;
+  for (const CharsetEntry& entry : run.entries) {
+    if (entry.charset == charset && entry.page == page) return static_cast<FileCharset>(place);
+    ++place;
+  }
+  CharsetEntry& entry = run.entries.emplace_back();
+  entry.charset = charset;
+  entry.page = page;
+  const std::string text = charset == kUtf8 ? run.text : encodedFor(run.text, entry.charset, page, name);
+  entry.replace = charset == kUtf8 ? run.replace : encodedFor(run.replace, entry.charset, page, name);
+  entry.from = charset == kUtf8 ? run.from : encodedFor(run.from, entry.charset, page, name);
+  entry.to = charset == kUtf8 ? run.to : encodedFor(run.to, entry.charset, page, name);
+  entry.lines = renderInsertLines(text);
+  setUtf16Fragments(entry.utf16, entry.replace, entry.from, entry.to);
+  entry.texts = {&entry.lines, entry.replace, entry.from, entry.to, entry.utf16};
+  return static_cast<FileCharset>(run.entries.size());
+}
+
+// Only a run typed in another charset than UTF-8 needs to know whether a
+// file with no mark and no declaration is UTF-8, and that takes its whole
+// content.
+bool restIsValidUtf8(const platform::OpenFile& file, std::string_view name, Utf8Check& check, std::uint64_t from) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  static char chunk[kChunk];
+  for (std::uint64_t offset = from; check.valid();) {
+    std::int64_t got = platform::readFullyAt(file, chunk, kChunk, offset);
+    if (got < 0) stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
+    check.feed({chunk, static_cast<std::size_t>(got)});
+    if (static_cast<std::size_t>(got) < kChunk) break;
+    offset += static_cast<std::uint64_t>(got);
+  }
+  return check.endsValid();
+}
+
+}  // namespace
+
+bool startFileCharsets(const InsertLines& typedLines) {
+  run.entries.clear();
+  run.text = jobSettings.insertText.view();
+  run.replace = jobSettings.replaceFragment.view();
+  run.from = jobSettings.fromFragment.view();
+  run.to = jobSettings.toFragment.view();
+  setUtf16Fragments(run.typedUtf16, run.replace, run.from, run.to);
+  run.typed = {&typedLines, jobSettings.replaceFragment.view(), jobSettings.fromFragment.view(),
+               jobSettings.toFragment.view(), run.typedUtf16};
+  const UsedTexts used = usedBy(jobSettings.method);
+  const bool ascii = (!used.text || isAscii(run.text)) && (!used.replace || isAscii(run.replace)) &&
+                     (!used.fromTo || (isAscii(run.from) && isAscii(run.to)));
+  run.matter = false;
+  if (ascii) return false;
+  run.typedCharset = typedCharsetOf(used);
+  run.matter = !run.typedCharset.empty();
+  return run.matter;
+}
+
+const FileTexts& typedTexts() { return run.typed; }
+
+FileCharset charsetOfFile(const platform::OpenFile& file, std::string_view name) {
+  static char head[kDeclarationReach];
+  // One read: a file shorter than the reach is read whole by it.
+  std::int64_t got = platform::readAt(file, head, sizeof head, 0);
+  if (got < 0) stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
+  const std::string_view start(head, static_cast<std::size_t>(got));
+  const bool typedInUtf8 = run.typedCharset == kUtf8;
+  if (start.starts_with(kByteOrderMark) || utf16OrderOf(start))
+    return typedInUtf8 ? kAsTyped : entryFor(kUtf8, false, name);
+  if (std::optional<Declaration> declared = declarationIn(start)) {
+    if (declared->charset == run.typedCharset) return kAsTyped;
+    return entryFor(declared->charset, declared->page, name);
+  }
+  // Undeclared: UTF-8 when it is valid UTF-8, else unknown, edited byte for
+  // byte. Text typed in UTF-8 goes into either as it is.
+  if (typedInUtf8) return kAsTyped;
+  Utf8Check check;
+  check.feed(start);
+  if (start.size() < sizeof head ? !check.endsValid() : !restIsValidUtf8(file, name, check, sizeof head))
+    return kAsTyped;
+  return entryFor(kUtf8, false, name);
+}
+
+const FileTexts& textsOf(FileCharset charset) {
+  if (charset == kAsTyped) return run.typed;
+  auto entry = run.entries.begin();
+  std::advance(entry, charset - 1);  // a few charsets a run at most
+  return entry->texts;
+}
+
+}  // namespace vask

@@ -1,0 +1,102 @@
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/charset.h"
+
+namespace vask::platform {
+namespace {
+
+// iconv's names where they are not the browsers' own. Shift_JIS and EUC-KR
+// are what browsers mean by them, Microsoft's supersets: glibc's strict
+// SHIFT_JIS would read a backslash as a yen sign.
+struct IconvName {
+  std::string_view browsers;
+  const char* iconv;
+};
+constexpr IconvName kIconvNames[] = {
+    {"IBM866", "CP866"},        {"ISO-8859-8-I", "ISO-8859-8"},
+    {"macintosh", "MACINTOSH"}, {"windows-874", "CP874"},
+    {"windows-1250", "CP1250"}, {"windows-1251", "CP1251"},
+    {"windows-1252", "CP1252"}, {"windows-1253", "CP1253"},
+    {"windows-1254", "CP1254"}, {"windows-1255", "CP1255"},
+    {"windows-1256", "CP1256"}, {"windows-1257", "CP1257"},
+    {"windows-1258", "CP1258"}, {"x-mac-cyrillic", "MAC-CYRILLIC"},
+    {"Shift_JIS", "CP932"},     {"EUC-KR", "CP949"},
+    {"Big5", "BIG5"},
+};
+
+std::string iconvName(std::string_view charset) {
+  for (const IconvName& name : kIconvNames)
+    if (name.browsers == charset) return name.iconv;
+  return std::string(charset);
+}
+
+bool isUtf8Name(std::string_view name) {
+  return name == "UTF-8" || name == "utf-8" || name == "UTF8" || name == "utf8";
+}
+
+// The C locale's names for ASCII: a locale that says nothing about the bytes.
+bool isAsciiName(std::string_view name) {
+  return name == "ANSI_X3.4-1968" || name == "ASCII" || name == "US-ASCII" || name == "646";
+}
+
+}  // namespace
+
+Conversion convertText(std::string_view from, std::string_view to, std::string_view text) {
+  Conversion result;
+  iconv_t converter = iconv_open(iconvName(to).c_str(), iconvName(from).c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) return result;
+  result.outcome = ConversionOutcome::Done;
+  // Room for the longest a character may become; grown when that was short.
+  std::string out(4 * text.size() + 16, '\0');
+  char* in = const_cast<char*>(text.data());
+  std::size_t inLeft = text.size();
+  std::size_t used = 0;
+  for (bool flushing = false;;) {
+    char* outAt = out.data() + used;
+    std::size_t outLeft = out.size() - used;
+    std::size_t done = flushing ? iconv(converter, nullptr, nullptr, &outAt, &outLeft)
+                                : iconv(converter, &in, &inLeft, &outAt, &outLeft);
+    used = static_cast<std::size_t>(outAt - out.data());
+    if (done != static_cast<std::size_t>(-1)) {
+      if (flushing) break;
+      flushing = true;  // a stateful charset's return to its first state
+      continue;
+    }
+    if (errno == E2BIG) {
+      out.resize(2 * out.size());
+      continue;
+    }
+    // EILSEQ: a character with no place in to, or invalid in from; EINVAL:
+    // a sequence cut short at the end.
+    result.outcome = ConversionOutcome::Stopped;
+    result.stoppedAt = text.size() - inLeft;
+    break;
+  }
+  iconv_close(converter);
+  out.resize(used);
+  result.text = std::move(out);
+  return result;
+}
+
+TypedCharsets typedCharsets() {
+  TypedCharsets charsets;
+  // The environment's locale, looked at without making it the process's:
+  // messages, in the system's words, stay as they are.
+  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  std::string name = locale == static_cast<locale_t>(nullptr) ? std::string() : nl_langinfo_l(CODESET, locale);
+  if (locale != static_cast<locale_t>(nullptr)) freelocale(locale);
+  if (isUtf8Name(name)) name = "UTF-8";
+  if (isAsciiName(name)) name.clear();
+  charsets.atTerminal = isatty(STDIN_FILENO) == 1;
+  charsets.terminal = name;
+  charsets.redirected = name;
+  return charsets;
+}
+
+}  // namespace vask::platform
