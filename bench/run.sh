@@ -83,7 +83,7 @@ say() { echo "$*" >&2; }
 fail() { printf '\n!!!!!!!! BENCH FAILURE: %s\n' "$*" >&2; exit 1; }
 reset_work() { mkdir -p "$WORK"; cp -r "$PRIS/." "$WORK/"; sync; }
 # bytes_in PATH...: the total size of the regular files under PATH (0 if none).
-bytes_in() { find "$@" -type f -printf '%s\n' 2>/dev/null | awk '{ n += $1 } END { printf "%d\n", n }'; }
+bytes_in() { { find "$@" -type f -printf '%s\n' 2>/dev/null || true; } | awk '{ n += $1 } END { printf "%d\n", n }'; }
 
 # spread FOLDER: its files moved into 10 x 10 x 10 folders, three levels deep,
 # the same file always to the same folder.
