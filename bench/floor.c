@@ -9,19 +9,22 @@
  * ftruncate it to the new length.
  * The file is never opened with O_TRUNC, truncated to zero or renamed.
  *
- * Built with -DONE_PASS it is the floor of vask's own design: each file is
- * locked (flock) while it is edited, and its old content is appended to a
- * record file, RECORD (SCRATCH with ".record" added, kept when the program
- * ends, as a record is), before the file is touched. A file that fits in the
- * buffer is read once (its size says where it ends), its old content written
- * to RECORD with a short entry line in one write, and its new content once
- * over the file from memory, then the file cut when it shrank. A larger file
- * takes the two-pass path above, its old content copied to RECORD inside the
- * kernel (copy_file_range) first.
+ * Built with -DPHYSICAL it is the physical floor: a file that fits in the
+ * buffer is read once (its size says where it ends) and its new content
+ * written once, over itself from memory, then cut when it shrank; no lock
+ * and no copy anywhere. Larger files take the two-pass path above.
  *
- * Built with -DPHYSICAL it is the physical floor: a file that fits is read
- * once and written once, over itself from memory, with no lock and no copy
- * anywhere; larger files take the two-pass path.
+ * Built with -DONE_PASS it is the floor of vask's own design: the physical
+ * floor, plus a record of what the run takes out of each file, kept when
+ * the program ends as a record is. RECORD (SCRATCH with ".record" added)
+ * starts with what the run puts in (the text and the marker, once a run);
+ * then, before a file is touched, its entry goes to RECORD in one write
+ * appended at its end: a line with the file's name, identity and old length,
+ * and for replace each removed line, with its line end, after a line giving
+ * where it was and its length. The old content is never copied: it is
+ * rebuilt from the new content and the entry. An entry larger than its 64
+ * KiB buffer (a large file with many lines replaced) goes out in 64 KiB
+ * writes, all of them before the file is written.
  *
  * Edit rules (E = the file's line end style: that of its first line end,
  * CR LF when it has none):
@@ -37,9 +40,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #ifndef BUF
@@ -94,54 +95,71 @@ static void put(const char *p, size_t n)
     }
 }
 
+#ifdef ONE_PASS
+#define REC (64 << 10)
+static int rfd;              /* the record */
+static off_t rpos;           /* its length */
+static char rec[REC];        /* the entry being made */
+static size_t rlen;
+
+/* The entry made so far, appended to the record: before the file is written. */
+static void rec_flush(void)
+{
+    pwrite_all(rfd, rec, rlen, rpos);
+    rpos += (off_t)rlen;
+    rlen = 0;
+}
+
+static void rec_put(const char *p, size_t n)
+{
+    while (n) {
+        if (rlen == REC) rec_flush();
+        size_t k = REC - rlen < n ? REC - rlen : n;
+        memcpy(rec + rlen, p, k);
+        rlen += k; p += k; n -= k;
+    }
+}
+
+static void rec_entry(const char *dir, const char *name, const struct stat *st)
+{
+    char line[4200];
+    int k = snprintf(line, sizeof line, "E %s/%s %llu %llu %lld\n", dir, name,
+                     (unsigned long long)st->st_dev, (unsigned long long)st->st_ino,
+                     (long long)st->st_size);
+    if (k < 0 || (size_t)k >= sizeof line) { fprintf(stderr, "floor: name too long\n"); exit(1); }
+    rec_put(line, (size_t)k);
+}
+
+/* A line taken out: where it was in the old file, its length, its bytes. */
+static void rec_removed(off_t at, const char *p, size_t n)
+{
+    char line[64];
+    int k = snprintf(line, sizeof line, "r %lld %zu\n", (long long)at, n);
+    rec_put(line, (size_t)k);
+    rec_put(p, n);
+}
+#define REMOVED(at, p, n) rec_removed(at, p, n)
+#define BEFORE_WRITE() rec_flush()
+#else
+#define REMOVED(at, p, n) ((void)(at), (void)(p), (void)(n))
+#define BEFORE_WRITE() ((void)0)
+#endif
+
 #if defined ONE_PASS || defined PHYSICAL
 #define FITS_IN_ONE_PASS 1
 /* The new content [p, p + n), over the file from memory. */
 static void write_both(int fd, const char *p, size_t n, off_t old)
 {
+    BEFORE_WRITE();
     pwrite_all(fd, p, n, 0);
     if ((off_t)n < old && ftruncate(fd, (off_t)n) < 0) die("ftruncate");
 }
 #endif
 
-#ifdef ONE_PASS
-static int rfd;              /* the record */
-static off_t rpos;           /* its length */
-
-/* An entry line, then the old content [p, p + n), in one write. */
-static void record_old(const char *p, size_t n)
-{
-    char line[64];
-    int k = snprintf(line, sizeof line, "E %zu\n", n);
-    struct iovec v[2] = {{line, (size_t)k}, {(void *)p, n}};
-    size_t want = (size_t)k + n;
-    ssize_t w = pwritev(rfd, v, 2, rpos);
-    if (w < 0 || (size_t)w != want) die("pwritev record");
-    rpos += (off_t)want;
-}
-
-/* A file that does not fit: an entry line, then its old content copied. */
-static void record_copy(int fd, off_t size)
-{
-    char line[64];
-    int k = snprintf(line, sizeof line, "E %lld\n", (long long)size);
-    pwrite_all(rfd, line, (size_t)k, rpos);
-    rpos += k;
-    loff_t from = 0, to = rpos;
-    for (off_t left = size; left > 0;) {
-        ssize_t c = copy_file_range(fd, &from, rfd, &to, (size_t)left, 0);
-        if (c <= 0) die("copy_file_range");
-        left -= c;
-    }
-    rpos += size;
-}
-#else
-static void record_old(const char *p, size_t n) { (void)p; (void)n; }
-#endif
-
 /* Copy scratch [start, end) over the file, then cut the file to that length. */
 static void copy_back(int fd, off_t start, off_t end)
 {
+    BEFORE_WRITE();
     for (off_t off = start; off < end;) {
         size_t want = end - off < BUF ? (size_t)(end - off) : BUF;
         ssize_t n = pread(sfd, in, want, off);
@@ -171,7 +189,6 @@ static void insert(int fd, off_t size)
         char *p = in + H, *q;
         size_t n = read_full(fd, p, left < BUF ? (size_t)left : BUF);
         if (n == 0 && left) { fprintf(stderr, "floor: file shrank\n"); exit(1); }
-        if (fits) record_old(p, n);
         left -= (off_t)n;
         q = p + n;
         if (!e) {
@@ -212,11 +229,11 @@ static void replace(int fd, off_t size)
     int longline = 0;        /* current line already too long to equal frag */
     int cr = 0;              /* last byte of the previous buffer was CR */
     off_t left = size;
+    off_t base = 0;          /* where in[0] was in the old file */
     spos = 0; olen = 0;
     while (left) {
         size_t n = read_full(fd, in + pending, left < BUF ? (size_t)left : BUF);
         if (n == 0) { fprintf(stderr, "floor: file shrank\n"); exit(1); }
-        if (fits) record_old(in, n);
         left -= (off_t)n;
         char *p = in, *end = in + pending + n, *span = in, *nl;
         while ((nl = memchr(p, '\n', (size_t)(end - p)))) {
@@ -225,6 +242,7 @@ static void replace(int fd, off_t size)
                 size_t len = (size_t)(nl - p);
                 if (len && nl[-1] == '\r') len--;
                 if (len == flen && memcmp(p, frag, flen) == 0) {
+                    REMOVED(base + (p - in), p, (size_t)(nl + 1 - p));
                     put(span, (size_t)(p - span));
                     put(text, tlen); put(e, strlen(e));
                     span = nl + 1;
@@ -238,16 +256,20 @@ static void replace(int fd, off_t size)
             longline = 1;
             put(span, (size_t)(end - span));
             pending = 0;
+            base += end - in;
         } else {
             put(span, (size_t)(p - span));
             pending = (size_t)(end - p);
+            base += p - in;
             memmove(in, p, pending);
         }
     }
     if (!e) e = "\r\n";
     if (!longline) {
-        if (pending == flen && memcmp(in, frag, flen) == 0) put(text, tlen);
-        else put(in, pending);
+        if (pending == flen && memcmp(in, frag, flen) == 0) {
+            REMOVED(base, in, pending);
+            put(text, tlen);
+        } else put(in, pending);
     }
     put(e, strlen(e)); put(mark, mlen);
 #ifdef FITS_IN_ONE_PASS
@@ -286,6 +308,14 @@ int main(int argc, char **argv)
     snprintf(record, sizeof record, "%s.record", scratch);
     rfd = open(record, O_RDWR | O_CREAT | O_EXCL, 0600);
     if (rfd < 0) die(record);
+    /* What the run puts in, once a run: an entry needs only what it took out. */
+    char head[64];
+    int hk = snprintf(head, sizeof head, "floor-record %s %zu %zu %zu\n", ins ? "insert" : "replace",
+                      flen, tlen, mlen);
+    rec_put(head, (size_t)hk);
+    if (!ins) rec_put(frag, flen);
+    rec_put(text, tlen); rec_put(mark, mlen); rec_put("\n", 1);
+    rec_flush();
 #endif
 
     DIR *d = opendir(dir);
@@ -301,8 +331,7 @@ int main(int argc, char **argv)
         if (fstat(fd, &st) < 0) die("fstat");
         if (S_ISREG(st.st_mode)) {
 #ifdef ONE_PASS
-            if (flock(fd, LOCK_EX) < 0) die("flock");
-            if (st.st_size > BUF) record_copy(fd, st.st_size);
+            rec_entry(dir, de->d_name, &st);
 #endif
 #ifdef FITS_IN_ONE_PASS
             fits = st.st_size <= BUF;
@@ -315,7 +344,9 @@ int main(int argc, char **argv)
     closedir(d);
     close(sfd);
 #ifdef ONE_PASS
-    close(rfd);
+    rec_put("end\n", 4);
+    rec_flush();
+    if (close(rfd) < 0) die("close record");
 #endif
     return 0;
 }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # vask benchmark: times vask against sed -i, perl -pi and three minimal C floor
 # programs on generated data, after checking every result byte for byte:
-# floor, the least work of vask's own design (the old content to a record,
-# one pass when a file fits in its buffer), floor2, the plain two-pass floor,
-# and phys, the physical floor (one read and one write per file that fits).
-# On set S it also times `vask --undo` of each vask run, and checks that
-# every file is back as it was.
+# floor, the least work of vask's own design (the physical floor plus a small
+# append per file to a record of what the run takes out), floor2, the plain
+# two-pass floor, and phys, the physical floor (one read and one write per
+# file that fits). On the sets in UNDO_SETS (default S and L) it also times
+# `vask --undo` of each vask run, and checks that every file is back as it
+# was. It prints the size of vask's record (and the floor's) for each set.
 #
 #   bench/run.sh VASK_BINARY [--quick]
 #   BENCH_SETS="S L" bench/run.sh VASK_BINARY    # only some sets
@@ -27,7 +28,7 @@ INS='VASK BENCH INSERTED LINE'              # text inserted at the beginning
 FRAG='replace this line now'                # lines equal to this ...
 REP='VASK BENCH REPLACED LINE'              # ... become this
 export VB_MARK=$MARK VB_FRAG=$FRAG
-UNDO_SETS=${UNDO_SETS:-S}                   # sets whose vask runs are also undone, and timed
+UNDO_SETS=${UNDO_SETS:-S L}                 # sets whose vask runs are also undone, and timed
 
 # name files bytes-per-file line-length(0: one line, no line end) crlf [tree]
 # A set with "tree" spreads its files over 10 x 10 x 10 folders, three levels
@@ -49,8 +50,9 @@ TMP=$(mktemp -d /tmp/vask-bench.XXXXXX)
 trap 'rm -rf "$TMP"' EXIT
 # vask keeps the record of each run here, never in the user's own state folder.
 export XDG_STATE_HOME=$TMP/state
-PRIS=$TMP/pristine WORK=$TMP/work EXP=$TMP/expected RES=$TMP/results
-need_kib=$(( (QUICK ? 1 : 6) * 1024 * 1024 ))   # largest set x5: pristine, work, expected, temp copies, the record
+PRIS=$TMP/pristine WORK=$TMP/work EXP=$TMP/expected RES=$TMP/results RECS=$TMP/records
+# largest set x5: pristine, work, expected, the scratch files of a streamed rewrite
+need_kib=$(( (QUICK ? 1 : 6) * 1024 * 1024 ))
 (( $(df -k --output=avail "$TMP" | tail -1) > need_kib )) || { echo "not enough free space in /tmp" >&2; exit 1; }
 
 for p in gen runx; do cc -O2 -o "$TMP/$p" "$HERE/$p.c"; done
@@ -80,6 +82,8 @@ SED_RUN='tail=$1 expr=$2; shift 2; sed -i -e "$expr" -- "$@" && for f; do printf
 say() { echo "$*" >&2; }
 fail() { printf '\n!!!!!!!! BENCH FAILURE: %s\n' "$*" >&2; exit 1; }
 reset_work() { mkdir -p "$WORK"; cp -r "$PRIS/." "$WORK/"; sync; }
+# bytes_in PATH...: the total size of the regular files under PATH (0 if none).
+bytes_in() { { find "$@" -type f -printf '%s\n' 2>/dev/null || true; } | awk '{ n += $1 } END { printf "%d\n", n }'; }
 
 # spread FOLDER: its files moved into 10 x 10 x 10 folders, three levels deep,
 # the same file always to the same folder.
@@ -119,7 +123,10 @@ run() {
   local code
   read -r SECS RSS code < <("$TMP/runx" "$LIMIT" "$STDIN" "${CMD[@]}")
   [[ $code == 0 ]] || fail "$1 exited with status $code ($2, set $SET)"
-  rm -f "$TMP/scratch.record"  # the floor's record, as vask's is replaced by the next run's
+  RECORD_BYTES=0
+  if [[ $1 == floor ]]; then RECORD_BYTES=$(bytes_in "$TMP/scratch.record")
+  elif [[ $1 == vask ]]; then RECORD_BYTES=$(bytes_in "$XDG_STATE_HOME/vask"); fi
+  rm -f "$TMP/scratch.record"  # the floor's record goes, outside the timing, as vask's does below
 }
 
 # check LABEL: $WORK must equal $EXP byte for byte, and hold no other files.
@@ -189,6 +196,7 @@ for s in "${SETS[@]}"; do
   rm -rf "$PRIS"; mkdir -p "$PRIS"
   say "set $SET: generating $nfiles file(s) of $bytes bytes${TREE:+ in a tree}"
   "$TMP/gen" "$PRIS" "$nfiles" "$bytes" "$linelen" "$crlf" "$FRAG" 7
+  EDITED=$(bytes_in "$PRIS")
   progs="vask sed perl floor floor2 phys"
   for edit in insert replace; do
     if [[ -n $TREE ]]; then
@@ -208,14 +216,17 @@ for s in "${SETS[@]}"; do
         check "$prog result differs from the expected one (set $SET, $edit, round $r)"
         echo "$SET $edit $prog $SECS $RSS" >>"$RES"
         say "  $SET $edit round $r $prog: ${SECS}s ${RSS} KiB"
+        # The record is measured before an undo, which notes its own steps in it.
+        [[ $prog == vask || $prog == floor ]] && echo "$SET $edit $prog $RECORD_BYTES $nfiles $EDITED" >>"$RECS"
         if [[ $prog == vask && " $UNDO_SETS " == *" $SET "* ]]; then
           run undo "$edit" "$crlf"
           diff -rq "$PRIS" "$WORK" >"$TMP/diff" 2>&1 || { head -5 "$TMP/diff" >&2; fail "vask --undo left files changed (set $SET, $edit, round $r)"; }
           echo "$SET $edit undo $SECS $RSS" >>"$RES"
           say "  $SET $edit round $r vask --undo: ${SECS}s ${RSS} KiB"
         fi
-        # vask's record goes after its run, not timed, as the floor's does;
-        # otherwise the next vask run would be timed removing it.
+        # vask's record goes after its run, not timed, as the floor's does, so
+        # that every run starts from an empty history (in real use the history
+        # is kept, and a run drops the oldest records beyond its bound).
         [[ $prog == vask ]] && rm -rf "$XDG_STATE_HOME/vask"
       done
     done
@@ -265,6 +276,22 @@ awk '
     }
   }' "$RES"
 echo
+echo "| set | edit | files | bytes edited | vask record B | per file B | bound B | record/bound | floor record B |"
+echo "|---|---|---:|---:|---:|---:|---:|---:|---:|"
+# The bound of a record: 1 % of the bytes edited plus 256 bytes a file.
+awk '
+  { k = $1 " " $2; if (!(k in seen)) { seen[k] = 1; order[++nk] = k }
+    if ($4 > rec[k, $3]) rec[k, $3] = $4; files[k] = $5; edited[k] = $6; has[k, $3] = 1 }
+  END {
+    for (i = 1; i <= nk; i++) {
+      k = order[i]; split(k, kk, " ")
+      b = edited[k] / 100 + 256 * files[k]
+      printf "| %s | %s | %d | %d | %d | %.0f | %.0f | %.3f | %s |\n", kk[1], kk[2], files[k], edited[k],
+        rec[k, "vask"], rec[k, "vask"] / files[k], b, rec[k, "vask"] / b,
+        has[k, "floor"] ? sprintf("%d", rec[k, "floor"]) : "-"
+    }
+  }' "$RECS"
+echo
 for s in "${SETS[@]}"; do
   read -r n nfiles bytes linelen crlf tree <<<"$s"
   if ((linelen)); then shape="lines of ~$linelen chars, $( ((crlf)) && echo 'CR LF' || echo LF)"
@@ -273,4 +300,5 @@ for s in "${SETS[@]}"; do
   echo "- $n: $nfiles file(s) of $bytes bytes, $shape"
 done
 echo "- sed: \`sed -i\` does the edit, the shell appends the last line end and the marker."
-echo "- floor: this design's least work (lock; the old content to a record; one read, the old content to the record and the new content over the file from memory when the file fits in 1 MiB; two passes otherwise). floor2: always two passes. phys: one read and one write over the file from memory per file that fits, no lock, no copy anywhere."
+echo "- floor: this design's least work: phys, plus one append per file, before the file is written, to a record of what the run takes out (a line with the file's name, identity and old length; for replace each removed line and where it was). floor2: always two passes. phys: one read and one write over the file from memory per file that fits in 1 MiB, no lock, no copy anywhere; two passes otherwise."
+echo "- record: the largest size of vask's state folder right after a run (the run's record, and any scratch file left in it), against the bound of 1 % of the bytes edited plus 256 bytes a file."
