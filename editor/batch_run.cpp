@@ -6,6 +6,7 @@
 #include "dialogue/console_conventions.h"
 #include "dialogue/job_settings.h"
 #include "dialogue/progress.h"
+#include "dialogue/visible_text.h"
 #include "editor/chain.h"
 #include "editor/file_lock.h"
 #include "editor/file_processor.h"
@@ -55,7 +56,7 @@ void writeSummary() {
 void announce(std::string_view shownPath) {
   jobSettings.workPath = shownPath;
   write("\nWorking on ");
-  write(jobSettings.workPath);
+  write(visibleText(jobSettings.workPath));
 }
 
 // A read-only file must not stop the run half-way: every file is opened for
@@ -121,7 +122,7 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
         [&] { return platform::openCheckedFoundFile(found, file, std::move(checked[index])); }, shown);
     switch (target.outcome) {
       case platform::EditOpen::ForeignLink:
-        write("\nSkipped " + shown + ": " + target.reason);
+        write("\nSkipped " + visibleText(shown) + ": " + target.reason);
         continue;
       case platform::EditOpen::Failed:
       case platform::EditOpen::HeldElsewhere:  // waited for above
@@ -133,7 +134,7 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
     announce(shown);
     auto [first, isNew] = edited.try_emplace(target.identity, index);
     if (!isNew) {
-      write(" (the same file as " + shownPath(found, found.files[first->second]) + ", already edited)");
+      write(" (the same file as " + visibleText(shownPath(found, found.files[first->second])) + ", already edited)");
       continue;
     }
     showProgress(target.extent.length > kRewriteBufferSize);

@@ -5,6 +5,7 @@
 
 #include "dialogue/console_conventions.h"
 #include "dialogue/stops.h"
+#include "dialogue/visible_text.h"
 #include "editor/put_back.h"
 #include "editor/record_reader.h"
 #include "platform/state_folder.h"
@@ -13,7 +14,7 @@ namespace vask {
 namespace {
 
 void sayRepaired(const RecordEntry& entry) {
-  const std::string& name = entry.path.text();
+  const std::string name = visibleText(entry.path.text());
   write("The last run was cut off while writing " + name + "; " + name + " is back as it was before that run.\n");
 }
 

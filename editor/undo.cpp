@@ -6,6 +6,7 @@
 #include "dialogue/console_conventions.h"
 #include "dialogue/progress.h"
 #include "dialogue/stops.h"
+#include "dialogue/visible_text.h"
 #include "editor/file_lock.h"
 #include "editor/put_back.h"
 #include "editor/record_reader.h"
@@ -64,8 +65,8 @@ Counts countEntries(const platform::OpenFile& record) {
 std::string files(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); }
 
 void askToGoOn(const RecordHead& head, Counts counts) {
-  write("The last run, at " + platform::localTimeText(head.time) + ", in the folder \"" + head.folder +
-        "\", file type \"" + head.fileType + "\", changed " + files(counts.changed) + " and created " +
+  write("The last run, at " + platform::localTimeText(head.time) + ", in the folder \"" + visibleText(head.folder) +
+        "\", file type \"" + visibleText(head.fileType) + "\", changed " + files(counts.changed) + " and created " +
         files(counts.created) + ".\nTake it back (y/n)? ");
   for (;;) {
     char answer = readCharacter();
@@ -150,10 +151,10 @@ void undoLastRun() {
     if (entry.kind == EntryKind::Creating) continue;  // its C entry follows when it was made
     switch (putBack(last->file, entry, noteAt, index)) {
       case PutBack::Done:
-        write("\nPut back " + entry.path.text());
+        write("\nPut back " + visibleText(entry.path.text()));
         break;
       case PutBack::Changed:
-        write("\nLeft as it is: " + entry.path.text() + " has changed since that run");
+        write("\nLeft as it is: " + visibleText(entry.path.text()) + " has changed since that run");
         status = 1;
         break;
     }
