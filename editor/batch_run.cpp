@@ -10,6 +10,8 @@
 #include "editor/chain.h"
 #include "editor/file_lock.h"
 #include "editor/file_processor.h"
+#include "editor/file_search.h"
+#include "editor/preview.h"
 #include "editor/run_record.h"
 #include "editor/scratch.h"
 #include "editor/scratch_rewrite.h"
@@ -90,16 +92,7 @@ std::vector<platform::OpenFile> checkEveryFileCanBeWritten(platform::SearchResul
 }
 
 void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) {
-  startFilesStep("found");
-  platform::SearchResult found = platform::findMatchingFiles(pattern, [](std::size_t count) { reportDone(count); });
-  endStep();
-  if (!found.unreadableEntry.empty())
-    stopProgram(Stop::OpenFailed, "Cannot find out what " + found.unreadableEntry + " is: " + found.error);
-  if (!found.folderOpened) {
-    const std::string& folder = found.unreadableFolder.empty() ? found.shownFolder : found.unreadableFolder;
-    stopProgram(Stop::ReadFailed,
-                "Cannot read folder " + (folder.empty() ? std::string(".") : folder) + ": " + found.error);
-  }
+  platform::SearchResult found = findFilesOrStop(pattern);
   MethodNeeds needs = needsOf(jobSettings.method);
   if (needs.scratch) prepareScratch();
   std::vector<platform::OpenFile> checked;
@@ -138,10 +131,8 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
       continue;
     }
     showProgress(target.extent.length > kRewriteBufferSize);
-    const platform::SystemPath folder =
-        file.folder == 0 ? found.systemFolder
-                         : platform::belowFolder(found.systemFolder, found.folders[file.folder].path);
-    const FileOnRecord onRecord{platform::absolutePath(platform::inFolder(folder, file.name)), target.identity};
+    const FileOnRecord onRecord{platform::absolutePath(platform::inFolder(folderOf(found, file), file.name)),
+                                target.identity};
     processFile(target, shown, onRecord, insertLines);
     stopIfInterrupted();
   }
@@ -168,21 +159,22 @@ std::string buildSearchPattern() {
   return pattern;
 }
 
-void runBatch() {
+void runBatch(RunMode mode) {
   confirmSettings();
   std::string pattern = buildSearchPattern();
   // Rendered once for the run, for both line-end styles; every file of the
   // run is given these same strings, which lets the scratch file keep one copy.
   const InsertLines insertLines = renderInsertLines(jobSettings.insertText.view());
+  // The chain's files are numbered in one folder: there is no telling
+  // which folder of a tree they would belong in.
+  if (jobSettings.method == EditMethod::CreateChain && platform::searchesTree(pattern))
+    stopProgram(Stop::OpenFailed, "The chain makes its files in one folder, not in every folder below " +
+                                      std::string(jobSettings.directory.view()));
+  if (mode == RunMode::Preview && !previewThenAsk(pattern, insertLines)) return;
   startRecord(jobSettings.directory.view(), jobSettings.fileType.view());
 
   switch (jobSettings.method) {
     case EditMethod::CreateChain:
-      // The chain's files are numbered in one folder: there is no telling
-      // which folder of a tree they would belong in.
-      if (platform::searchesTree(pattern))
-        stopProgram(Stop::OpenFailed, "The chain makes its files in one folder, not in every folder below " +
-                                          std::string(jobSettings.directory.view()));
       createChain(pattern, insertLines);
       break;
     case EditMethod::None:
