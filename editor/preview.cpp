@@ -125,8 +125,7 @@ class Preview {
       }
       // Opened as the run opens it, so that what would stop the run stops
       // the preview, and a link the run would skip is skipped.
-      platform::EditTarget target =
-          openWaitingForLease([&] { return platform::openFoundFile(found, file); }, name);
+      platform::EditTarget target = openWaitingForLease([&] { return platform::openFoundFile(found, file); }, name);
       switch (target.outcome) {
         case platform::EditOpen::ForeignLink:
           write("\nSkipped " + visibleText(name) + ": " + target.reason);
@@ -142,8 +141,7 @@ class Preview {
       ++totals_.found;
       auto [first, isNew] = shown.try_emplace(target.identity, index);
       if (!isNew) {
-        write(" (the same file as " + visibleText(shownPath(found, found.files[first->second])) +
-              ", shown above)");
+        write(" (the same file as " + visibleText(shownPath(found, found.files[first->second])) + ", shown above)");
         continue;
       }
       previewFile(target.file, name);
@@ -206,9 +204,9 @@ class Preview {
             " it but for case or spaces around it.\n");
     }
     if (method == EditMethod::ReplaceFiles && totals_.found > 0)
-      write("Warning: \"Replace files\" writes over every file whole: " +
-            count(totals_.found, "file", "files") +
-            " would hold only the text and the marker, whatever they held before.\n");
+      write("Warning: \"Replace files\" writes over every file whole: after it, " +
+            count(totals_.found, "file holds", "files hold") + " only the text and the marker, whatever " +
+            (totals_.found == 1 ? "it" : "they") + " held before.\n");
     if (jobSettings.chainCount > kMaxChainNumber && method == EditMethod::CreateChain)
       write("Warning: the chain stops at number " + std::to_string(kMaxChainNumber + 1) +
             " (Out of range), after the files above.\n");

@@ -135,7 +135,7 @@ FileDiff::FileDiff(DiffSpools& spools, const platform::OpenFile& old, FileEncodi
       name_(name),
       insertLines_(insertLines),
       nearMatch_(nearMatch != nullptr && nearMatch->active() && oldEncoding == FileEncoding::Utf8 ? nearMatch
-                                                                                                   : nullptr) {
+                                                                                                  : nullptr) {
   spools_.file.clear();
   spools_.hunk.clear();
   spools_.added.clear();
@@ -162,9 +162,9 @@ std::size_t FileDiff::lineLength(std::string_view bytes, std::uint64_t at, Scan&
 }
 
 bool FileDiff::isText(std::string_view bytes) const {
-  const std::string_view forms[] = {insertLines_.lineFeed,        insertLines_.carriageReturnLineFeed,
-                                    insertLines_.utf16[0][0],     insertLines_.utf16[0][1],
-                                    insertLines_.utf16[1][0],     insertLines_.utf16[1][1]};
+  const std::string_view forms[] = {insertLines_.lineFeed,    insertLines_.carriageReturnLineFeed,
+                                    insertLines_.utf16[0][0], insertLines_.utf16[0][1],
+                                    insertLines_.utf16[1][0], insertLines_.utf16[1][1]};
   return std::any_of(std::begin(forms), std::end(forms),
                      [&](std::string_view form) { return form.data() == bytes.data() && form.size() == bytes.size(); });
 }

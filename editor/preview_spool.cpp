@@ -31,8 +31,7 @@ void PreviewSpool::flush() {
   const std::string_view pieces[] = {buffer_};
   if (!platform::writeAllAt(file_, pieces, flushed_)) {
     platform::FailureCause cause = platform::lastFailure();
-    stopProgram(Stop::WriteFailed, cause.noRoom ? Failure::ScratchFull : Failure::ScratchWrite, folder_,
-                cause.reason);
+    stopProgram(Stop::WriteFailed, cause.noRoom ? Failure::ScratchFull : Failure::ScratchWrite, folder_, cause.reason);
   }
   flushed_ += buffer_.size();
   buffer_.clear();
@@ -57,11 +56,11 @@ void PreviewSpool::append(PreviewSpool& other) {
   flush();
   if (!file_.isOpen()) create();
   std::uint64_t copied = 0;
-  if (platform::copyRange(other.file_, 0, file_, flushed_, other.flushed_, copied) == platform::CopyOutcome::ReadFailed ||
+  if (platform::copyRange(other.file_, 0, file_, flushed_, other.flushed_, copied) ==
+          platform::CopyOutcome::ReadFailed ||
       copied != other.flushed_) {
     platform::FailureCause cause = platform::lastFailure();
-    stopProgram(Stop::WriteFailed, cause.noRoom ? Failure::ScratchFull : Failure::ScratchWrite, folder_,
-                cause.reason);
+    stopProgram(Stop::WriteFailed, cause.noRoom ? Failure::ScratchFull : Failure::ScratchWrite, folder_, cause.reason);
   }
   flushed_ += copied;
   append(other.buffer_);

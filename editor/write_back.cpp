@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dialogue/stops.h"
+#include "dialogue/visible_text.h"
 #include "editor/run_record.h"
 #include "editor/scratch.h"
 #include "editor/write_over.h"
@@ -16,7 +17,7 @@ void sayWriteFailure(std::string_view targetName) {
   FailureText failure = failureText(Failure::Write);
   std::string line = "\n";
   line += failure.beforeName;
-  line += targetName;
+  line += visibleText(targetName);
   line += failure.beforeReason;
   line += platform::lastFailure().reason;
   line += "\n";
