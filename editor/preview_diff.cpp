@@ -1,6 +1,7 @@
 #include "editor/preview_diff.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 #include "dialogue/stops.h"
@@ -76,10 +77,12 @@ struct Showing {
   }
 };
 
-std::string rangeText(std::uint64_t start, std::uint64_t count) {
-  // An empty range is told by the line before it.
-  if (count == 0) return std::to_string(start - 1) + ",0";
-  return std::to_string(start) + "," + std::to_string(count);
+// "START,COUNT" at end, which has room for two numbers; returns the end. An
+// empty range is told by the line before it.
+char* putRange(char* end, std::uint64_t start, std::uint64_t count) {
+  end = std::to_chars(end, end + 20, count == 0 ? start - 1 : start).ptr;
+  *end++ = ',';
+  return std::to_chars(end, end + 20, count).ptr;
 }
 
 }  // namespace
@@ -381,8 +384,15 @@ void FileDiff::contextLine(bool withoutLineEnd) {
 }
 
 void FileDiff::closeHunk() {
-  spools_.file.append("@@ -" + rangeText(hunkOldStart_, hunkOld_) + " +" + rangeText(hunkNewStart_, hunkNew_) +
-                      " @@\n");
+  // Made in place: a file may have a hunk every few lines.
+  char header[100] = "@@ -";
+  char* end = putRange(header + 4, hunkOldStart_, hunkOld_);
+  *end++ = ' ';
+  *end++ = '+';
+  end = putRange(end, hunkNewStart_, hunkNew_);
+  constexpr std::string_view kClose = " @@\n";
+  end = std::copy(kClose.begin(), kClose.end(), end);
+  spools_.file.append(std::string_view(header, static_cast<std::size_t>(end - header)));
   spools_.file.append(spools_.hunk);
   spools_.hunk.clear();
   hunkOpen_ = false;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,7 +30,8 @@ std::string setupOf(const std::string& folder, const std::string& method) {
 }
 
 VaskRun preview(const fs::path& folder, const std::string& setup, char answer) {
-  return runVask(folder, setup + "5\ny\n" + std::string(1, answer) + "\n~", {.environment = {}, .arguments = {"--preview"}});
+  return runVask(folder, setup + "5\ny\n" + std::string(1, answer) + "\n~",
+                 {.environment = {}, .arguments = {"--preview"}});
 }
 
 // Larger than the rewrite's buffer, with a change near its start and one
@@ -83,12 +85,16 @@ struct MethodCase {
   std::string method;  // as typed
   std::string folder = "pages/";
 };
+// Named in the test's name, not dumped as bytes.
+void PrintTo(const MethodCase& c, std::ostream* out) { *out << c.name; }
 
 // Every method on every kind of file: a preview answered no leaves files,
 // times and records as they were; its diff, applied with patch to a copy,
 // gives the files that the yes then writes, and the yes prints what a plain
-// run prints.
-TEST(Preview, ShowsWhatTheRunWrites) {
+// run prints. One test per method, so that they run side by side.
+class PreviewOfMethod : public ::testing::TestWithParam<MethodCase> {};
+
+TEST_P(PreviewOfMethod, ShowsWhatTheRunWrites) {
   const std::map<std::string, std::string> files = {
       {"pages/lf.txt", "a\nX\nb\nY\nc\n"},
       {"pages/crlf.txt", "a\r\nX\r\nb\r\nY\r\nc\r\n"},
@@ -100,64 +106,64 @@ TEST(Preview, ShowsWhatTheRunWrites) {
       {"pages/blog/2024/deep.txt", "q\r\nX\r\nz\r\n"},
       {"fragment.txt", "X\n"},
   };
-  const std::vector<MethodCase> cases = {
-      {"insert at the beginning", chooseMethod(1) + typeText("T")},
-      {"insert in the end", chooseMethod(2) + typeText("T")},
-      {"replace equal lines", chooseReplace("X") + typeText("T")},
-      {"replace equal lines, the fragment from a file", chooseReplaceFromFile("fragment.txt") + typeText("T")},
-      {"replace a region", chooseFromTo("X", "Y") + typeText("T")},
-      {"a region to the end of the file", chooseFromTo("Y", "none") + typeText("T")},
-      {"replace files", chooseMethod(6) + typeText("T")},
-      {"chain", chooseChain("c", "2") + typeText("T")},
-      {"every folder below", chooseReplace("X") + typeText("T"), "pages/**/"},
-  };
-  for (const MethodCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchFolder folder;
-    fs::create_directories(folder.path() / "edited" / "pages" / "blog" / "2024");
-    fs::create_directories(folder.path() / "plain" / "pages" / "blog" / "2024");
-    for (const auto& [name, content] : files) {
-      writeFile(folder.path() / "edited" / name, content);
-      writeFile(folder.path() / "plain" / name, content);
-    }
-    const fs::path edited = folder.path() / "edited";
-    setTimesBack(edited);
-    const auto before = readTree(edited);
-    const auto timesBefore = timesOf(edited);
-    const std::string setup = setupOf(c.folder, c.method);
+  const MethodCase& c = GetParam();
+  ScratchFolder folder;
+  for (const auto& [name, content] : files) {
+    writeFile(folder.path() / "edited" / name, content);
+    writeFile(folder.path() / "plain" / name, content);
+  }
+  const fs::path edited = folder.path() / "edited";
+  setTimesBack(edited);
+  const auto before = readTree(edited);
+  const auto timesBefore = timesOf(edited);
+  const std::string setup = setupOf(c.folder, c.method);
 
-    VaskRun shown = preview(edited, setup, 'n');
-    ASSERT_EQ(shown.status, 0) << shown.output;
-    EXPECT_EQ(readTree(edited), before);
-    EXPECT_EQ(timesOf(edited), timesBefore);
-    EXPECT_TRUE(recordsIn(folder.stateHome()).empty());
-    ASSERT_NE(shown.output.find(kEditQuestion), std::string::npos) << shown.output;
+  VaskRun shown = preview(edited, setup, 'n');
+  ASSERT_EQ(shown.status, 0) << shown.output;
+  EXPECT_EQ(readTree(edited), before);
+  EXPECT_EQ(timesOf(edited), timesBefore);
+  EXPECT_TRUE(recordsIn(folder.stateHome()).empty());
+  ASSERT_NE(shown.output.find(kEditQuestion), std::string::npos) << shown.output;
 
-    fs::copy(edited, folder.path() / "patched", fs::copy_options::recursive);
-    EXPECT_EQ(applyWithPatch(folder.path() / "patched", shown.output), 0)
-        << readFile(folder.path() / "patched" / "patch.log") << shown.output;
-    fs::remove(folder.path() / "patched" / "patch.log");
+  fs::copy(edited, folder.path() / "patched", fs::copy_options::recursive);
+  EXPECT_EQ(applyWithPatch(folder.path() / "patched", shown.output), 0)
+      << readFile(folder.path() / "patched" / "patch.log") << shown.output;
+  fs::remove(folder.path() / "patched" / "patch.log");
 
-    VaskRun run = preview(edited, setup, 'y');
-    ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(readTree(folder.path() / "patched"), readTree(edited));
-    EXPECT_FALSE(recordsIn(folder.stateHome()).empty());
+  VaskRun run = preview(edited, setup, 'y');
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(readTree(folder.path() / "patched"), readTree(edited));
+  EXPECT_FALSE(recordsIn(folder.stateHome()).empty());
 
-    // The yes: what a plain run prints, after what the preview printed.
-    VaskRun plain = runVask(folder.path() / "plain", setup + kRunAndQuit);
-    ASSERT_EQ(plain.status, 0) << plain.output;
-    const std::size_t afterQuestion = run.output.find(kEditQuestion) + kEditQuestion.size();
-    const std::string summaryEnd = "This information is correct (y/n)? ";
-    const std::size_t afterSummary = plain.output.find(summaryEnd) + summaryEnd.size();
-    EXPECT_EQ(run.output.substr(afterQuestion), plain.output.substr(afterSummary));
-    EXPECT_EQ(readTree(folder.path() / "plain"), readTree(edited));
-    // The files in the order the run takes them.
-    const std::string previewPart = run.output.substr(0, afterQuestion);
-    if (c.method.starts_with("3\n7"))
-      continue;  // the chain says "has been writed succesfully" in its run
-    EXPECT_EQ(linesStartingWith(previewPart, "Working on "), linesStartingWith(plain.output, "Working on "));
+  // The yes: what a plain run prints, after what the preview printed.
+  VaskRun plain = runVask(folder.path() / "plain", setup + kRunAndQuit);
+  ASSERT_EQ(plain.status, 0) << plain.output;
+  const std::size_t afterQuestion = run.output.find(kEditQuestion) + kEditQuestion.size();
+  const std::string summaryEnd = "This information is correct (y/n)? ";
+  const std::size_t afterSummary = plain.output.find(summaryEnd) + summaryEnd.size();
+  EXPECT_EQ(run.output.substr(afterQuestion), plain.output.substr(afterSummary));
+  EXPECT_EQ(readTree(folder.path() / "plain"), readTree(edited));
+  // The files in the order the run takes them (the chain's run names its
+  // files in its own words).
+  if (!c.method.starts_with("3\n7")) {
+    EXPECT_EQ(linesStartingWith(run.output.substr(0, afterQuestion), "Working on "),
+              linesStartingWith(plain.output, "Working on "));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMethod, PreviewOfMethod,
+    ::testing::Values(MethodCase{"InsertAtTheBeginning", chooseMethod(1) + typeText("T")},
+                      MethodCase{"InsertInTheEnd", chooseMethod(2) + typeText("T")},
+                      MethodCase{"ReplaceEqualLines", chooseReplace("X") + typeText("T")},
+                      MethodCase{"ReplaceEqualLinesFragmentFromAFile",
+                                 chooseReplaceFromFile("fragment.txt") + typeText("T")},
+                      MethodCase{"ReplaceARegion", chooseFromTo("X", "Y") + typeText("T")},
+                      MethodCase{"ARegionToTheEndOfTheFile", chooseFromTo("Y", "none") + typeText("T")},
+                      MethodCase{"ReplaceFiles", chooseMethod(6) + typeText("T")},
+                      MethodCase{"Chain", chooseChain("c", "2") + typeText("T")},
+                      MethodCase{"EveryFolderBelow", chooseReplace("X") + typeText("T"), "pages/**/"}),
+    [](const ::testing::TestParamInfo<MethodCase>& param) { return std::string(param.param.name); });
 
 std::string utf16Le(std::u16string_view text) {
   std::string bytes = "\xFF\xFE";
@@ -172,7 +178,8 @@ std::string utf16Le(std::u16string_view text) {
 std::string decodedUtf16Le(const std::string& bytes) {
   std::string text;
   for (std::size_t at = 2; at + 1 < bytes.size(); at += 2) {
-    unsigned unit = static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8);
+    const unsigned unit = static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+                          (static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8);
     if (unit < 0x80) {
       text += static_cast<char>(unit);
     } else if (unit < 0x800) {
@@ -203,8 +210,9 @@ TEST(Preview, ShowsAUtf16FileDecoded) {
     writeFile(folder.path() / "pages" / "u.txt", old);
     VaskRun shown = preview(folder.path(), setupOf("pages/", c.method), 'n');
     ASSERT_EQ(shown.status, 0) << shown.output;
-    EXPECT_NE(shown.output.find("\n(UTF-16, shown as UTF-8: this diff is for reading, not for patch)\n--- pages/u.txt\n"),
-              std::string::npos)
+    EXPECT_NE(
+        shown.output.find("\n(UTF-16, shown as UTF-8: this diff is for reading, not for patch)\n--- pages/u.txt\n"),
+        std::string::npos)
         << shown.output;
     EXPECT_EQ(readFile(folder.path() / "pages" / "u.txt"), old);
 
@@ -321,8 +329,7 @@ TEST(Preview, ControlBytesInAFileNameNeverReachTheOutputRaw) {
   VaskRun shown = preview(folder.path(), setup, 'y');
   ASSERT_EQ(shown.status, 0);
   EXPECT_EQ(rawControlIn(shown.output), std::string::npos) << shown.output;
-  EXPECT_EQ(linesStartingWith(shown.output, "Working on "),
-            std::vector<std::string>(2, "Working on " + shownName));
+  EXPECT_EQ(linesStartingWith(shown.output, "Working on "), std::vector<std::string>(2, "Working on " + shownName));
 
   writeFile(folder.path() / "pages" / name, "changed since\n");
   VaskRun undo = runVask(folder.path(), "y\n", {.environment = {}, .arguments = {"--undo"}});
@@ -379,8 +386,7 @@ TEST(RunScript, StartsVaskInTheFolderItWasCalledFrom) {
   writeFile(folder.path() / "bin" / "cmake", "#!/bin/sh\nexit 0\n");
   fs::permissions(folder.path() / "bin" / "cmake", fs::perms::owner_all);
   writeFile(folder.path() / "site" / "pages" / "a.txt", "a\n");
-  writeFile(folder.path() / "script",
-            setupOf("pages/", chooseMethod(1) + typeText("T")) + kRunAndQuit);
+  writeFile(folder.path() / "script", setupOf("pages/", chooseMethod(1) + typeText("T")) + kRunAndQuit);
   const std::string command = "cd '" + (folder.path() / "site").string() + "' && PATH='" +
                               (folder.path() / "bin").string() + "':\"$PATH\" XDG_STATE_HOME='" +
                               folder.stateHome().string() + "' ../source/run.sh < ../script > ../output";
