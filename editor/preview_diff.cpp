@@ -15,9 +15,6 @@ constexpr std::size_t kChunk = 256 * 1024;
 char oldChunk[kChunk];
 char lineChunk[64 * 1024];
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 constexpr std::string_view kNoLineEnd = "\n\\ No newline at end of file\n";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
@@ -86,47 +83,6 @@ char* putRange(char* end, std::uint64_t start, std::uint64_t count) {
 }
 
 }  // namespace
-
-NearMatch::NearMatch(std::string_view fragment) : active_(true) {
-  while (!fragment.empty() && isBlank(fragment.front())) fragment.remove_prefix(1);
-  while (!fragment.empty() && isBlank(fragment.back())) fragment.remove_suffix(1);
-  fragment_.reserve(fragment.size());
-  for (char c : fragment) fragment_ += lower(c);
-}
-
-void NearMatch::feed(std::string_view lineBytes) {
-  for (char c : lineBytes) {
-    if (c == '\n') continue;
-    switch (phase_) {
-      case Phase::Leading:
-        if (isBlank(c)) break;
-        phase_ = Phase::Matching;
-        [[fallthrough]];
-      case Phase::Matching:
-        if (matched_ < fragment_.size() && lower(c) == fragment_[matched_]) {
-          ++matched_;
-        } else if (matched_ == fragment_.size() && isBlank(c)) {
-          phase_ = Phase::Trailing;
-        } else {
-          phase_ = Phase::Failed;
-        }
-        break;
-      case Phase::Trailing:
-        if (!isBlank(c)) phase_ = Phase::Failed;
-        break;
-      case Phase::Failed:
-        break;
-    }
-  }
-}
-
-bool NearMatch::endLine() {
-  bool matched = phase_ == Phase::Trailing || (phase_ == Phase::Matching && matched_ == fragment_.size()) ||
-                 (phase_ == Phase::Leading && fragment_.empty());
-  phase_ = Phase::Leading;
-  matched_ = 0;
-  return matched;
-}
 
 FileDiff::FileDiff(DiffSpools& spools, const platform::OpenFile& old, FileEncoding oldEncoding,
                    FileEncoding newEncoding, std::string_view name, const InsertLines& insertLines,

@@ -14,6 +14,7 @@
 #include "editor/edit_log.h"
 #include "editor/file_encoding.h"
 #include "editor/line_end_style.h"
+#include "editor/near_match.h"
 #include "editor/preview_spool.h"
 #include "platform/files.h"
 
@@ -39,22 +40,6 @@ struct DiffTotals {
   std::uint64_t nearMatches = 0;
   bool changed = false;
   bool madeVisible = false;  // some byte had to be shown visibly
-};
-
-// A fragment compared but for case (of ASCII letters) and the blanks around it.
-class NearMatch {
- public:
-  explicit NearMatch(std::string_view fragment);
-  bool active() const { return active_; }
-  void feed(std::string_view lineBytes);
-  // Whether the line fed since the last end matched; starts the next line.
-  bool endLine();
-
- private:
-  std::string fragment_;
-  bool active_ = false;
-  enum class Phase { Leading, Matching, Trailing, Failed } phase_ = Phase::Leading;
-  std::size_t matched_ = 0;
 };
 
 class FileDiff final : public EditLog {
