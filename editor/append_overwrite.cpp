@@ -54,9 +54,10 @@ void appendText(platform::OpenFile& file, std::uint64_t oldLength, std::string_v
 void overwriteFile(platform::OpenFile& file, platform::FileExtent old, std::string_view name,
                    const FileOnRecord& onRecord, const InsertLines& insertLines) {
   const std::array<std::string_view, 2> pieces = replacementPieces(shapeOfExistingFile(file, name), insertLines);
-  recordOldContentOf(onRecord, file, old.length, digestOf(pieces));
+  recordReplaced(onRecord, file, old.length, digestOf(pieces));
   writeOverOrStop(file, name, old, pieces);
-  closeWrittenOrStop(file, name);
+  closeWrittenOrStop(file, name, NewContentIn::Scratch);
+  fileWritten();
 }
 
 }  // namespace vask

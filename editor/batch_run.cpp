@@ -91,6 +91,29 @@ std::vector<platform::OpenFile> checkEveryFileCanBeWritten(platform::SearchResul
   return checked;
 }
 
+// A file's path from anywhere, for the record. The files of one folder come
+// one after another, so the folder's part is worked out once for them all
+// (it costs a look at the current folder), from the first file's whole path.
+class RecordedPaths {
+ public:
+  platform::SystemPath of(std::size_t folderNumber, const platform::SystemPath& folder, const std::string& name) {
+    if (known_ && folderNumber == folderNumber_) return platform::inFolder(folderPath_, name);
+    platform::SystemPath whole = platform::absolutePath(platform::inFolder(folder, name));
+    const std::string& text = whole.text();
+    known_ = text.size() > name.size() && text.ends_with(name);
+    if (known_) {
+      folderNumber_ = folderNumber;
+      folderPath_ = platform::recordedPath(text.substr(0, text.size() - name.size()));
+    }
+    return whole;
+  }
+
+ private:
+  bool known_ = false;
+  std::size_t folderNumber_ = 0;
+  platform::SystemPath folderPath_;
+};
+
 void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) {
   platform::SearchResult found = findFilesOrStop(pattern);
   MethodNeeds needs = needsOf(jobSettings.method);
@@ -101,6 +124,7 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
   // Two names of one file (a link to another file found, hard links): the
   // file is edited once, under the first name.
   std::map<platform::FileIdentity, std::size_t> edited;
+  RecordedPaths recordedPaths;
   for (std::size_t index = 0; index < found.files.size(); ++index) {
     // Before each file is opened, not only after one is edited: a stop that
     // came during the check, or at a file skipped, touches no further file.
@@ -131,8 +155,7 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
       continue;
     }
     showProgress(target.extent.length > kRewriteBufferSize);
-    const FileOnRecord onRecord{platform::absolutePath(platform::inFolder(folderOf(found, file), file.name)),
-                                target.identity};
+    const FileOnRecord onRecord{recordedPaths.of(file.folder, folderOf(found, file), file.name), target.identity};
     processFile(target, shown, onRecord, insertLines);
     stopIfInterrupted();
   }

@@ -19,8 +19,9 @@ enum class WriteOverOutcome { Done, FailedUntouched, FailedTouched };
 
 // old: the content being replaced. When the new content fits in the room the
 // file already has, no part of it needs new room, and it is written in one go.
+// The new content is length bytes of source from sourceAt.
 WriteOverOutcome writeOverFromFile(const platform::OpenFile& target, platform::FileExtent old,
-                                   const platform::OpenFile& source, std::uint64_t length);
+                                   const platform::OpenFile& source, std::uint64_t length, std::uint64_t sourceAt = 0);
 
 // The new content is the pieces, in order, straight from memory.
 WriteOverOutcome writeOverFromPieces(const platform::OpenFile& target, platform::FileExtent old,
