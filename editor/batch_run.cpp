@@ -155,7 +155,8 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
       continue;
     }
     showProgress(target.extent.length > kRewriteBufferSize);
-    const FileOnRecord onRecord{recordedPaths.of(file.folder, folderOf(found, file), file.name), target.identity};
+    const FileOnRecord onRecord{recordedPaths.of(file.folder, folderOf(found, file), file.name), target.identity,
+                                shown};
     processFile(target, shown, onRecord, insertLines);
     stopIfInterrupted();
   }
