@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds vask (optimised) and starts it.
+# Builds vask (optimised) and starts it in the folder this was called from,
+# so that a folder typed at the menu means what it means there.
 set -euo pipefail
-cd "$(dirname "$0")"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVASK_TESTS=OFF >/dev/null
-cmake --build build --target vask -j "$(nproc)" >/dev/null
-exec ./build/vask
+source="$(cd "$(dirname "$0")" && pwd)"
+cmake -S "$source" -B "$source/build" -DCMAKE_BUILD_TYPE=Release -DVASK_TESTS=OFF >/dev/null
+cmake --build "$source/build" --target vask -j "$(nproc)" >/dev/null
+exec "$source/build/vask" "$@"

@@ -39,10 +39,18 @@ constexpr std::string_view kHelp =
     "before. Its exit status: 0 all put back (or nothing to undo, or no), 1 some\n"
     "files left because they changed since that run, 2 an error.\n"
     "\n"
-    "Usage: vask | vask --undo | vask --help | vask --version\n"
+    "`vask --preview` starts the same menus, but after the summary's yes it first\n"
+    "shows what the run would do and writes nothing: each file's change as a\n"
+    "unified diff, counts, and warnings (a region with no \"to\" line, a fragment\n"
+    "that matches no line, \"Replace files\", a folder without a final\n"
+    "separator), then asks \"Edit these files (y/n)?\"; n goes back to the menu.\n"
+    "`vask --preview < answers > plan.txt` is a script's dry run. Its exit\n"
+    "statuses are those of the menus.\n"
+    "\n"
+    "Usage: vask | vask --preview | vask --undo | vask --help | vask --version\n"
     "\n";
 
-constexpr std::string_view kUsage = "usage: vask [--undo | --help | --version]\n";
+constexpr std::string_view kUsage = "usage: vask [--preview | --undo | --help | --version]\n";
 
 // A failed standard output (vask --help >/dev/full) is said on standard
 // error, and the status is 2.
@@ -66,8 +74,13 @@ bool asksForUndo(int argumentCount, const char* const* arguments) {
   return argumentCount == 2 && std::string_view(arguments[1]) == "--undo";
 }
 
+bool asksForPreview(int argumentCount, const char* const* arguments) {
+  return argumentCount == 2 && std::string_view(arguments[1]) == "--preview";
+}
+
 std::optional<int> answerArguments(int argumentCount, const char* const* arguments) {
-  if (argumentCount <= 1 || asksForUndo(argumentCount, arguments)) return std::nullopt;
+  if (argumentCount <= 1 || asksForUndo(argumentCount, arguments) || asksForPreview(argumentCount, arguments))
+    return std::nullopt;
   std::string_view argument = arguments[1];
   if (argumentCount == 2 && argument == "--version") return print(stdout, "vask " VASK_VERSION "\n", 0);
   if (argumentCount == 2 && platform::asksForHelp(argument)) {

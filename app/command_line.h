@@ -1,7 +1,8 @@
 #pragma once
 // The only arguments vask takes: --version and --help, answered before the
-// menus start, and --undo, which takes the last run back instead of starting
-// them; everything else the program asks for in its menus.
+// menus start, --undo, which takes the last run back instead of starting
+// them, and --preview, which starts them with every run shown before it
+// edits; everything else the program asks for in its menus.
 #include <optional>
 
 namespace vask {
@@ -13,5 +14,8 @@ std::optional<int> answerArguments(int argumentCount, const char* const* argumen
 
 // Whether the one argument is --undo.
 bool asksForUndo(int argumentCount, const char* const* arguments);
+
+// Whether the one argument is --preview.
+bool asksForPreview(int argumentCount, const char* const* arguments);
 
 }  // namespace vask

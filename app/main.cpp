@@ -18,7 +18,7 @@ int main(int argumentCount, char** arguments) {
     vask::platform::installStopSignalHandlers();
     vask::repairCutOffRuns();
     if (vask::asksForUndo(argumentCount, arguments)) vask::undoLastRun();
-    vask::mainMenuLoop();
+    vask::mainMenuLoop(vask::asksForPreview(argumentCount, arguments) ? vask::RunMode::Preview : vask::RunMode::Edit);
   } catch (const std::bad_alloc&) {
     // A stop like any failure: the output so far is shown and the scratch
     // file removed. Nothing is allocated while a file is partly written (the

@@ -14,7 +14,7 @@ constexpr std::string_view kMainMenu =
 
 }  // namespace
 
-void mainMenuLoop() {
+void mainMenuLoop(RunMode mode) {
   jobSettings.method = EditMethod::None;
   for (;;) {
     write(kMainMenu);
@@ -32,7 +32,7 @@ void mainMenuLoop() {
         chooseTextSource();
         break;
       case '5':
-        runBatch();
+        runBatch(mode);
         break;
       case '~':
         stopProgram(Stop::Farewell);

@@ -1,8 +1,10 @@
 #pragma once
+#include "editor/batch_run.h"
 
 namespace vask {
 
-// Shows the main menu again and again; the process ends from inside it.
-[[noreturn]] void mainMenuLoop();
+// Shows the main menu again and again; the process ends from inside it. Each
+// run (choice 5) is done in the mode given.
+[[noreturn]] void mainMenuLoop(RunMode mode = RunMode::Edit);
 
 }  // namespace vask

@@ -1,6 +1,7 @@
 #include "dialogue/dialogues.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "dialogue/console_conventions.h"
@@ -39,14 +40,18 @@ void promptDirectory() {
   constexpr std::size_t kMaxLength = decltype(jobSettings.directory)::kMaxLength;
   char line[kMaxLength + 3];
   std::size_t length = readLineBytes(line, sizeof line);
-  std::string_view folder = withoutSurroundingQuotes(std::string_view(line, std::min(length, sizeof line)));
-  if (length > sizeof line || folder.size() > kMaxLength) {
+  const std::string_view typed(line, std::min(length, sizeof line));
+  std::string_view folder = withoutSurroundingQuotes(typed);
+  const std::string_view separator = separatorForQuotedFolder(typed);
+  if (length > sizeof line || folder.size() + separator.size() > kMaxLength) {
     reportTooLong(kMaxLength);
     return;
   }
   if (refusedAsCut(length)) return;
   if (refusedAsName(folder)) return;
-  jobSettings.directory.assign(folder);
+  std::string withSeparator(folder);
+  withSeparator += separator;
+  jobSettings.directory.assign(withSeparator);
 }
 
 void promptInsertText() {

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "dialogue/visible_text.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -45,7 +46,8 @@ void stopProgram(Stop stop) { stopProgramThenSay(stop, {}); }
 
 void stopProgram(Stop stop, std::string_view lineBefore) {
   platform::writeOutput("\n");
-  platform::writeOutput(lineBefore);
+  // The line names a file, which must not reach a terminal raw.
+  platform::writeOutput(visibleText(lineBefore));
   platform::writeOutput("\n");
   stopProgram(stop);
 }
@@ -54,7 +56,8 @@ void sayFailure(Failure failure, std::string_view name, std::string_view reason)
   FailureText text = failureText(failure);
   std::string line = "\n";
   line += text.beforeName;
-  line += name;
+  // A name that must not reach a terminal raw.
+  line += visibleText(name);
   line += text.beforeReason;
   line += reason;
   line += "\n";
@@ -73,7 +76,7 @@ void stopForLastFailure(Stop stop, Failure failure, std::string_view name) {
 void stopProgramThenSay(Stop stop, std::string_view textAfter) {
   StopText text = stopText(stop);
   platform::writeOutput(text.message);
-  platform::writeOutput(textAfter);
+  platform::writeOutput(visibleText(textAfter));
   exitWith(text.status);
 }
 

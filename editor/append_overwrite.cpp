@@ -5,14 +5,8 @@
 #include "editor/write_back.h"
 
 namespace vask {
-namespace {
 
-struct Shape {
-  FileEncoding encoding;
-  LineEndStyle style;
-};
-
-Shape shapeOfExistingFile(const platform::OpenFile& file, std::string_view name) {
+FileShape shapeOfExistingFile(const platform::OpenFile& file, std::string_view name) {
   constexpr std::size_t kChunk = 64 * 1024;
   static char chunk[kChunk];
   std::optional<FileEncoding> encoding = encodingOfFile(file);
@@ -22,7 +16,14 @@ Shape shapeOfExistingFile(const platform::OpenFile& file, std::string_view name)
   return {*encoding, *style};
 }
 
-}  // namespace
+std::array<std::string_view, 3> appendedPieces(FileShape shape, const InsertLines& insertLines) {
+  return {lineEnd(shape.style, shape.encoding), insertLines.in(shape.style, shape.encoding),
+          appendMarkerIn(shape.encoding)};
+}
+
+std::array<std::string_view, 2> replacementPieces(FileShape shape, const InsertLines& insertLines) {
+  return {insertLines.in(shape.style), kMarker};
+}
 
 // The old content is never rewritten: the line end, the text and the marker
 // go after it (in UTF-16 for a file in UTF-16), at the end of the file as it
@@ -32,10 +33,7 @@ Shape shapeOfExistingFile(const platform::OpenFile& file, std::string_view name)
 // before.
 void appendText(platform::OpenFile& file, std::uint64_t oldLength, std::string_view name, const FileOnRecord& onRecord,
                 const InsertLines& insertLines) {
-  const auto [encoding, style] = shapeOfExistingFile(file, name);
-
-  const std::string_view pieces[] = {lineEnd(style, encoding), insertLines.in(style, encoding),
-                                     appendMarkerIn(encoding)};
+  const std::array<std::string_view, 3> pieces = appendedPieces(shapeOfExistingFile(file, name), insertLines);
   recordAppend(onRecord, oldLength, pieces);
   std::uint64_t startedAt = oldLength;
   if (!platform::appendAll(file, pieces, startedAt)) {
@@ -55,9 +53,7 @@ void appendText(platform::OpenFile& file, std::uint64_t oldLength, std::string_v
 // is UTF-8 whatever that was: the file is replaced whole.
 void overwriteFile(platform::OpenFile& file, platform::FileExtent old, std::string_view name,
                    const FileOnRecord& onRecord, const InsertLines& insertLines) {
-  const LineEndStyle style = shapeOfExistingFile(file, name).style;
-
-  const std::string_view pieces[] = {insertLines.in(style), kMarker};
+  const std::array<std::string_view, 2> pieces = replacementPieces(shapeOfExistingFile(file, name), insertLines);
   recordReplaced(onRecord, file, old.length, digestOf(pieces));
   writeOverOrStop(file, name, old, pieces);
   closeWrittenOrStop(file, name, NewContentIn::Scratch);

@@ -1,6 +1,7 @@
 #pragma once
 // The methods that do not pass the old lines through: the text appended after
 // the old content, or written in its place.
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -9,6 +10,18 @@
 #include "platform/files.h"
 
 namespace vask {
+
+// What the text written into an existing file follows: its encoding and its
+// line-end style. A failed read ends the process.
+struct FileShape {
+  FileEncoding encoding;
+  LineEndStyle style;
+};
+FileShape shapeOfExistingFile(const platform::OpenFile& file, std::string_view name);
+
+// What an append writes after the old content, and what replaces it whole.
+std::array<std::string_view, 3> appendedPieces(FileShape shape, const InsertLines& insertLines);
+std::array<std::string_view, 2> replacementPieces(FileShape shape, const InsertLines& insertLines);
 
 // The line end, the text and the append marker after the old content.
 void appendText(platform::OpenFile& file, std::uint64_t oldLength, std::string_view name, const FileOnRecord& onRecord,

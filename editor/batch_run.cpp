@@ -6,10 +6,13 @@
 #include "dialogue/console_conventions.h"
 #include "dialogue/job_settings.h"
 #include "dialogue/progress.h"
+#include "dialogue/visible_text.h"
 #include "editor/chain.h"
 #include "editor/file_charset.h"
 #include "editor/file_lock.h"
 #include "editor/file_processor.h"
+#include "editor/file_search.h"
+#include "editor/preview.h"
 #include "editor/run_record.h"
 #include "editor/scratch.h"
 #include "editor/scratch_rewrite.h"
@@ -56,7 +59,7 @@ void writeSummary() {
 void announce(std::string_view shownPath) {
   jobSettings.workPath = shownPath;
   write("\nWorking on ");
-  write(jobSettings.workPath);
+  write(visibleText(jobSettings.workPath));
 }
 
 // The check keeps only so many files open (none on Windows); the charset of
@@ -130,16 +133,7 @@ class RecordedPaths {
 };
 
 void editFoundFiles(const std::string& pattern, bool charsetsMatter) {
-  startFilesStep("found");
-  platform::SearchResult found = platform::findMatchingFiles(pattern, [](std::size_t count) { reportDone(count); });
-  endStep();
-  if (!found.unreadableEntry.empty())
-    stopProgram(Stop::OpenFailed, "Cannot find out what " + found.unreadableEntry + " is: " + found.error);
-  if (!found.folderOpened) {
-    const std::string& folder = found.unreadableFolder.empty() ? found.shownFolder : found.unreadableFolder;
-    stopProgram(Stop::ReadFailed,
-                "Cannot read folder " + (folder.empty() ? std::string(".") : folder) + ": " + found.error);
-  }
+  platform::SearchResult found = findFilesOrStop(pattern);
   MethodNeeds needs = needsOf(jobSettings.method);
   if (needs.scratch) prepareScratch();
   std::vector<platform::OpenFile> checked;
@@ -165,7 +159,7 @@ void editFoundFiles(const std::string& pattern, bool charsetsMatter) {
         [&] { return platform::openCheckedFoundFile(found, file, std::move(checked[index])); }, shown);
     switch (target.outcome) {
       case platform::EditOpen::ForeignLink:
-        write("\nSkipped " + shown + ": " + target.reason);
+        write("\nSkipped " + visibleText(shown) + ": " + target.reason);
         continue;
       case platform::EditOpen::Failed:
       case platform::EditOpen::HeldElsewhere:  // waited for above
@@ -177,14 +171,12 @@ void editFoundFiles(const std::string& pattern, bool charsetsMatter) {
     announce(shown);
     auto [first, isNew] = edited.try_emplace(target.identity, index);
     if (!isNew) {
-      write(" (the same file as " + shownPath(found, found.files[first->second]) + ", already edited)");
+      write(" (the same file as " + visibleText(shownPath(found, found.files[first->second])) + ", already edited)");
       continue;
     }
     showProgress(target.extent.length > kRewriteBufferSize);
-    const platform::SystemPath folder =
-        file.folder == 0 ? found.systemFolder
-                         : platform::belowFolder(found.systemFolder, found.folders[file.folder].path);
-    const FileOnRecord onRecord{recordedPaths.of(file.folder, folder, file.name), target.identity, shown};
+    const FileOnRecord onRecord{recordedPaths.of(file.folder, folderOf(found, file), file.name), target.identity,
+                                shown};
     processFile(target, shown, onRecord, charsets.empty() ? typedTexts() : textsOf(charsets[index]));
     stopIfInterrupted();
   }
@@ -211,22 +203,23 @@ std::string buildSearchPattern() {
   return pattern;
 }
 
-void runBatch() {
+void runBatch(RunMode mode) {
   confirmSettings();
   std::string pattern = buildSearchPattern();
   // Rendered once for the run, for both line-end styles; every file of the
   // run is given these same strings, which lets the scratch file keep one copy.
   const InsertLines insertLines = renderInsertLines(jobSettings.insertText.view());
   const bool charsetsMatter = startFileCharsets(insertLines);
+  // The chain's files are numbered in one folder: there is no telling
+  // which folder of a tree they would belong in.
+  if (jobSettings.method == EditMethod::CreateChain && platform::searchesTree(pattern))
+    stopProgram(Stop::OpenFailed, "The chain makes its files in one folder, not in every folder below " +
+                                      std::string(jobSettings.directory.view()));
+  if (mode == RunMode::Preview && !previewThenAsk(pattern, insertLines)) return;
   startRecord(jobSettings.directory.view(), jobSettings.fileType.view());
 
   switch (jobSettings.method) {
     case EditMethod::CreateChain:
-      // The chain's files are numbered in one folder: there is no telling
-      // which folder of a tree they would belong in.
-      if (platform::searchesTree(pattern))
-        stopProgram(Stop::OpenFailed, "The chain makes its files in one folder, not in every folder below " +
-                                          std::string(jobSettings.directory.view()));
       createChain(pattern, insertLines);
       break;
     case EditMethod::None:

@@ -1,8 +1,10 @@
 #pragma once
 // The chain of files: new files NAME0.TYPE up to NAMEn.TYPE in the folder,
 // each holding the text and the marker.
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "editor/line_end_style.h"
 
@@ -11,6 +13,12 @@ namespace vask {
 // The highest number a chain file may have: a longer chain makes the files up
 // to it, then stops out of range.
 inline constexpr std::int32_t kMaxChainNumber = 99;
+
+// What each chain file holds: CR LF, whatever a file of the same name held.
+std::array<std::string_view, 2> chainFilePieces(const InsertLines& insertLines);
+
+// The name of the chain file of that number, built in nameBuffer.
+void buildChainFileName(std::string& nameBuffer, std::int64_t number);
 
 // Creates the numbered files, building each name in nameBuffer.
 void createChain(std::string& nameBuffer, const InsertLines& insertLines);

@@ -1,6 +1,7 @@
 #include "editor/file_lock.h"
 
 #include "dialogue/console_conventions.h"
+#include "dialogue/visible_text.h"
 #include "platform/process.h"
 
 namespace vask {
@@ -10,7 +11,7 @@ void pauseForAnotherProgram(int attempt, std::string_view path) {
   constexpr int kQuietAttempts = 50;
   if (attempt == kQuietAttempts) {
     write("\nwaiting for another program that holds ");
-    write(path);
+    write(visibleText(path));
     showNow();
   }
   if (!platform::pauseUnlessStopped(kPauseMilliseconds)) stopIfInterrupted();

@@ -5,6 +5,7 @@
 
 #include "dialogue/console_conventions.h"
 #include "dialogue/stops.h"
+#include "dialogue/visible_text.h"
 #include "editor/put_back.h"
 #include "editor/rebuild.h"
 #include "editor/record_reader.h"
@@ -15,19 +16,19 @@ namespace vask {
 namespace {
 
 void sayRepaired(const RecordEntry& entry) {
-  const std::string& name = entry.shown;
+  const std::string name = visibleText(entry.shown);
   write("The last run was cut off while writing " + name + "; " + name + " is back as it was before that run.\n");
 }
 
 void sayUndoFinished(const RecordEntry& entry) {
-  const std::string& name = entry.shown;
+  const std::string name = visibleText(entry.shown);
   write("The last undo was cut off while putting back " + name + "; " + name + " is put back now.\n");
 }
 
 // The file cannot be reached at this start (held, its drive not there, an
 // error): the record stays as the run left it, and the next start tries again.
 void sayNotReached(std::string_view what, const RecordEntry& entry, const FileOfEntry& file) {
-  write("The last " + std::string(what) + " was cut off while writing " + entry.shown +
+  write("The last " + std::string(what) + " was cut off while writing " + visibleText(entry.shown) +
         ", which cannot be opened: " + file.target.reason + "; the next start of vask tries again.\n");
 }
 
@@ -73,7 +74,7 @@ LastEntry repairRunFile(const platform::StateFolder& state, const std::string& r
         case Flight::Kind::Scratch: {
           platform::OpenFile scratch = scratchHolding(state, recordName, entry.newContent.length);
           if (!scratch.isOpen() || !holdsContent(scratch, entry.newContent)) {
-            stopProgram(Stop::ReadFailed, "The last run was cut off while writing " + entry.shown +
+            stopProgram(Stop::ReadFailed, "The last run was cut off while writing " + visibleText(entry.shown) +
                                               ", and the scratch file that would put it back is gone from " +
                                               state.shown);
           }

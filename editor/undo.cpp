@@ -7,6 +7,7 @@
 #include "dialogue/console_conventions.h"
 #include "dialogue/progress.h"
 #include "dialogue/stops.h"
+#include "dialogue/visible_text.h"
 #include "editor/put_back.h"
 #include "editor/rebuild.h"
 #include "editor/record_lines.h"
@@ -86,9 +87,10 @@ std::string earlierRuns(std::size_t count) {
 }
 
 void askToGoOn(const RecordToTakeBack& taken) {
-  write("The last run, at " + platform::localTimeText(taken.head.time) + ", in the folder \"" + taken.head.folder +
-        "\", file type \"" + taken.head.fileType + "\", changed " + files(taken.changed) + " and created " +
-        files(taken.created) + ".\n" + earlierRuns(taken.earlier) + "\nTake it back (y/n)? ");
+  write("The last run, at " + platform::localTimeText(taken.head.time) + ", in the folder \"" +
+        visibleText(taken.head.folder) + "\", file type \"" + visibleText(taken.head.fileType) + "\", changed " +
+        files(taken.changed) + " and created " + files(taken.created) + ".\n" + earlierRuns(taken.earlier) +
+        "\nTake it back (y/n)? ");
   for (;;) {
     char answer = readCharacter();
     if (answer == 'y' || answer == 'Y') return;
@@ -274,14 +276,14 @@ void undoLastRun() {
     std::string reason;
     switch (putBack(*last, entry, index, reason)) {
       case PutBack::Done:
-        write("\nPut back " + entry.shown);
+        write("\nPut back " + visibleText(entry.shown));
         break;
       case PutBack::Changed:
-        write("\nLeft as it is: " + entry.shown + " has changed since that run");
+        write("\nLeft as it is: " + visibleText(entry.shown) + " has changed since that run");
         status = 1;
         break;
       case PutBack::NotNow:
-        write("\nNot put back now: " + entry.shown + " cannot be opened: " + reason +
+        write("\nNot put back now: " + visibleText(entry.shown) + " cannot be opened: " + reason +
               "; the next vask --undo tries again");
         status = 1;
         allTaken = false;

@@ -167,4 +167,9 @@ void listMatchingFiles(std::string_view, const SplitPattern& split, SearchResult
   closedir(listing);
 }
 
+bool namesFolder(const SystemPath& path) {
+  struct stat status {};
+  return !path.empty() && fstatat(AT_FDCWD, path.text().c_str(), &status, 0) == 0 && S_ISDIR(status.st_mode);
+}
+
 }  // namespace vask::platform

@@ -100,4 +100,10 @@ bool listTreeFolder(const OpenFile&, const SystemPath& path, const SplitPattern&
   return true;
 }
 
+bool namesFolder(const SystemPath& path) {
+  if (path.empty()) return false;
+  DWORD attributes = GetFileAttributesW(openingPathW(path.text()).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 }  // namespace vask::platform

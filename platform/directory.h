@@ -83,6 +83,11 @@ bool searchesTree(std::string_view pattern);
 using FilesFoundSoFar = void (*)(std::size_t found);
 SearchResult findMatchingFiles(std::string_view pattern, FilesFoundSoFar foundSoFar = nullptr);
 
+// Whether the path names a folder (through links): a typed folder without a
+// final separator is a name prefix, which a user who meant the folder
+// should be told.
+bool namesFolder(const SystemPath& path);
+
 // openForEditing for a file the search found, and checkForEditing (judging a
 // link only where the listing said it may be one). The file is opened by its
 // name alone from the folder the search holds open, so that no path is looked

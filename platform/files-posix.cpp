@@ -306,6 +306,8 @@ ScratchCreation createPrivateScratchFile() {
   return creation;
 }
 
+OpenFile openDiscardingOutput() { return FileAccess::adopt(openRetrying(AT_FDCWD, "/dev/null", O_WRONLY | O_CLOEXEC)); }
+
 std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset) {
   for (;;) {
     ssize_t got = pread(descriptorOf(file), buffer, capacity, static_cast<off_t>(offset));

@@ -288,6 +288,12 @@ ScratchCreation createPrivateScratchFile() {
   return creation;
 }
 
+OpenFile openDiscardingOutput() {
+  HANDLE handle = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  return handle == INVALID_HANDLE_VALUE ? OpenFile() : FileAccess::adopt(handle);
+}
+
 std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset) {
   DWORD want = static_cast<DWORD>(std::min(capacity, kLargestTransfer));
   DWORD got = 0;

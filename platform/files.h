@@ -138,6 +138,11 @@ struct ScratchCreation {
 };
 ScratchCreation createPrivateScratchFile();
 
+// An output that takes every write and keeps nothing (/dev/null, NUL on
+// Windows), for a rewrite whose result is only looked at, never kept; not
+// open when the system refuses it.
+OpenFile openDiscardingOutput();
+
 // Bytes read (0 at the end of the file), or -1 on an error.
 std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset);
 // Fills as much of the buffer as the file holds from offset; -1 on an error.

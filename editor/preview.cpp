@@ -1,0 +1,365 @@
+#include "editor/preview.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "dialogue/console_conventions.h"
+#include "dialogue/job_settings.h"
+#include "dialogue/progress.h"
+#include "dialogue/visible_text.h"
+#include "editor/append_overwrite.h"
+#include "editor/chain.h"
+#include "editor/file_lock.h"
+#include "editor/file_processor.h"
+#include "editor/file_search.h"
+#include "editor/line_rewrite.h"
+#include "editor/preview_diff.h"
+#include "editor/scratch_rewrite.h"
+#include "platform/directory.h"
+#include "platform/files.h"
+#include "platform/system_path.h"
+
+namespace vask {
+namespace {
+
+// The run's own size, so that a file streams in the preview where it
+// streams in the run.
+char previewBuffer[kRewriteBufferSize];
+
+// Files named one by one in a warning; more are counted.
+constexpr std::size_t kNamedFiles = 10;
+
+struct RegionToEnd {
+  std::string name;
+  std::uint64_t lines;
+};
+
+struct Totals {
+  std::uint64_t found = 0;
+  std::uint64_t changing = 0;
+  std::uint64_t existing = 0;  // chain files there already, written over
+  std::uint64_t removedLines = 0;
+  std::uint64_t addedLines = 0;
+  std::uint64_t textInsertions = 0;
+  std::uint64_t nearMatches = 0;
+  std::vector<RegionToEnd> regionsToEnd;  // the first kNamedFiles
+  std::uint64_t moreRegionsToEnd = 0;
+};
+
+std::optional<RewriteRule> ruleOf(EditMethod method) {
+  switch (method) {
+    case EditMethod::InsertAtBeginning:
+      return RewriteRule::InsertAtBeginning;
+    case EditMethod::InsertIntoPlace:
+    case EditMethod::InsertIntoPlaceFromFile:
+      return RewriteRule::ReplaceEqualLines;
+    case EditMethod::InsertFromTo:
+      return RewriteRule::ReplaceRegion;
+    case EditMethod::None:
+    case EditMethod::InsertAtEnd:
+    case EditMethod::ReplaceFiles:
+    case EditMethod::CreateChain:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The fragment whose lines a run looks for: without a line equal to it, a
+// run changes nothing but the marker.
+std::optional<std::string_view> soughtFragment() {
+  switch (jobSettings.method) {
+    case EditMethod::InsertIntoPlace:
+    case EditMethod::InsertIntoPlaceFromFile:
+      return jobSettings.replaceFragment.view();
+    case EditMethod::InsertFromTo:
+      return jobSettings.fromFragment.view();
+    case EditMethod::None:
+    case EditMethod::InsertAtBeginning:
+    case EditMethod::InsertAtEnd:
+    case EditMethod::ReplaceFiles:
+    case EditMethod::CreateChain:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::string count(std::uint64_t number, std::string_view one, std::string_view many) {
+  return std::to_string(number) + " " + std::string(number == 1 ? one : many);
+}
+
+class Preview {
+ public:
+  explicit Preview(const InsertLines& insertLines) : insertLines_(insertLines) {
+    if (std::optional<std::string_view> fragment = soughtFragment()) nearMatch_.emplace(*fragment);
+    if (std::optional<RewriteRule> rule = ruleOf(jobSettings.method)) {
+      request_.rule = *rule;
+      request_.insertLines = &insertLines_;
+      if (*rule == RewriteRule::ReplaceEqualLines) request_.replaceFragment = jobSettings.replaceFragment.view();
+      if (*rule == RewriteRule::ReplaceRegion) {
+        request_.fromFragment = jobSettings.fromFragment.view();
+        request_.toFragment = jobSettings.toFragment.view();
+      }
+      for (Utf16Order order : {Utf16Order::LittleEndian, Utf16Order::BigEndian})
+        utf16Fragments_[order == Utf16Order::BigEndian] =
+            utf16FragmentsOf(request_.replaceFragment, request_.fromFragment, request_.toFragment, order);
+      request_.utf16Fragments = utf16Fragments_;
+    }
+  }
+
+  void foundFiles(const std::string& pattern) {
+    platform::SearchResult found = findFilesOrStop(pattern);
+    const MethodNeeds needs = needsOf(jobSettings.method);
+    std::map<platform::FileIdentity, std::size_t> shown;
+    for (std::size_t index = 0; index < found.files.size(); ++index) {
+      stopIfInterrupted();
+      const platform::FoundFile& file = found.files[index];
+      const std::string name = shownPath(found, file);
+      if (!needs.editsFoundFiles) {
+        announce(name);
+        ++totals_.found;
+        continue;
+      }
+      // Opened as the run opens it, so that what would stop the run stops
+      // the preview, and a link the run would skip is skipped.
+      platform::EditTarget target = openWaitingForLease([&] { return platform::openFoundFile(found, file); }, name);
+      switch (target.outcome) {
+        case platform::EditOpen::ForeignLink:
+          write("\nSkipped " + visibleText(name) + ": " + target.reason);
+          continue;
+        case platform::EditOpen::Failed:
+        case platform::EditOpen::HeldElsewhere:  // waited for above
+          announce(name);
+          stopProgram(Stop::OpenFailed, Failure::OpenForWriting, name, target.reason);
+        case platform::EditOpen::Opened:
+          break;
+      }
+      announce(name);
+      ++totals_.found;
+      auto [first, isNew] = shown.try_emplace(target.identity, index);
+      if (!isNew) {
+        write(" (the same file as " + visibleText(shownPath(found, found.files[first->second])) + ", shown above)");
+        continue;
+      }
+      previewFile(target.file, name);
+    }
+  }
+
+  void chain() {
+    std::string name;
+    const std::array<std::string_view, 2> pieces = chainFilePieces(insertLines_);
+    const std::int64_t last = std::min<std::int64_t>(jobSettings.chainCount, kMaxChainNumber);
+    for (std::int64_t number = 0; number <= last; ++number) {
+      stopIfInterrupted();
+      buildChainFileName(name, number);
+      announce(name);
+      ++totals_.found;
+      // The name was typed, so its '\' are separators.
+      platform::OpenFile existing = platform::openForReading(platform::toSystemPath(name));
+      std::uint64_t oldLength = 0;
+      if (existing.isOpen()) {
+        ++totals_.existing;
+        oldLength = sizeOrStop(existing, name);
+      }
+      FileDiff diff(spools_, existing, FileEncoding::Utf8, FileEncoding::Utf8, name, insertLines_, nullptr);
+      diff.removedLength(oldLength);
+      for (std::string_view piece : pieces) diff.inserted(piece);
+      show(diff, name, false);
+    }
+  }
+
+  void writeTotals() {
+    const EditMethod method = jobSettings.method;
+    write("\n\n");
+    if (method == EditMethod::CreateChain) {
+      write("Chain files: " + std::to_string(totals_.found) + ", of which " + std::to_string(totals_.existing) +
+            " already there would be written over\n");
+    } else {
+      write("Files found: " + std::to_string(totals_.found) + "\n");
+    }
+    write("Files that would change: " + std::to_string(totals_.changing) + "\n");
+    write("Lines removed: " + std::to_string(totals_.removedLines) +
+          ", lines added: " + std::to_string(totals_.addedLines) + "\n");
+    if (method == EditMethod::InsertIntoPlace || method == EditMethod::InsertIntoPlaceFromFile)
+      write("Lines replaced: " + std::to_string(totals_.textInsertions) + "\n");
+    if (method == EditMethod::InsertFromTo) write("Regions replaced: " + std::to_string(totals_.textInsertions) + "\n");
+  }
+
+  void writeWarnings() {
+    const EditMethod method = jobSettings.method;
+    for (const RegionToEnd& region : totals_.regionsToEnd)
+      write("Warning: in " + visibleText(region.name) +
+            " the last \"from\" line has no \"to\" line after it: the region runs to the end of the file, and " +
+            count(region.lines, "line", "lines") + " after the \"from\" line would go.\n");
+    if (totals_.moreRegionsToEnd > 0)
+      write("Warning: the same in " + count(totals_.moreRegionsToEnd, "more file", "more files") + ".\n");
+    if (std::optional<std::string_view> fragment = soughtFragment();
+        fragment && totals_.found > 0 && totals_.textInsertions == 0) {
+      write(std::string("Warning: no line in any file equals the ") +
+            (method == EditMethod::InsertFromTo ? "\"from\" fragment \"" : "fragment \"") + visibleText(*fragment) +
+            "\"; " + count(totals_.nearMatches, "line equals", "lines equal") +
+            " it but for case or spaces around it.\n");
+    }
+    if (method == EditMethod::ReplaceFiles && totals_.found > 0)
+      write("Warning: \"Replace files\" writes over every file whole: after it, " +
+            count(totals_.found, "file holds", "files hold") + " only the text and the marker, whatever " +
+            (totals_.found == 1 ? "it" : "they") + " held before.\n");
+    if (jobSettings.chainCount > kMaxChainNumber && method == EditMethod::CreateChain)
+      write("Warning: the chain stops at number " + std::to_string(kMaxChainNumber + 1) +
+            " (Out of range), after the files above.\n");
+    const std::string_view folder = jobSettings.directory.view();
+    if (!folder.empty() && !folder.ends_with('/') && !folder.ends_with('\\') &&
+        platform::namesFolder(platform::toSystemPath(folder))) {
+      const std::string shownFolder = visibleText(folder);
+      write("Warning: the folder " + shownFolder +
+            " is typed without a final separator, so it starts the names searched for (" + shownFolder + "*." +
+            visibleText(jobSettings.fileType.view()) + "); type " + shownFolder + "/ for the files in it.\n");
+    }
+  }
+
+ private:
+  void announce(std::string_view name) {
+    write("\nWorking on ");
+    write(visibleText(name));
+  }
+
+  std::uint64_t sizeOrStop(const platform::OpenFile& file, std::string_view name) {
+    std::int64_t size = platform::sizeOf(file);
+    if (size < 0) stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
+    return static_cast<std::uint64_t>(size);
+  }
+
+  const platform::OpenFile& discarding() {
+    if (!discarding_.isOpen()) {
+      discarding_ = platform::openDiscardingOutput();
+      if (!discarding_.isOpen()) stopProgram(Stop::OpenFailed, "Cannot open an output that discards what it is given");
+    }
+    return discarding_;
+  }
+
+  void previewFile(const platform::OpenFile& file, std::string_view name) {
+    const std::uint64_t size = sizeOrStop(file, name);
+    std::optional<FileEncoding> encoding = encodingOfFile(file);
+    if (!encoding) stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
+    switch (jobSettings.method) {
+      case EditMethod::InsertAtBeginning:
+      case EditMethod::InsertIntoPlace:
+      case EditMethod::InsertIntoPlaceFromFile:
+      case EditMethod::InsertFromTo: {
+        // The run's rewrite, told to tell every change; what it writes goes
+        // nowhere.
+        FileDiff diff(spools_, file, *encoding, *encoding, name, insertLines_, nearMatchOrNull());
+        RewriteRequest request = request_;
+        request.edits = &diff;
+        startBytesStep(size);
+        RewriteOutcome outcome =
+            rewriteLines(file, discarding(), request, previewBuffer, static_cast<std::int64_t>(size));
+        endStep();
+        switch (outcome.outcome) {
+          case IoOutcome::Done:
+            break;
+          case IoOutcome::ReadFailed:
+            stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
+          case IoOutcome::WriteFailed:
+            stopForLastFailure(Stop::WriteFailed, Failure::Write, "the discarding output");
+          case IoOutcome::Interrupted:
+            stopForSignal();
+        }
+        show(diff, name, *encoding != FileEncoding::Utf8);
+        break;
+      }
+      case EditMethod::InsertAtEnd: {
+        FileDiff diff(spools_, file, *encoding, *encoding, name, insertLines_, nullptr);
+        diff.kept(size);
+        for (std::string_view piece : appendedPieces(shapeOfExistingFile(file, name), insertLines_))
+          diff.inserted(piece);
+        show(diff, name, *encoding != FileEncoding::Utf8);
+        break;
+      }
+      case EditMethod::ReplaceFiles: {
+        // Written in UTF-8 whatever the file held.
+        FileDiff diff(spools_, file, *encoding, FileEncoding::Utf8, name, insertLines_, nullptr);
+        diff.removedLength(size);
+        for (std::string_view piece : replacementPieces(shapeOfExistingFile(file, name), insertLines_))
+          diff.inserted(piece);
+        show(diff, name, *encoding != FileEncoding::Utf8);
+        break;
+      }
+      case EditMethod::None:
+      case EditMethod::CreateChain:
+        break;
+    }
+  }
+
+  NearMatch* nearMatchOrNull() { return nearMatch_ ? &*nearMatch_ : nullptr; }
+
+  void show(FileDiff& diff, std::string_view name, bool decoded) {
+    diff.finish();
+    const DiffTotals& file = diff.totals();
+    totals_.removedLines += file.removedLines;
+    totals_.addedLines += file.addedLines;
+    totals_.textInsertions += file.textInsertions;
+    totals_.nearMatches += file.nearMatches;
+    if (jobSettings.method == EditMethod::InsertFromTo && file.textInsertions > 0 && file.nothingKeptAfterLastText &&
+        file.linesGoneAfterLastText > 0) {
+      if (totals_.regionsToEnd.size() < kNamedFiles) {
+        totals_.regionsToEnd.push_back({std::string(name), file.linesGoneAfterLastText});
+      } else {
+        ++totals_.moreRegionsToEnd;
+      }
+    }
+    if (!file.changed) return;
+    ++totals_.changing;
+    const std::string shownName = visibleText(name);
+    const bool nameMadeVisible = shownName != name;
+    if (decoded || file.madeVisible || nameMadeVisible) {
+      write("\n(");
+      if (decoded) write("UTF-16, shown as UTF-8");
+      if (decoded && (file.madeVisible || nameMadeVisible)) write("; ");
+      if (file.madeVisible || nameMadeVisible) write("control characters shown as ^X and M-^X");
+      write(": this diff is for reading, not for patch)");
+    }
+    write("\n--- " + shownName + "\n+++ " + shownName + "\n");
+    spools_.file.writeOutAndClear();
+  }
+
+  const InsertLines& insertLines_;
+  RewriteRequest request_;
+  Utf16Fragments utf16Fragments_[2];
+  std::optional<NearMatch> nearMatch_;
+  DiffSpools spools_;
+  platform::OpenFile discarding_;
+  Totals totals_;
+};
+
+// Answered like the summary: y or n, anything else asks again.
+bool askToEdit() {
+  for (;;) {
+    discardOneCharacter();
+    write("\nEdit these files (y/n)? ");
+    char answer = readCharacter();
+    if (answer == 'y' || answer == 'Y') return true;
+    if (answer == 'n' || answer == 'N') return false;
+  }
+}
+
+}  // namespace
+
+bool previewThenAsk(const std::string& pattern, const InsertLines& insertLines) {
+  {
+    Preview preview(insertLines);
+    if (jobSettings.method == EditMethod::CreateChain) {
+      preview.chain();
+    } else {
+      preview.foundFiles(pattern);
+    }
+    preview.writeTotals();
+    preview.writeWarnings();
+  }
+  return askToEdit();
+}
+
+}  // namespace vask

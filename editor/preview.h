@@ -1,0 +1,15 @@
+#pragma once
+// vask --preview: after the summary's yes, what the run would do, written
+// and nothing touched: for each file in the run's order, "Working on NAME"
+// and a unified diff of the change, then counts and warnings, and the
+// question whether to edit the files now.
+#include <string>
+
+#include "editor/line_end_style.h"
+
+namespace vask {
+
+// Shows the preview and asks; true when the files are to be edited.
+bool previewThenAsk(const std::string& pattern, const InsertLines& insertLines);
+
+}  // namespace vask

@@ -1,0 +1,398 @@
+// vask --preview against the run that follows it: the diff it shows, applied
+// with patch to a copy of the old files, gives the files the run writes, byte
+// for byte; a no touches nothing; the warnings; bytes that could command a
+// terminal never reach it raw. And what a newcomer meets first: run.sh from
+// another folder, a folder pasted in quotes without a final separator.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/scripts.h"
+#include "tests/support/vask_process.h"
+
+namespace vask::testing {
+namespace {
+namespace fs = std::filesystem;
+
+const std::string kBom = "\xEF\xBB\xBF";
+const std::string kEditQuestion = "\nEdit these files (y/n)? ";
+
+std::string setupOf(const std::string& folder, const std::string& method) {
+  return typeFileType("txt") + typeDirectory(folder) + method;
+}
+
+VaskRun preview(const fs::path& folder, const std::string& setup, char answer) {
+  return runVask(folder, setup + "5\ny\n" + std::string(1, answer) + "\n~",
+                 {.environment = {}, .arguments = {"--preview"}});
+}
+
+// Larger than the rewrite's buffer, with a change near its start and one
+// near its end: it streams, in the preview as in the run.
+std::string largeFile() {
+  std::string text = "top\nX\n";
+  for (int line = 0; text.size() < (1 << 20) + 200000; ++line) text += "line " + std::to_string(line) + "\n";
+  return text + "Y\nX\nlast\n";
+}
+
+std::vector<std::string> linesStartingWith(const std::string& text, const std::string& start) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);)
+    if (line.starts_with(start)) lines.push_back(line);
+  return lines;
+}
+
+std::map<std::string, fs::file_time_type> timesOf(const fs::path& root) {
+  std::map<std::string, fs::file_time_type> times;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+    times[fs::relative(entry.path(), root).generic_string()] = fs::last_write_time(entry.path());
+  return times;
+}
+
+std::vector<std::string> recordsIn(const fs::path& stateHome) {
+  std::vector<std::string> records;
+  if (!fs::exists(stateHome / "vask")) return records;
+  for (const fs::directory_entry& entry : fs::directory_iterator(stateHome / "vask"))
+    if (entry.path().filename().string().starts_with("run-")) records.push_back(entry.path().filename().string());
+  return records;
+}
+
+// Applies the preview's whole output (the menus around the diffs are
+// garbage to patch) in folder; patch's exit status.
+int applyWithPatch(const fs::path& folder, const std::string& plan) {
+  writeFile(folder / "plan.diff", plan);
+  const std::string command = "cd '" + folder.string() +
+                              "' && patch -s -p0 --no-backup-if-mismatch -i plan.diff >patch.log 2>&1; s=$?; "
+                              "rm -f plan.diff; exit $s";
+  return WEXITSTATUS(std::system(command.c_str()));
+}
+
+void setTimesBack(const fs::path& root) {
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+    fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) - std::chrono::hours(1));
+}
+
+struct MethodCase {
+  const char* name;
+  std::string method;  // as typed
+  std::string folder = "pages/";
+};
+// Named in the test's name, not dumped as bytes.
+void PrintTo(const MethodCase& c, std::ostream* out) { *out << c.name; }
+
+// Every method on every kind of file: a preview answered no leaves files,
+// times and records as they were; its diff, applied with patch to a copy,
+// gives the files that the yes then writes, and the yes prints what a plain
+// run prints. One test per method, so that they run side by side.
+class PreviewOfMethod : public ::testing::TestWithParam<MethodCase> {};
+
+TEST_P(PreviewOfMethod, ShowsWhatTheRunWrites) {
+  const std::map<std::string, std::string> files = {
+      {"pages/lf.txt", "a\nX\nb\nY\nc\n"},
+      {"pages/crlf.txt", "a\r\nX\r\nb\r\nY\r\nc\r\n"},
+      {"pages/bom.txt", kBom + "X\nb\nY\n"},
+      {"pages/no-final-line-end.txt", "a\nX\nb\nY\nc"},
+      {"pages/empty.txt", ""},
+      {"pages/large.txt", largeFile()},
+      {"pages/c1.txt", "a chain file there before\n"},
+      {"pages/blog/2024/deep.txt", "q\r\nX\r\nz\r\n"},
+      {"fragment.txt", "X\n"},
+  };
+  const MethodCase& c = GetParam();
+  ScratchFolder folder;
+  for (const auto& [name, content] : files) {
+    writeFile(folder.path() / "edited" / name, content);
+    writeFile(folder.path() / "plain" / name, content);
+  }
+  const fs::path edited = folder.path() / "edited";
+  setTimesBack(edited);
+  const auto before = readTree(edited);
+  const auto timesBefore = timesOf(edited);
+  const std::string setup = setupOf(c.folder, c.method);
+
+  VaskRun shown = preview(edited, setup, 'n');
+  ASSERT_EQ(shown.status, 0) << shown.output;
+  EXPECT_EQ(readTree(edited), before);
+  EXPECT_EQ(timesOf(edited), timesBefore);
+  EXPECT_TRUE(recordsIn(folder.stateHome()).empty());
+  ASSERT_NE(shown.output.find(kEditQuestion), std::string::npos) << shown.output;
+
+  fs::copy(edited, folder.path() / "patched", fs::copy_options::recursive);
+  EXPECT_EQ(applyWithPatch(folder.path() / "patched", shown.output), 0)
+      << readFile(folder.path() / "patched" / "patch.log") << shown.output;
+  fs::remove(folder.path() / "patched" / "patch.log");
+
+  VaskRun run = preview(edited, setup, 'y');
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(readTree(folder.path() / "patched"), readTree(edited));
+  EXPECT_FALSE(recordsIn(folder.stateHome()).empty());
+
+  // The yes: what a plain run prints, after what the preview printed.
+  VaskRun plain = runVask(folder.path() / "plain", setup + kRunAndQuit);
+  ASSERT_EQ(plain.status, 0) << plain.output;
+  const std::size_t afterQuestion = run.output.find(kEditQuestion) + kEditQuestion.size();
+  const std::string summaryEnd = "This information is correct (y/n)? ";
+  const std::size_t afterSummary = plain.output.find(summaryEnd) + summaryEnd.size();
+  EXPECT_EQ(run.output.substr(afterQuestion), plain.output.substr(afterSummary));
+  EXPECT_EQ(readTree(folder.path() / "plain"), readTree(edited));
+  // The files in the order the run takes them (the chain's run names its
+  // files in its own words).
+  if (!c.method.starts_with("3\n7")) {
+    EXPECT_EQ(linesStartingWith(run.output.substr(0, afterQuestion), "Working on "),
+              linesStartingWith(plain.output, "Working on "));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryMethod, PreviewOfMethod,
+    ::testing::Values(MethodCase{"InsertAtTheBeginning", chooseMethod(1) + typeText("T")},
+                      MethodCase{"InsertInTheEnd", chooseMethod(2) + typeText("T")},
+                      MethodCase{"ReplaceEqualLines", chooseReplace("X") + typeText("T")},
+                      MethodCase{"ReplaceEqualLinesFragmentFromAFile",
+                                 chooseReplaceFromFile("fragment.txt") + typeText("T")},
+                      MethodCase{"ReplaceARegion", chooseFromTo("X", "Y") + typeText("T")},
+                      MethodCase{"ARegionToTheEndOfTheFile", chooseFromTo("Y", "none") + typeText("T")},
+                      MethodCase{"ReplaceFiles", chooseMethod(6) + typeText("T")},
+                      MethodCase{"Chain", chooseChain("c", "2") + typeText("T")},
+                      MethodCase{"EveryFolderBelow", chooseReplace("X") + typeText("T"), "pages/**/"}),
+    [](const ::testing::TestParamInfo<MethodCase>& param) { return std::string(param.param.name); });
+
+std::string utf16Le(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+// UTF-16 without its mark, as UTF-8 (the test's text: no surrogates).
+std::string decodedUtf16Le(const std::string& bytes) {
+  std::string text;
+  for (std::size_t at = 2; at + 1 < bytes.size(); at += 2) {
+    const unsigned unit = static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+                          (static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8);
+    if (unit < 0x80) {
+      text += static_cast<char>(unit);
+    } else if (unit < 0x800) {
+      text += static_cast<char>(0xC0 | (unit >> 6));
+      text += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+      text += static_cast<char>(0xE0 | (unit >> 12));
+      text += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+      text += static_cast<char>(0x80 | (unit & 0x3F));
+    }
+  }
+  return text;
+}
+
+// A file in UTF-16 is shown decoded, which patch cannot apply to the file
+// itself: the diff applied to the file's decoded text gives the decoded text
+// of what the run writes.
+TEST(Preview, ShowsAUtf16FileDecoded) {
+  const std::vector<MethodCase> cases = {
+      {"replace equal lines", chooseReplace("X") + typeText("T\xC3\xA9")},
+      {"insert in the end", chooseMethod(2) + typeText("T")},
+      {"a region", chooseFromTo("X", "Y") + typeText("T")},
+  };
+  for (const MethodCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string old = utf16Le(u"caf\u00e9\r\nX\r\nb\r\nY\r\n\u20ac");
+    writeFile(folder.path() / "pages" / "u.txt", old);
+    VaskRun shown = preview(folder.path(), setupOf("pages/", c.method), 'n');
+    ASSERT_EQ(shown.status, 0) << shown.output;
+    EXPECT_NE(
+        shown.output.find("\n(UTF-16, shown as UTF-8: this diff is for reading, not for patch)\n--- pages/u.txt\n"),
+        std::string::npos)
+        << shown.output;
+    EXPECT_EQ(readFile(folder.path() / "pages" / "u.txt"), old);
+
+    writeFile(folder.path() / "decoded" / "pages" / "u.txt", decodedUtf16Le(old));
+    EXPECT_EQ(applyWithPatch(folder.path() / "decoded", shown.output), 0)
+        << readFile(folder.path() / "decoded" / "patch.log");
+    ASSERT_EQ(preview(folder.path(), setupOf("pages/", c.method), 'y').status, 0);
+    EXPECT_EQ(readFile(folder.path() / "decoded" / "pages" / "u.txt"),
+              decodedUtf16Le(readFile(folder.path() / "pages" / "u.txt")));
+  }
+}
+
+struct WarningCase {
+  const char* name;
+  std::string folder;
+  std::string method;
+  std::string content;  // of pages/a.txt
+  std::vector<std::string> warnings;
+};
+
+// Each warning where a user is about to lose more than they may think, and
+// nowhere else.
+TEST(Preview, WarnsWhereItApplies) {
+  const std::string T = typeText("T");
+  const std::vector<WarningCase> cases = {
+      {"a region with no \"to\" line after its \"from\" line",
+       "pages/",
+       chooseFromTo("X", "Y") + T,
+       "a\nY\nX\nb\nc\n",
+       {"Warning: in pages/a.txt the last \"from\" line has no \"to\" line after it: the region runs to the end of "
+        "the file, and 2 lines after the \"from\" line would go."}},
+      {"a region that ends", "pages/", chooseFromTo("X", "Y") + T, "a\nX\nb\nY\nc\n", {}},
+      {"a fragment that no line equals",
+       "pages/",
+       chooseReplace("x") + T,
+       " X \nx\t\nxx\n",
+       {"Warning: no line in any file equals the fragment \"x\"; 2 lines equal it but for case or spaces around "
+        "it."}},
+      {"a fragment some line equals", "pages/", chooseReplace("x") + T, " X \nx\n", {}},
+      {"a \"from\" fragment that no line equals",
+       "pages/",
+       chooseFromTo("from", "to") + T,
+       "a\n",
+       {"Warning: no line in any file equals the \"from\" fragment \"from\"; 0 lines equal it but for case or "
+        "spaces around it."}},
+      {"replace files",
+       "pages/",
+       chooseMethod(6) + T,
+       "a\n",
+       {"Warning: \"Replace files\" writes over every file whole: after it, 1 file holds only the text and the "
+        "marker, whatever it held before."}},
+      {"insert at the beginning", "pages/", chooseMethod(1) + T, "a\n", {}},
+      {"a folder typed without its final separator",
+       "pages",
+       chooseMethod(1) + T,
+       "a\n",
+       {"Warning: the folder pages is typed without a final separator, so it starts the names searched for "
+        "(pages*.txt); type pages/ for the files in it."}},
+      {"a name prefix that is no folder", "pag", chooseMethod(1) + T, "a\n", {}},
+  };
+  for (const WarningCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    writeFile(folder.path() / "pages" / "a.txt", c.content);
+    VaskRun shown = preview(folder.path(), setupOf(c.folder, c.method), 'n');
+    ASSERT_EQ(shown.status, 0) << shown.output;
+    EXPECT_EQ(linesStartingWith(shown.output, "Warning: "), c.warnings) << shown.output;
+    EXPECT_EQ(readFile(folder.path() / "pages" / "a.txt"), c.content);
+  }
+}
+
+// The first byte that could command a terminal: a control character but
+// tab and line feed, a CR not just before a line feed, a C1 control.
+std::size_t rawControlIn(const std::string& text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte == '\t' || byte == '\n') continue;
+    if (byte == '\r' && at + 1 < text.size() && text[at + 1] == '\n') continue;
+    if (byte < 0x20 || byte == 0x7F) return at;
+    if (byte == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+        static_cast<unsigned char>(text[at + 1]) <= 0x9F)
+      return at;
+  }
+  return std::string::npos;
+}
+
+const std::string kHostileLine =
+    "\x1b]0;owned\x07\x1b[2Jtext\rhidden\x7f"
+    "\xC2\x9B"
+    "31m\n";
+
+TEST(Preview, ControlBytesInAFileNeverReachTheOutputRaw) {
+  ScratchFolder folder;
+  writeFile(folder.path() / "pages" / "a.txt", "a\nX\n" + kHostileLine);
+  VaskRun shown = preview(folder.path(), setupOf("pages/", chooseReplace("X") + typeText("T")), 'n');
+  ASSERT_EQ(shown.status, 0);
+  EXPECT_EQ(rawControlIn(shown.output), std::string::npos) << shown.output;
+  EXPECT_NE(shown.output.find("\n(control characters shown as ^X and M-^X: this diff is for reading, not for "
+                              "patch)\n--- pages/a.txt\n"),
+            std::string::npos)
+      << shown.output;
+  EXPECT_NE(shown.output.find("\n ^[]0;owned^G^[[2Jtext^Mhidden^?M-^[31m\n"), std::string::npos) << shown.output;
+}
+
+// A file name holding an escape sequence is shown visibly wherever vask
+// names it: the preview, the run, a stop's message, the undo.
+TEST(Preview, ControlBytesInAFileNameNeverReachTheOutputRaw) {
+  VASK_SKIP_UNDER_WINE("Windows names cannot hold control characters");
+  ScratchFolder folder;
+  const std::string name = "e\x1b[31m\r.txt";
+  const std::string shownName = "pages/e^[[31m^M.txt";
+  writeFile(folder.path() / "pages" / name, "X\n");
+  const std::string setup = setupOf("pages/", chooseMethod(1) + typeText("T"));
+  VaskRun shown = preview(folder.path(), setup, 'y');
+  ASSERT_EQ(shown.status, 0);
+  EXPECT_EQ(rawControlIn(shown.output), std::string::npos) << shown.output;
+  EXPECT_EQ(linesStartingWith(shown.output, "Working on "), std::vector<std::string>(2, "Working on " + shownName));
+
+  writeFile(folder.path() / "pages" / name, "changed since\n");
+  VaskRun undo = runVask(folder.path(), "y\n", {.environment = {}, .arguments = {"--undo"}});
+  EXPECT_EQ(undo.status, 1) << undo.output;
+  EXPECT_EQ(rawControlIn(undo.output), std::string::npos) << undo.output;
+  EXPECT_NE(undo.output.find("Left as it is: "), std::string::npos) << undo.output;
+
+  // A write that fails: the stop names the file.
+  VaskOptions faulty;
+  faulty.binary = VASK_FAULTY_BINARY;
+  faulty.environment = {"TMPDIR=" + folder.path().string(), "VASK_FAULT=1:28:pwritev"};
+  VaskRun stopped = runVask(folder.path(), setup + kRunAndQuit, faulty);
+  EXPECT_EQ(stopped.status, 2) << stopped.output;
+  EXPECT_EQ(rawControlIn(stopped.output), std::string::npos) << stopped.output;
+  EXPECT_NE(stopped.output.find("Cannot write " + shownName), std::string::npos) << stopped.output;
+}
+
+// A folder in double quotes, as Explorer's "Copy as path" gives it, is that
+// folder with or without a final separator; unquoted, it stays a name prefix.
+TEST(QuotedFolder, NamesThatFolderWithoutAFinalSeparator) {
+  ScratchFolder folder;
+  writeFile(folder.path() / "site" / "pages" / "a.txt", "a\n");
+  writeFile(folder.path() / "site" / "pages-old.txt", "kept\n");
+  const std::string full = kUnderWine ? windowsPath(folder.path() / "site" / "pages") : "site\\pages";
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string working;
+  };
+  const std::vector<Case> cases = {
+      {"quoted, with '/'", "\"site/pages\"", "Working on site/pages/a.txt"},
+      {"quoted, with '\\'", "\"" + full + "\"", "Working on " + full + "\\a.txt"},
+      {"unquoted: a name prefix", "site/pages", "Working on site/pages-old.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    VaskRun run = runVask(folder.path(), setupOf(c.typed, "") + kRunAndQuit);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(linesStartingWith(run.output, "Working on "), std::vector<std::string>{c.working}) << run.output;
+    EXPECT_NE(run.output.find("\nDirectory: "), std::string::npos);
+  }
+}
+
+// run.sh builds, then starts vask where it was called from, so that the
+// folders typed are that folder's. The build is stood in for by a cmake that
+// does nothing and the vask already built.
+TEST(RunScript, StartsVaskInTheFolderItWasCalledFrom) {
+  VASK_SKIP_UNDER_WINE("a POSIX shell script");
+  ScratchFolder folder;
+  const fs::path source = folder.path() / "source";
+  fs::create_directories(source / "build");
+  fs::copy_file(fs::path(VASK_SOURCE_DIR) / "run.sh", source / "run.sh");
+  fs::create_symlink(VASK_BINARY, source / "build" / "vask");
+  writeFile(folder.path() / "bin" / "cmake", "#!/bin/sh\nexit 0\n");
+  fs::permissions(folder.path() / "bin" / "cmake", fs::perms::owner_all);
+  writeFile(folder.path() / "site" / "pages" / "a.txt", "a\n");
+  writeFile(folder.path() / "script", setupOf("pages/", chooseMethod(1) + typeText("T")) + kRunAndQuit);
+  const std::string command = "cd '" + (folder.path() / "site").string() + "' && PATH='" +
+                              (folder.path() / "bin").string() + "':\"$PATH\" XDG_STATE_HOME='" +
+                              folder.stateHome().string() + "' ../source/run.sh < ../script > ../output";
+  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << readFile(folder.path() / "output");
+  EXPECT_EQ(readFile(folder.path() / "site" / "pages" / "a.txt"), "T\na\n\n" + kMarker);
+}
+
+}  // namespace
+}  // namespace vask::testing
