@@ -28,10 +28,10 @@ TEST(CommandLine, VersionIsOneLine) {
 TEST(CommandLine, HelpSaysWhatItDoesHowItIsDrivenAndWhereTheManualIs) {
   VaskRun run = runWith({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* part : {"edits every file of one type in one folder", "driven by its\nnumbered menus",
-                           "pages/**/ takes that folder and every folder below it", "in the file's own charset",
-                           "man vask", "README.md", "vask --undo", "vask --preview",
-                           "Usage: vask | vask --preview | vask --undo"})
+  for (const char* part :
+       {"edits every file of one type in one folder", "driven by its\nnumbered menus",
+        "pages/**/ takes that folder and every folder below it", "in the file's own charset", "man vask", "README.md",
+        "vask --undo", "vask --preview", "Usage: vask | vask --preview | vask --undo"})
     EXPECT_NE(run.output.find(part), std::string::npos) << part << " in:\n" << run.output;
   EXPECT_EQ(run.errors, "");
 }
