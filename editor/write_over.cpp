@@ -7,6 +7,30 @@
 namespace vask {
 namespace {
 
+// The cut of a file that shrank. Another program that takes no lock (a
+// logger, a shell's >>) may have appended while the new content was written,
+// which takes a while for a large file: its bytes lie after the old end, and
+// a cut to the new length would throw them away. So the length is looked at
+// again just before the cut, and what came meanwhile is moved to follow the
+// new content and kept; looked at once more after each move, since the other
+// program may still be appending.
+bool cutKeepingWhatCameMeanwhile(const platform::OpenFile& target, std::uint64_t oldLength, std::uint64_t newLength) {
+  std::uint64_t cameFrom = oldLength;  // where the bytes not yet moved begin
+  std::uint64_t keptTo = newLength;    // where the content to keep ends
+  for (;;) {
+    std::int64_t length = platform::sizeOf(target);
+    if (length < 0) return false;
+    const std::uint64_t end = static_cast<std::uint64_t>(length);
+    if (end <= cameFrom) break;
+    std::uint64_t copied = 0;
+    if (platform::copyRange(target, cameFrom, target, keptTo, end - cameFrom, copied) != platform::CopyOutcome::Done)
+      return false;
+    keptTo += end - cameFrom;
+    cameFrom = end;
+  }
+  return platform::truncateTo(target, keptTo);
+}
+
 // writeRange(begin, end) writes bytes [begin, end) of the new content at the
 // same offsets of the target.
 template <typename WriteRange>
@@ -19,7 +43,8 @@ WriteOverOutcome writeOver(const platform::OpenFile& target, platform::FileExten
     return WriteOverOutcome::FailedUntouched;
   }
   if (!writeRange(0, needsRoom ? oldLength : newLength)) return WriteOverOutcome::FailedTouched;
-  if (newLength < oldLength && !platform::truncateTo(target, newLength)) return WriteOverOutcome::FailedTouched;
+  if (newLength < oldLength && !cutKeepingWhatCameMeanwhile(target, oldLength, newLength))
+    return WriteOverOutcome::FailedTouched;
   return WriteOverOutcome::Done;
 }
 

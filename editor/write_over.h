@@ -5,8 +5,9 @@
 // has is written first: it is the part that needs new room, and while it is
 // written the old content is still whole, so a full disk is found before a
 // byte of the old content changes. Then the rest is
-// written over the old content, and the file is cut to the new length. It is
-// never truncated to zero first.
+// written over the old content, and the file is cut to the new length,
+// keeping what another program appended meanwhile after the new content. It
+// is never truncated to zero first.
 #include <cstdint>
 #include <span>
 #include <string_view>

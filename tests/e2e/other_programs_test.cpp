@@ -83,6 +83,41 @@ TEST(OtherPrograms, AppendingWhileAFileIsEditedLosesNothing) {
   }
 }
 
+// The other program appends to b.txt while vask writes its shorter new
+// content over it: the line lands after the old end, and the cut to the new
+// length must not take it. It is kept after the new content, and the run goes
+// on as usual.
+TEST(OtherPrograms, AppendingWhileAShrinkingFileIsWrittenBackIsKept) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build plays the other program");
+  struct Case {
+    const char* name;
+    std::string before;
+  };
+  const Case cases[] = {
+      {"a file that fits in the buffer", pageOfLines(40000)},
+      {"a streamed file, larger than the buffer", pageOfLines((1 << 20) + 40000)},
+  };
+  // The region from line 7 to line 900 becomes T: the file shrinks.
+  const std::string setup = chooseFromTo("line 7 of a page", "line 900 of a page") + typeText("T") + kRunAndQuit;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder alone, folder;
+    writeFile(alone.path() / "b.txt", c.before);
+    VaskRun quiet = runVask(alone.path(), setup);
+    ASSERT_EQ(quiet.status, 0) << quiet.output;
+    const std::string edited = readFile(alone.path() / "b.txt");
+    ASSERT_LT(edited.size(), c.before.size());
+
+    writeFile(folder.path() / "b.txt", c.before);
+    VaskRun run = runWithOtherWriter(folder.path(), setup, "after-write:b.txt");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, quiet.output);
+    const std::string b = readFile(folder.path() / "b.txt");
+    EXPECT_TRUE(b == edited + kOtherLine) << "b.txt ends: " << b.substr(b.size() > 200 ? b.size() - 200 : 0);
+    EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
+  }
+}
+
 // The other program appends to b.txt between vask's look at its length and
 // vask's own append. Neither a start after a kill just after that append nor
 // an undo of the run takes the other program's line: the undo cuts off only

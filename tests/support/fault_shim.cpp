@@ -15,8 +15,10 @@
 //                              a line "written by another program, ..." to the
 //                              file named NAME (its last path component):
 //                              WHEN is "after-read", just after vask's first
-//                              read of it, or "after-create", just after vask
-//                              has created it.
+//                              read of it, "after-create", just after vask
+//                              has created it, or "after-write", just after
+//                              vask's first write to it (while vask writes
+//                              its new content over it).
 //
 //   VASK_SLOW=CALL:MILLISECONDS  every call of CALL takes that much longer,
 //                              as on a slow share or disk, so that a step of
@@ -244,7 +246,9 @@ ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset) {
 
 ssize_t __wrap_pwritev(int fd, const iovec* vectors, int count, off_t offset) {
   if (failsNow("pwritev")) return -1;
-  return __real_pwritev(fd, vectors, count, offset);
+  ssize_t written = __real_pwritev(fd, vectors, count, offset);
+  if (written > 0) otherWriterActs("after-write", fd);
+  return written;
 }
 
 int __wrap_ftruncate(int fd, off_t length) {
@@ -270,7 +274,9 @@ int __wrap_fstat(int fd, struct stat* status) {
 
 ssize_t __wrap_copy_file_range(int in, loff_t* inOffset, int out, loff_t* outOffset, size_t length, unsigned flags) {
   if (failsNow("copy_file_range")) return -1;
-  return __real_copy_file_range(in, inOffset, out, outOffset, length, flags);
+  ssize_t copied = __real_copy_file_range(in, inOffset, out, outOffset, length, flags);
+  if (copied > 0) otherWriterActs("after-write", out);
+  return copied;
 }
 
 int __wrap_flock(int fd, int operation) {
