@@ -60,7 +60,7 @@ std::string entryLine(EntryKind kind, const FileOnRecord& file, std::uint64_t ol
 void appendOrStop(std::string line, std::span<const std::string_view> payload,
                   const platform::SystemPath* removeOnFailure = nullptr) {
   if (!record.file.isOpen()) {
-    record.state = &platform::stateFolder();
+    record.state = &platform::stateFolderMadeIfMissing();
     std::string error = record.state->folder.isOpen() ? createRecordFile() : record.state->error;
     if (!error.empty()) {
       if (removeOnFailure != nullptr) platform::removeFile(*removeOnFailure);

@@ -29,7 +29,7 @@ bool isLinkOrNotFolder(DWORD attributes) {
 
 // %LOCALAPPDATA% is the user's own: its permissions already keep other users
 // out, so only a planted link (a reparse point) is looked for.
-StateFolder openStateFolder() {
+StateFolder openStateFolder(bool makeIfMissing) {
   StateFolder state;
   wchar_t base[32768];
   DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", base, 32768);
@@ -42,6 +42,10 @@ StateFolder openStateFolder() {
   while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
   path += L"\\vask";
   state.shown = narrow(path);
+  if (!makeIfMissing && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    state.error = describeError(GetLastError());
+    return state;
+  }
   if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
     state.error = describeError(GetLastError());
     return state;
