@@ -112,6 +112,13 @@ bool outputIsTerminal() {
   return outputKind == Kind::Console;
 }
 
+// A line wraps at the width of the console's screen buffer.
+std::size_t outputColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &screen) || screen.dwSize.X <= 0) return 0;
+  return static_cast<std::size_t>(screen.dwSize.X);
+}
+
 void writeRawOutput(std::string_view text) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (outputKind == Kind::Unknown) outputKind = kindOf(out);
