@@ -7,6 +7,7 @@
 #include "dialogue/job_settings.h"
 #include "dialogue/progress.h"
 #include "editor/chain.h"
+#include "editor/file_encoding.h"
 #include "editor/file_lock.h"
 #include "editor/file_processor.h"
 #include "editor/run_record.h"
@@ -63,7 +64,9 @@ void announce(std::string_view shownPath) {
 // the system allows stay open for their turn, which then need no second open.
 // Over thousands of files the check takes a while, so a stop asked for
 // meanwhile ends the run at once, with every file untouched.
-std::vector<platform::OpenFile> checkEveryFileCanBeWritten(platform::SearchResult& found) {
+// A file whose encoding the method could not keep (see file_encoding.h) is
+// refused there too, so that none is edited into a mixture of two.
+std::vector<platform::OpenFile> checkEveryFileCanBeWritten(platform::SearchResult& found, bool keepsEncoding) {
   std::vector<platform::OpenFile> checked(found.files.size());
   const std::size_t mayKeep = platform::filesTheCheckMayKeepOpen();
   startFilesStep("checked");
@@ -76,6 +79,11 @@ std::vector<platform::OpenFile> checkEveryFileCanBeWritten(platform::SearchResul
         openWaitingForLease([&] { return platform::checkFoundFile(found, file, keep); }, shownPath(found, file));
     switch (target.outcome) {
       case platform::EditOpen::Opened:
+        if (std::string_view why =
+                whyEncodingCannotBeKept(std::string_view(target.start, target.startLength), target.extent.length);
+            keepsEncoding && !why.empty())
+          stopProgram(Stop::ReadFailed, Failure::Read, shownPath(found, file), why);
+        break;
       case platform::EditOpen::ForeignLink:  // skipped at its turn
         break;
       case platform::EditOpen::Failed:
@@ -102,7 +110,7 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
   MethodNeeds needs = needsOf(jobSettings.method);
   if (needs.scratch) prepareScratch();
   std::vector<platform::OpenFile> checked;
-  if (needs.editsFoundFiles) checked = checkEveryFileCanBeWritten(found);
+  if (needs.editsFoundFiles) checked = checkEveryFileCanBeWritten(found, needs.keepsEncoding);
 
   // Two names of one file (a link to another file found, hard links): the
   // file is edited once, under the first name.
