@@ -117,16 +117,13 @@ bool removeRecordFile(const OpenFile&, const std::string& name) {
   return DeleteFileW(inStateFolder(name).c_str()) != 0;
 }
 
-SystemPath absolutePath(const SystemPath& path) {
-  std::wstring wide = systemPathW(path.text());
-  DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (length == 0) return path;
-  std::wstring full(length, L'\0');
-  length = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
-  if (length == 0) return path;
-  full.resize(length);
-  return givenBySystem(narrow(full));
-}
+// The path every later look opens it by (openingPathW): a found file's,
+// already absolute under the prefix, exactly as it is, since a second pass
+// through the system's clean-up would drop a final dot or space of its names
+// (c0. would become c0, another file); a typed one (a chain file's) with its
+// folder made absolute and its final name appended by hand, so that a name
+// like com1 is never taken for the device \\.\COM1.
+SystemPath absolutePath(const SystemPath& path) { return givenBySystem(narrow(openingPathW(path.text()))); }
 
 std::uint64_t nanosecondsNow() {
   FILETIME now{};

@@ -171,6 +171,43 @@ TEST(WindowsNames, NamesThatWin32WouldRewriteAreEditedAsListed) {
   }
 }
 
+// The record names each file as every later look opens it: a found file or
+// folder with a final dot keeps it (c0. is not c0), and a chain file named
+// like a device (com1, with no file type) is a file, never the device. The
+// undo of such runs puts back those very files and nothing else.
+TEST(WindowsNames, AnUndoTakesBackTheFilesTheRunEditedByTheirExactNames) {
+  struct Case {
+    const char* name;
+    std::string setup;
+    std::map<std::string, std::string> before;
+  };
+  const Case cases[] = {
+      {"a found file and a folder with a final dot",
+       typeFileType("") + typeDirectory("d\\**\\") + chooseMethod(1) + typeText("T"),
+       {{"d/c0.", "x\n"}, {"d/c0", "n\n"}, {"d/dot./c1.", "y\n"}, {"d/dot/c1", "m\n"}}},
+      {"a chain named like a device, with no file type",
+       typeFileType("") + chooseChain("com", "2") + typeText("T"),
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    for (const auto& [name, content] : c.before) writeFile(folder.path() / name, content);
+    VaskRun run = runVask(folder.path(), c.setup + kRunAndQuit);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_NE(readTree(folder.path()), c.before) << "the run edited nothing";
+    VaskRun undo = runVask(folder.path(), "y\n", {.environment = {}, .arguments = {"--undo"}});
+    EXPECT_EQ(undo.status, 0) << undo.output;
+    EXPECT_EQ(undo.output.find("has changed since"), std::string::npos) << undo.output;
+    std::map<std::string, std::string> expected;
+    for (const auto& [name, content] : c.before) {
+      expected[name] = content;
+      if (name.find('/') != std::string::npos) expected[name.substr(0, name.rfind('/') + 1)] = "";
+    }
+    EXPECT_EQ(readTree(folder.path()), expected);
+  }
+}
+
 // Typed names that meet device names: the text file aux.txt, and the chain
 // "com", whose second file is com1.txt.
 TEST(WindowsNames, TypedNamesThatMeetDeviceNamesAreFiles) {
