@@ -1,6 +1,7 @@
 // What only the Windows build does: the search's own rules (hidden and system
 // entries, case-insensitive names, no short-name matches), Unicode names, long
 // paths and drive letters, and the key pause read from the console.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -555,6 +556,46 @@ TEST(WindowsScratch, IsNeitherHiddenNorTemporary) {
   VaskRun run = finishVask(running);
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(fs::is_empty(folder.path() / "tmp"));
+}
+
+// vask < in.txt > out.txt typed in a console: the console is there, but
+// shows nothing of the run, the key pause's prompt included, so it does not
+// wait for a key there.
+TEST(WindowsKeyPause, DoesNotWaitWhenInputAndOutputAreBothRedirectedFromAConsole) {
+  ScratchFolder folder;
+  fs::create_directory(folder.path() / "io");
+  const fs::path input = folder.path() / "io" / "in.txt", output = folder.path() / "io" / "out.txt";
+  writeFile(input, chooseMethod(1) + typeText("T") + kRunAndQuit);
+  writeFile(folder.path() / "a.txt", "a\n");
+  int terminal = -1;
+  pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    int in = open(input.c_str(), O_RDONLY), out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
+    if (chdir(folder.path().c_str()) != 0) _exit(127);
+    execl(VASK_WINE, VASK_WINE, VASK_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The console is read meanwhile, so that it never blocks on output.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int waitStatus = 0;
+  bool ended = false;
+  while (!(ended = waitpid(pid, &waitStatus, WNOHANG) == pid) && std::chrono::steady_clock::now() < deadline) {
+    pollfd watched{terminal, POLLIN, 0};
+    char chunk[4096];
+    if (poll(&watched, 1, 100) > 0 && read(terminal, chunk, sizeof chunk) <= 0) usleep(100000);
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  close(terminal);
+  ASSERT_TRUE(ended) << "waited for a key at a console that shows nothing";
+  EXPECT_EQ(WEXITSTATUS(waitStatus), 0);
+  std::string shown = readFile(output);
+  EXPECT_NE(shown.find("Now OK\r\nPress enter to exit"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Have a nice day!"), std::string::npos) << shown;
+  EXPECT_EQ(readFile(folder.path() / "a.txt"), "T\na\n\n" + kMarker);
 }
 
 TEST(WindowsKeyPause, DoesNotWaitWithoutAConsole) {
