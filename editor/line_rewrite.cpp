@@ -99,13 +99,13 @@ class LineRewriter {
     if (input_.unread().starts_with(kByteOrderMark)) {
       // The mark's own bytes, not the buffer's: the buffer may be read into
       // again before the output is written.
-      output_.put(kByteOrderMark);
+      keep(kByteOrderMark);
       input_.begin += kByteOrderMark.size();
     } else if (FileEncoding encoding = encodingOf(input_.unread());
                encoding != FileEncoding::Utf8 && request_.utf16Fragments != nullptr) {
       encoding_ = encoding;
       unit_ = unitSize(encoding);
-      output_.put(encoding == FileEncoding::Utf16BigEndian ? kUtf16BigEndianMark : kUtf16LittleEndianMark);
+      keep(encoding == FileEncoding::Utf16BigEndian ? kUtf16BigEndianMark : kUtf16LittleEndianMark);
       input_.begin += kUtf16MarkLength;
       const Utf16Fragments& fragments = request_.utf16Fragments[encoding == FileEncoding::Utf16BigEndian];
       replace_ = asFragment(fragments.replace);
@@ -130,11 +130,25 @@ class LineRewriter {
                                                                            : LineEndStyle::LineFeed;
   }
 
-  void putInsertText() { output_.put(request_.insertLines->in(style_, encoding_)); }
-  void putLineEnd() { output_.put(lineEnd(style_, encoding_)); }
+  // Every byte of output goes through one of these three, and every byte of
+  // input left out through drop, so that the edit log sees each change.
+  void keep(std::string_view oldBytes) {
+    output_.put(oldBytes);
+    if (request_.edits != nullptr) request_.edits->kept(oldBytes.size());
+  }
+  void insert(std::string_view newBytes) {
+    output_.put(newBytes);
+    if (request_.edits != nullptr && !newBytes.empty()) request_.edits->inserted(newBytes);
+  }
+  void drop(std::string_view oldBytes) {
+    if (request_.edits != nullptr && !oldBytes.empty()) request_.edits->removed(oldBytes);
+  }
+
+  void putInsertText() { insert(request_.insertLines->in(style_, encoding_)); }
+  void putLineEnd() { insert(lineEnd(style_, encoding_)); }
 
   IoOutcome finish() {
-    output_.put(markerIn(encoding_));
+    insert(markerIn(encoding_));
     return output_.flushKeeping() ? IoOutcome::Done : IoOutcome::WriteFailed;
   }
 
@@ -173,7 +187,7 @@ class LineRewriter {
       window = input_.unread();
     }
     putInsertText();
-    output_.put(window);
+    keep(window);
     input_.begin = input_.end;
     if (!input_.atEnd) {
       if (!output_.flush()) return IoOutcome::WriteFailed;
@@ -193,6 +207,7 @@ class LineRewriter {
                                                          output_.written(), kStep, copied);
       input_.nextOffset += copied;
       output_.advance(copied);
+      if (request_.edits != nullptr && copied > 0) request_.edits->kept(copied);
       reportDone(input_.nextOffset);
       switch (status) {
         case platform::CopyOutcome::Done:
@@ -212,10 +227,10 @@ class LineRewriter {
   void handleLine(std::string_view content, std::string_view whole, bool isLastPiece) {
     auto writeAsLine = [&] {
       if (isLastPiece) {
-        output_.put(content);
+        keep(content);
         putLineEnd();
       } else {
-        output_.put(whole);
+        keep(whole);
       }
     };
     switch (request_.rule) {
@@ -223,6 +238,7 @@ class LineRewriter {
         return;
       case RewriteRule::ReplaceEqualLines:
         if (equals(content, replace_)) {
+          drop(whole);
           putInsertText();
         } else {
           writeAsLine();
@@ -231,7 +247,11 @@ class LineRewriter {
       case RewriteRule::ReplaceRegion:
         if (equals(content, from_)) region_ = RegionState::Entered;
         if (equals(content, to_)) region_ = RegionState::Outside;
-        if (region_ == RegionState::Outside) writeAsLine();
+        if (region_ == RegionState::Outside) {
+          writeAsLine();
+        } else {
+          drop(whole);
+        }
         if (region_ == RegionState::Entered) {
           putInsertText();
           region_ = RegionState::Skipping;
@@ -281,7 +301,11 @@ class LineRewriter {
         noteLineEnd(lineFeedAt);
         std::string_view whole(input_.bytes + input_.begin, lineFeedAt + unit_ - input_.begin);
         if (inLongLine) {
-          if (longLineKept) output_.put(whole);
+          if (longLineKept) {
+            keep(whole);
+          } else {
+            drop(whole);
+          }
           inLongLine = false;
         } else {
           std::size_t contentEnd = lineFeedAt;
@@ -297,8 +321,10 @@ class LineRewriter {
         if (!inLongLine) {
           handleLine(tail, tail, true);
         } else if (longLineKept) {
-          output_.put(tail);
+          keep(tail);
           putLineEnd();
+        } else {
+          drop(tail);
         }
         return finish();
       }
@@ -309,7 +335,11 @@ class LineRewriter {
       if (inLongLine) {
         // Whole code units only: half of one stays for the next read.
         std::size_t passed = tail.size() - tail.size() % unit_;
-        if (longLineKept) output_.put(tail.substr(0, passed));
+        if (longLineKept) {
+          keep(tail.substr(0, passed));
+        } else {
+          drop(tail.substr(0, passed));
+        }
         input_.begin += passed;
       }
       if (!output_.flush()) return IoOutcome::WriteFailed;

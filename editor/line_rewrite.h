@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "editor/edit_log.h"
 #include "editor/line_end_style.h"
 #include "platform/files.h"
 
@@ -41,6 +42,8 @@ struct RewriteRequest {
   // The same fragments for files in UTF-16: [little-endian, big-endian].
   // Without them, a UTF-16 file's lines are compared as bytes.
   const Utf16Fragments* utf16Fragments = nullptr;
+  // Told every change as it is made, when given.
+  EditLog* edits = nullptr;
 };
 
 enum class IoOutcome { Done, ReadFailed, WriteFailed, Interrupted };

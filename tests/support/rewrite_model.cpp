@@ -148,6 +148,48 @@ class TemporaryFile {
   platform::OpenFile file_;
 };
 
+// Every change the rewrite told, kept to be checked against the old and new
+// content afterwards.
+struct RecordedEdits final : EditLog {
+  struct Step {
+    char kind;  // 'k' kept, 'i' inserted, 'r' removed
+    std::uint64_t length;
+    std::string bytes;
+  };
+  std::vector<Step> steps;
+  void kept(std::uint64_t length) override { steps.push_back({'k', length, {}}); }
+  void inserted(std::string_view bytes) override { steps.push_back({'i', bytes.size(), std::string(bytes)}); }
+  void removed(std::string_view bytes) override { steps.push_back({'r', bytes.size(), std::string(bytes)}); }
+
+  // Empty when the steps lead from oldContent to newContent exactly, else
+  // what went wrong.
+  std::string mismatch(const std::string& oldContent, const std::string& newContent) const {
+    std::size_t atOld = 0, atNew = 0;
+    for (const Step& step : steps) {
+      switch (step.kind) {
+        case 'k':
+          if (atOld + step.length > oldContent.size() || atNew + step.length > newContent.size() ||
+              oldContent.compare(atOld, step.length, newContent, atNew, step.length) != 0)
+            return "kept bytes differ at old " + std::to_string(atOld);
+          atOld += step.length;
+          atNew += step.length;
+          break;
+        case 'i':
+          if (atNew > newContent.size() || newContent.compare(atNew, step.length, step.bytes) != 0)
+            return "inserted bytes differ";
+          atNew += step.length;
+          break;
+        default:
+          if (atOld > oldContent.size() || oldContent.compare(atOld, step.length, step.bytes) != 0)
+            return "removed bytes differ";
+          atOld += step.length;
+      }
+    }
+    if (atOld != oldContent.size() || atNew != newContent.size()) return "the edits do not cover both contents";
+    return {};
+  }
+};
+
 }  // namespace
 
 std::optional<std::string> streamRewrite(const std::string& input, const ModelRequest& model, std::size_t bufferSize,
@@ -155,13 +197,18 @@ std::optional<std::string> streamRewrite(const std::string& input, const ModelRe
   InsertLines lines = renderInsertLines(model.text);
   const Utf16Fragments utf16[2] = {utf16FragmentsOf(model.fragment, model.from, model.to, Utf16Order::LittleEndian),
                                    utf16FragmentsOf(model.fragment, model.from, model.to, Utf16Order::BigEndian)};
-  RewriteRequest request{model.rule, &lines, model.fragment, model.from, model.to, utf16};
+  RecordedEdits edits;
+  RewriteRequest request{model.rule, &lines, model.fragment, model.from, model.to, utf16, &edits};
   std::vector<char> buffer(std::max(bufferSize, minimumRewriteBuffer(request)));
   TemporaryFile source(input);
   TemporaryFile destination(staleContent);
   RewriteOutcome outcome = rewriteLines(source.file(), destination.file(), request, buffer,
                                         toldSize ? static_cast<std::int64_t>(input.size()) : -1);
   if (outcome.outcome != IoOutcome::Done) return std::nullopt;
+  auto checked = [&](std::string content) {
+    std::string wrong = edits.mismatch(input, content);
+    return wrong.empty() ? content : "the edit log is wrong: " + wrong;
+  };
   if (!outcome.newContent.empty()) {
     // Kept in memory: the destination must be as it was.
     std::string left(staleContent.size(), '\0');
@@ -173,13 +220,13 @@ std::optional<std::string> streamRewrite(const std::string& input, const ModelRe
     std::string inMemory;
     for (std::string_view piece : outcome.newContent) inMemory += piece;
     if (inMemory.size() != outcome.length) return "length " + std::to_string(outcome.length) + " of " + inMemory;
-    return inMemory;
+    return checked(inMemory);
   }
   std::string content(outcome.length, '\0');
   if (platform::readFullyAt(destination.file(), content.data(), content.size(), 0) !=
       static_cast<std::int64_t>(content.size()))
     return std::nullopt;
-  return content;
+  return checked(content);
 }
 
 }  // namespace vask::testing
