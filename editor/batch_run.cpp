@@ -79,6 +79,8 @@ std::vector<platform::OpenFile> checkEveryFileCanBeWritten(platform::SearchResul
         openWaitingForLease([&] { return platform::checkFoundFile(found, file, keep); }, shownPath(found, file));
     switch (target.outcome) {
       case platform::EditOpen::Opened:
+        if (!target.startError.empty())
+          stopProgram(Stop::ReadFailed, Failure::Read, shownPath(found, file), target.startError);
         if (std::string_view why =
                 whyEncodingCannotBeKept(std::string_view(target.start, target.startLength), target.extent.length);
             keepsEncoding && !why.empty())

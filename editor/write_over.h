@@ -18,12 +18,15 @@ namespace vask {
 
 enum class WriteOverOutcome { Done, FailedUntouched, FailedTouched };
 
-// old: the content being replaced. When the new content fits in the room the
-// file already has, no part of it needs new room, and it is written in one go.
+// old: the content being replaced. The part beyond the old length is always
+// written first here, as the copy of a large file takes a while (see
+// write_over.cpp).
 WriteOverOutcome writeOverFromFile(const platform::OpenFile& target, platform::FileExtent old,
                                    const platform::OpenFile& source, std::uint64_t length);
 
-// The new content is the pieces, in order, straight from memory.
+// The new content is the pieces, in order, straight from memory. When it fits
+// in the room the file already has, no part of it needs new room, and it is
+// written in one go.
 WriteOverOutcome writeOverFromPieces(const platform::OpenFile& target, platform::FileExtent old,
                                      std::span<const std::string_view> pieces);
 

@@ -440,7 +440,8 @@ TEST(FaultInjection, FileThatFitsIsReadOnceAndWrittenFromMemory) {
         ++n;
       return n;
     };
-    EXPECT_EQ(count("pread"), 1u) << faulty.log;
+    // The check's look at its first four bytes, then the whole file once.
+    EXPECT_EQ(count("pread"), 2u) << faulty.log;
     EXPECT_EQ(count("copy_file_range"), 0u) << faulty.log;
     // The old content to the record, the new one over the file, and the
     // record's end once the run is over.

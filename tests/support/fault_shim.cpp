@@ -15,7 +15,8 @@
 //                              a line "written by another program, ..." to the
 //                              file named NAME (its last path component):
 //                              WHEN is "after-read", just after vask's first
-//                              read of it, "after-create", just after vask
+//                              read of it under its lock (not the check's
+//                              look at its first bytes), "after-create", just after vask
 //                              has created it, or "after-write", just after
 //                              vask's first write to it (while vask writes
 //                              its new content over it).
@@ -146,6 +147,16 @@ bool failsNow(const char* name) {
   return true;
 }
 
+// The descriptors vask holds an exclusive lock on, as flock took them.
+constexpr int kDescriptorsWatched = 1 << 16;
+bool lockedDescriptors[kDescriptorsWatched];
+
+void noteLock(int fd, bool locked) {
+  if (fd >= 0 && fd < kDescriptorsWatched) lockedDescriptors[fd] = locked;
+}
+
+bool isLocked(int fd) { return fd >= 0 && fd < kDescriptorsWatched && lockedDescriptors[fd]; }
+
 // The other program writes once, at the moment asked for, through a
 // descriptor of its own, when fd is the file it is after.
 void otherWriterActs(const char* when, int fd) {
@@ -240,7 +251,9 @@ ssize_t __wrap_read(int fd, void* buffer, size_t count) {
 ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset) {
   if (failsNow("pread")) return -1;
   ssize_t got = __real_pread(fd, buffer, count, offset);
-  if (got >= 0) otherWriterActs("after-read", fd);
+  // The read meant is that of the file at its turn, under vask's lock, not
+  // the check's look at its first bytes before the first edit.
+  if (got >= 0 && isLocked(fd)) otherWriterActs("after-read", fd);
   return got;
 }
 
@@ -258,6 +271,7 @@ int __wrap_ftruncate(int fd, off_t length) {
 
 // As on Linux, a failed close still releases the descriptor.
 int __wrap_close(int fd) {
+  noteLock(fd, false);
   if (failsNow("close")) {
     int error = errno;
     __real_close(fd);
@@ -281,7 +295,9 @@ ssize_t __wrap_copy_file_range(int in, loff_t* inOffset, int out, loff_t* outOff
 
 int __wrap_flock(int fd, int operation) {
   if (failsNow("flock")) return -1;
-  return __real_flock(fd, operation);
+  int locked = __real_flock(fd, operation);
+  if (locked == 0) noteLock(fd, (operation & LOCK_EX) != 0);
+  return locked;
 }
 
 int __wrap_mkostemp(char* name, int flags) {
