@@ -10,10 +10,12 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
-  # vask-VERSION-win64.zip: one folder holding the program, its manual (the
-  # README) and the licence; nothing to install beyond unpacking it.
+  # vask-VERSION-win64.zip: one folder holding the program, the README, the
+  # manual (the same text the manual page is made from, as Windows has no man)
+  # and the licence; nothing to install beyond unpacking it.
   install(TARGETS vask RUNTIME DESTINATION .)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/doc/manual.md ${PROJECT_SOURCE_DIR}/LICENSE
+          DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME vask-${PROJECT_VERSION}-win64)
   include(CPack)

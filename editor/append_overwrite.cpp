@@ -58,9 +58,10 @@ void overwriteFile(platform::OpenFile& file, platform::FileExtent old, std::stri
   const LineEndStyle style = shapeOfExistingFile(file, name).style;
 
   const std::string_view pieces[] = {insertLines.in(style), kMarker};
-  recordOldContentOf(onRecord, file, old.length, digestOf(pieces));
+  recordReplaced(onRecord, file, old.length, digestOf(pieces));
   writeOverOrStop(file, name, old, pieces);
-  closeWrittenOrStop(file, name);
+  closeWrittenOrStop(file, name, NewContentIn::Scratch);
+  fileWritten();
 }
 
 }  // namespace vask

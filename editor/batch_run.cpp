@@ -98,6 +98,29 @@ std::vector<platform::OpenFile> checkEveryFileCanBeWritten(platform::SearchResul
   return checked;
 }
 
+// A file's path from anywhere, for the record. The files of one folder come
+// one after another, so the folder's part is worked out once for them all
+// (it costs a look at the current folder), from the first file's whole path.
+class RecordedPaths {
+ public:
+  platform::SystemPath of(std::size_t folderNumber, const platform::SystemPath& folder, const std::string& name) {
+    if (known_ && folderNumber == folderNumber_) return platform::inFolder(folderPath_, name);
+    platform::SystemPath whole = platform::absolutePath(platform::inFolder(folder, name));
+    const std::string& text = whole.text();
+    known_ = text.size() > name.size() && text.ends_with(name);
+    if (known_) {
+      folderNumber_ = folderNumber;
+      folderPath_ = platform::recordedPath(text.substr(0, text.size() - name.size()));
+    }
+    return whole;
+  }
+
+ private:
+  bool known_ = false;
+  std::size_t folderNumber_ = 0;
+  platform::SystemPath folderPath_;
+};
+
 void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) {
   startFilesStep("found");
   platform::SearchResult found = platform::findMatchingFiles(pattern, [](std::size_t count) { reportDone(count); });
@@ -117,6 +140,7 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
   // Two names of one file (a link to another file found, hard links): the
   // file is edited once, under the first name.
   std::map<platform::FileIdentity, std::size_t> edited;
+  RecordedPaths recordedPaths;
   for (std::size_t index = 0; index < found.files.size(); ++index) {
     // Before each file is opened, not only after one is edited: a stop that
     // came during the check, or at a file skipped, touches no further file.
@@ -150,7 +174,7 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
     const platform::SystemPath folder =
         file.folder == 0 ? found.systemFolder
                          : platform::belowFolder(found.systemFolder, found.folders[file.folder].path);
-    const FileOnRecord onRecord{platform::absolutePath(platform::inFolder(folder, file.name)), target.identity};
+    const FileOnRecord onRecord{recordedPaths.of(file.folder, folder, file.name), target.identity};
     processFile(target, shown, onRecord, insertLines);
     stopIfInterrupted();
   }

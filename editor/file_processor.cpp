@@ -16,8 +16,8 @@ MethodNeeds needsOf(EditMethod method) {
     case EditMethod::InsertAtBeginning:
     case EditMethod::InsertIntoPlace:
     case EditMethod::InsertIntoPlaceFromFile:
-    case EditMethod::InsertFromTo:
-      return {.editsFoundFiles = true, .scratch = true, .keepsEncoding = true};
+    case EditMethod::InsertFromTo:  // through the scratch file beside the record
+      return {.editsFoundFiles = true, .scratch = false, .keepsEncoding = true};
     case EditMethod::InsertAtEnd:
       return {.editsFoundFiles = true, .scratch = false, .keepsEncoding = true};
     case EditMethod::ReplaceFiles:  // the new content is kept there first

@@ -5,13 +5,15 @@
 
 #include "dialogue/progress.h"
 #include "dialogue/stops.h"
-#include "editor/copy_showing_progress.h"
 #include "editor/file_lock.h"
+#include "editor/write_over.h"
 
 namespace vask {
 namespace {
 
-bool holds(const platform::OpenFile& file, std::uint64_t from, const Digest& wanted) {
+char contentNow[kPutBackInMemory];
+
+bool holdsAt(const platform::OpenFile& file, std::uint64_t from, const Digest& wanted) {
   std::optional<Digest> now = digestOfFile(file, from, wanted.length);
   if (!now) stopProgram(Stop::ReadFailed);
   return *now == wanted;
@@ -25,11 +27,11 @@ std::uint64_t appendedFrom(const platform::OpenFile& record, const RecordEntry& 
                            std::uint64_t length) {
   const std::uint64_t count = entry.newContent.length;
   const std::uint64_t grown = length - entry.oldLength;
-  if (grown >= count && holds(file, length - count, entry.newContent)) return length - count;
+  if (grown >= count && holdsAt(file, length - count, entry.newContent)) return length - count;
   if (grown > 0 && grown < count) {
-    std::optional<Digest> start = digestOfFile(record, entry.payloadAt, grown);
+    std::optional<Digest> start = digestOfFile(record, entry.appendedAt, grown);
     if (!start) stopProgram(Stop::ReadFailed);
-    if (holds(file, entry.oldLength, *start)) return entry.oldLength;
+    if (holdsAt(file, entry.oldLength, *start)) return entry.oldLength;
   }
   return length;
 }
@@ -41,6 +43,12 @@ FileNow nowOfAppended(std::uint64_t length, std::uint64_t oldLength, std::uint64
 }
 
 }  // namespace
+
+bool holdsContent(const platform::OpenFile& file, const Digest& wanted) {
+  const std::int64_t length = platform::sizeOf(file);
+  if (length < 0) stopProgram(Stop::ReadFailed);
+  return static_cast<std::uint64_t>(length) == wanted.length && holdsAt(file, 0, wanted);
+}
 
 FileOfEntry lookAtFileOf(const platform::OpenFile& record, const RecordEntry& entry) {
   FileOfEntry file;
@@ -65,38 +73,37 @@ FileOfEntry lookAtFileOf(const platform::OpenFile& record, const RecordEntry& en
   if (!extent) stopProgram(Stop::OpenFailed);
   file.extent = *extent;
   const std::uint64_t length = extent->length;
-  if (entry.kind == EntryKind::Appended) {
-    if (length < entry.oldLength) {
-      file.now = FileNow::Changed;
-      return file;
-    }
-    file.appendedAt = appendedFrom(record, entry, file.target.file, length);
-    file.now = nowOfAppended(length, entry.oldLength, file.appendedAt, entry.newContent.length);
-    return file;
-  }
-  if (length == entry.newContent.length && holds(file.target.file, 0, entry.newContent)) {
-    file.now = FileNow::New;
-    return file;
-  }
   switch (entry.kind) {
     case EntryKind::Appended:
+      if (length < entry.oldLength) {
+        file.now = FileNow::Changed;
+        return file;
+      }
+      file.appendedAt = appendedFrom(record, entry, file.target.file, length);
+      file.now = nowOfAppended(length, entry.oldLength, file.appendedAt, entry.newContent.length);
+      return file;
+    case EntryKind::WrittenOver:
+      // A small file is read once: to be told, then rebuilt from memory.
+      if (length == entry.newContent.length && length <= kPutBackInMemory) {
+        const std::int64_t got = platform::readFullyAt(file.target.file, contentNow, length, 0);
+        if (got < 0) stopProgram(Stop::ReadFailed);
+        const std::string_view content(contentNow, static_cast<std::size_t>(got));
+        const std::string_view pieces[] = {content};
+        file.now = digestOf(pieces) == entry.newContent ? FileNow::New : FileNow::Neither;
+        if (file.now == FileNow::New) file.content = content;
+        return file;
+      }
+      break;
     case EntryKind::Created:
     case EntryKind::Creating:
-      file.now = FileNow::Neither;
       break;
-    case EntryKind::WrittenOver: {
-      file.now = FileNow::Neither;
-      if (length != entry.oldLength) break;
-      std::optional<Digest> old = digestOfFile(record, entry.payloadAt, entry.oldLength);
-      if (!old) stopProgram(Stop::ReadFailed);
-      if (holds(file.target.file, 0, *old)) file.now = FileNow::Old;
-      break;
-    }
   }
+  file.now = length == entry.newContent.length && holdsAt(file.target.file, 0, entry.newContent) ? FileNow::New
+                                                                                                 : FileNow::Neither;
   return file;
 }
 
-bool putBackOld(const platform::OpenFile& record, const RecordEntry& entry, FileOfEntry& file) {
+bool putBackWithoutContent(const RecordEntry& entry, FileOfEntry& file) {
   switch (entry.kind) {
     case EntryKind::Created:
     case EntryKind::Creating:
@@ -104,21 +111,22 @@ bool putBackOld(const platform::OpenFile& record, const RecordEntry& entry, File
       platform::closeFile(file.target.file);
       return platform::removeFile(entry.path);
     case EntryKind::Appended:
+      // Cut back to where the run's bytes begin, keeping what another
+      // program appended before them.
+      if (file.extent.length > file.appendedAt && !platform::truncateTo(file.target.file, file.appendedAt))
+        return false;
+      return platform::closeFile(file.target.file);
+    case EntryKind::WrittenOver:
       break;
-    case EntryKind::WrittenOver: {
-      startBytesStep(entry.oldLength);
-      std::uint64_t done = 0;
-      const bool copied = copyShowingProgress(record, entry.payloadAt, file.target.file, 0, entry.oldLength, done);
-      endStep();
-      if (!copied) return false;
-      break;
-    }
   }
-  // An append is taken back by cutting the run's bytes off, keeping what
-  // another program appended before them.
-  const std::uint64_t keep = entry.kind == EntryKind::Appended ? file.appendedAt : entry.oldLength;
-  if (file.extent.length > keep && !platform::truncateTo(file.target.file, keep)) return false;
-  return platform::closeFile(file.target.file);
+  return false;
+}
+
+bool writeOverWith(const platform::OpenFile& from, std::uint64_t offset, std::uint64_t length, FileOfEntry& file) {
+  startBytesStep(length);
+  const bool written = writeOverFromFile(file.target.file, file.extent, from, length, offset) == WriteOverOutcome::Done;
+  endStep();
+  return written && platform::closeFile(file.target.file);
 }
 
 }  // namespace vask

@@ -1,33 +1,70 @@
 #pragma once
 // How a record is laid out, shared by its writer and its reader.
 //
-//   vask-record 1\n
+//   vask-record 2\n
 //   time SECONDS\n
 //   folder LENGTH:BYTES\n
 //   type LENGTH:BYTES\n
-//   then one entry per file, in the order the files were touched:
-//   KIND LENGTH:PATH DEVICE INODE OLD-LENGTH NEW-LENGTH DIGEST\n, then for
-//   kind E the OLD-LENGTH bytes of the old content, for kind A the
-//   NEW-LENGTH bytes appended
+//   then, in the order the files were touched, one entry per file:
+//   KIND LENGTH:PATH DEVICE INODE INODE-HIGH OLD-LENGTH\n
+//   SCRIPT
+//   =NEW-LENGTH DIGEST ENTRY-LENGTH ENTRY-DIGEST\n
 //   end\n, once the run ended
-//   u INDEX\n, written by an undo before it puts back entry INDEX (from 0)
 //
-// KIND is E (written over: the old content follows), A (appended to: the old
-// length and the bytes appended are enough, even when another program
-// appended to the file between the look at its length and the append), C (created by the chain) or P (a chain file
-// about to be created, its identity not known yet: written before the create, so that a kill between the create and the
-// C entry leaves a name the repair knows). DIGEST is that of the new content (for A, of the bytes appended), in
-// hexadecimal. Numbers are decimal. Paths and typed values are length-counted, so any byte may be in them.
+// KIND is E (rewritten: the script leads from the new content back to the
+// old), A (appended to: the script names the piece appended, see below), C
+// (created by the chain) or P (a chain file about to be created, its identity
+// not known yet: written before the create, so that a kill between the create
+// and the C entry leaves a name the repair knows). DIGEST is that of the new
+// content (for A, of the bytes appended), in hexadecimal. ENTRY-LENGTH and
+// ENTRY-DIGEST are those of the entry's bytes before ENTRY-LENGTH: an entry
+// cut off, or one written over by a later one, is never taken for whole.
+//
+// The script is the run's changes to that file as steps over its old
+// content, in order: kN; (N bytes kept), iN; (N bytes the run inserted,
+// found in the new content), rN:BYTES (N bytes the run removed, kept here).
+// The old content is the new content with the inserted bytes taken out and
+// the removed ones put back: a record grows with what a run changes, not with
+// the size of the files it edits.
+//
+// What a run appends is the same for many files: each different piece is
+// written once, as pINDEX LENGTH:BYTES\n before the first entry that uses it,
+// and an A entry's script is aINDEX; (the piece appended).
+//
+// While a file is written over, what is needed to set it right if the write
+// is cut off follows its entry (the flight), and the next entry is written
+// over it:
+//   F LENGTH DIGEST\n then the LENGTH bytes of the file's old content, or
+//   S LENGTH:NAME CONTENT-LENGTH DIGEST\n: the scratch file NAME, beside the
+//   record, holds the new content (of that digest) the file is being
+//   written with.
+// An undo notes each file before it puts it back, after the end line:
+//   u INDEX\n, followed by the flight of that file (F with the content the
+//   undo is writing, or S naming the scratch file that holds it, its digest
+//   0: the undo made it just before), and end\n again once nothing is in
+//   flight (an undo stopped between two files).
+//
+// Numbers are decimal but for digests. Paths and typed values are
+// length-counted, so any byte may be in them.
+#include <cstddef>
 #include <string_view>
 
 namespace vask {
 
-inline constexpr std::string_view kRecordHead = "vask-record 1\n";
+inline constexpr std::string_view kRecordHead = "vask-record 2\n";
 inline constexpr std::string_view kRecordEnd = "end\n";
 inline constexpr std::string_view kUndoNote = "u ";
 inline constexpr std::string_view kRecordPrefix = "run-";
 inline constexpr std::string_view kRecordSuffix = ".record";
+inline constexpr std::string_view kScratchSuffix = ".scratch";
 
 enum class EntryKind : char { WrittenOver = 'E', Appended = 'A', Created = 'C', Creating = 'P' };
+
+enum class ScriptStep : char { Kept = 'k', Inserted = 'i', Removed = 'r', Piece = 'a' };
+
+// The most pieces the writer remembers; past them the last one is written
+// again under its index (never the case with the pieces a run makes: a line
+// end, the text and the marker in each style and encoding).
+inline constexpr std::size_t kMostPieces = 32;
 
 }  // namespace vask

@@ -1,15 +1,44 @@
 #include "editor/record_reader.h"
 
+#include <algorithm>
+
 namespace vask {
+namespace {
+
+// No record this vask writes names a path or typed value longer than this.
+constexpr std::uint64_t kLongestCounted = std::uint64_t{1} << 20;
+
+}  // namespace
 
 int RecordReader::get() {
   if (at_ < bufferAt_ || at_ >= bufferAt_ + filled_) {
     std::int64_t got = platform::readFullyAt(record_, buffer_, sizeof buffer_, at_);
+    if (got < 0) failed_ = true;
     if (got <= 0) return -1;
     bufferAt_ = at_;
     filled_ = static_cast<std::size_t>(got);
   }
-  return static_cast<unsigned char>(buffer_[at_++ - bufferAt_]);
+  const char c = buffer_[at_++ - bufferAt_];
+  if (digesting_) digest_.add({&c, 1});
+  return static_cast<unsigned char>(c);
+}
+
+bool RecordReader::skip(std::uint64_t length) {
+  while (length > 0) {
+    if (at_ < bufferAt_ || at_ >= bufferAt_ + filled_) {
+      std::int64_t got = platform::readFullyAt(record_, buffer_, sizeof buffer_, at_);
+      if (got < 0) failed_ = true;
+      if (got <= 0) return false;
+      bufferAt_ = at_;
+      filled_ = static_cast<std::size_t>(got);
+    }
+    const std::size_t from = static_cast<std::size_t>(at_ - bufferAt_);
+    const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(length, filled_ - from));
+    if (digesting_) digest_.add({buffer_ + from, part});
+    at_ += part;
+    length -= part;
+  }
+  return true;
 }
 
 bool RecordReader::expect(std::string_view word) {
@@ -18,22 +47,29 @@ bool RecordReader::expect(std::string_view word) {
   return true;
 }
 
-// Digits up to the byte after them, which is consumed.
-bool RecordReader::number(std::uint64_t& value, int base) {
+bool RecordReader::number(std::uint64_t& value, char& end, int base) {
   value = 0;
   int digits = 0;
   for (;;) {
     int c = get();
     int digit = c >= '0' && c <= '9' ? c - '0' : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    if (digit < 0) return digits > 0 && (c == ' ' || c == '\n' || c == ':');
+    if (digit < 0) {
+      end = static_cast<char>(c);
+      return digits > 0 && c >= 0;
+    }
+    if (++digits > (base == 16 ? 16 : 20)) return false;
     value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
-    if (++digits > 20) return false;
   }
+}
+
+bool RecordReader::numberThen(std::uint64_t& value, char end, int base) {
+  char after = 0;
+  return number(value, after, base) && after == end;
 }
 
 bool RecordReader::counted(std::string& text) {
   std::uint64_t length = 0;
-  if (!number(length) || length > 1 << 16) return false;
+  if (!numberThen(length, ':') || length > kLongestCounted) return false;
   text.clear();
   for (std::uint64_t i = 0; i < length; ++i) {
     int c = get();
@@ -43,51 +79,144 @@ bool RecordReader::counted(std::string& text) {
   return true;
 }
 
-bool RecordReader::nextUndoNote(std::uint64_t& index) {
-  const std::uint64_t start = at_;
-  if (expect(kUndoNote) && number(index)) return true;
-  at_ = start;
-  return false;
-}
-
 bool RecordReader::readHead(RecordHead& head) {
   at_ = 0;
-  return expect(kRecordHead) && expect("time ") && number(head.time) && expect("folder ") && counted(head.folder) &&
-         expect("\ntype ") && counted(head.fileType) && expect("\n");
+  const bool read = expect(kRecordHead) && expect("time ") && numberThen(head.time, '\n') && expect("folder ") &&
+                    counted(head.folder) && expect("\ntype ") && counted(head.fileType) && expect("\n");
+  entriesEnd_ = at_;
+  return read;
+}
+
+// The steps up to the closing line's '=' (consumed).
+bool RecordReader::script(RecordEntry& entry) {
+  entry.scriptAt = at_;
+  entry.holdsWholeOld = true;
+  for (;;) {
+    const std::uint64_t stepAt = at_;
+    const int kind = get();
+    std::uint64_t count = 0;
+    switch (kind) {
+      case '=':
+        entry.scriptLength = stepAt - entry.scriptAt;
+        return true;
+      case static_cast<char>(ScriptStep::Kept):
+        if (!numberThen(count, ';')) return false;
+        entry.holdsWholeOld = false;
+        break;
+      case static_cast<char>(ScriptStep::Inserted):
+        if (!numberThen(count, ';')) return false;
+        break;
+      case static_cast<char>(ScriptStep::Removed):
+        if (!numberThen(count, ':') || !skip(count)) return false;
+        break;
+      case static_cast<char>(ScriptStep::Piece):
+        if (!numberThen(count, ';') || count >= pieces_.size() || pieces_[count].length == 0) return false;
+        entry.appendedAt = pieces_[count].at;
+        break;
+      default:
+        return false;
+    }
+  }
 }
 
 bool RecordReader::next(RecordEntry& entry) {
   const std::uint64_t start = at_;
+  auto notWhole = [&] {
+    digesting_ = false;
+    at_ = start;
+    return false;
+  };
   int kind = get();
   if (kind == 'e') {
     at_ = start;
+    entriesEnd_ = start;
     ended_ = expect(kRecordEnd);
     at_ = ended_ ? start + kRecordEnd.size() : start;
     return false;
   }
-  std::string path;
-  std::uint64_t newLength = 0;
-  bool whole = (kind == 'E' || kind == 'A' || kind == 'C' || kind == 'P') && expect(" ") && counted(path) &&
-               expect(" ") && number(entry.identity.device) && number(entry.identity.inode) &&
-               number(entry.oldLength) && number(newLength) && number(entry.newContent.value, 16);
-  if (whole && (kind == 'E' || kind == 'A')) {
-    entry.payloadAt = at_;
-    // The payload must be there whole: its last byte is read.
-    const std::uint64_t payload = kind == 'E' ? entry.oldLength : newLength;
-    at_ += payload;
-    if (payload > 0) {
-      at_ -= 1;
-      whole = get() >= 0;
+  entriesEnd_ = start;
+  at_ = start;
+  digest_ = DigestBuilder();
+  digesting_ = true;
+  // The pieces written with this entry count only if it is whole.
+  const std::size_t piecesBefore = pieces_.size();
+  auto dropPieces = [&] { pieces_.resize(piecesBefore); };
+  while ((kind = get()) == 'p') {
+    std::uint64_t index = 0, length = 0;
+    if (!numberThen(index, ' ') || !numberThen(length, ':') || index > kMostPieces) {
+      dropPieces();
+      return notWhole();
+    }
+    if (pieces_.size() <= index) pieces_.resize(index + 1);
+    pieces_[index] = {at_, length};
+    if (length == 0 || !skip(length) || get() != '\n') {
+      dropPieces();
+      return notWhole();
     }
   }
+  std::string path;
+  std::uint64_t newLength = 0, newDigest = 0, entryLength = 0, entryDigest = 0;
+  bool whole = (kind == 'E' || kind == 'A' || kind == 'C' || kind == 'P') && expect(" ") && counted(path) &&
+               expect(" ") && numberThen(entry.identity.device, ' ') && numberThen(entry.identity.inode, ' ') &&
+               numberThen(entry.identity.inodeHigh, ' ') && numberThen(entry.oldLength, '\n') && script(entry) &&
+               numberThen(newLength, ' ') && numberThen(newDigest, ' ', 16);
+  const std::uint64_t digested = at_ - start;
+  const Digest digest = digest_.finish();
+  digesting_ = false;
+  whole = whole && numberThen(entryLength, ' ') && numberThen(entryDigest, '\n', 16) && entryLength == digested &&
+          digest.length == digested && digest.value == entryDigest;
+  if (whole && kind == 'A' && entry.appendedAt == 0) whole = false;
   if (!whole) {
-    at_ = start;
-    return false;
+    dropPieces();
+    return notWhole();
   }
   entry.kind = static_cast<EntryKind>(kind);
   entry.path = platform::recordedPath(std::move(path));
-  entry.newContent.length = newLength;
+  entry.newContent = {newDigest, newLength};
+  entriesEnd_ = at_;
   return true;
+}
+
+Flight RecordReader::flight() {
+  const std::uint64_t start = at_;
+  Flight flight;
+  const int kind = get();
+  std::uint64_t length = 0, value = 0;
+  if (kind == 'F' && expect(" ") && numberThen(length, ' ') && numberThen(value, '\n', 16)) {
+    flight.at = at_;
+    flight.content = {value, length};
+    std::optional<Digest> held = digestOfFile(record_, flight.at, length);
+    if (!held && platform::sizeOf(record_) < 0) failed_ = true;
+    if (held && *held == flight.content) {
+      flight.kind = Flight::Kind::Content;
+      at_ = flight.at + length;
+      return flight;
+    }
+  } else if (kind == 'S' && expect(" ") && counted(flight.scratchName) && expect(" ") && numberThen(length, ' ') &&
+             numberThen(value, '\n', 16)) {
+    flight.content = {value, length};
+    flight.kind = Flight::Kind::Scratch;
+    return flight;
+  }
+  at_ = start;
+  return Flight{};
+}
+
+bool RecordReader::nextUndoNote(std::uint64_t& index, std::uint64_t& noteAt) {
+  const std::uint64_t start = at_;
+  if (expect(kUndoNote) && numberThen(index, '\n')) {
+    noteAt = start;
+    return true;
+  }
+  at_ = start;
+  return false;
+}
+
+bool RecordReader::settledAfterNotes() {
+  const std::uint64_t start = at_;
+  if (expect(kRecordEnd)) return true;
+  at_ = start;
+  return false;
 }
 
 }  // namespace vask

@@ -1,9 +1,12 @@
 #pragma once
 // Reading a record of a run back, one entry at a time through a small buffer:
-// the old contents stay in the record file, and only their offsets are
-// handed on.
+// the scripts and old contents stay in the record file, and only their
+// offsets are handed on. An entry is taken only when its closing line's
+// length and digest match what precedes it, so that one cut off, or one a
+// later entry was written over, is never taken for whole.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "editor/digest.h"
 #include "editor/record_format.h"
@@ -23,43 +26,77 @@ struct RecordEntry {
   platform::SystemPath path;
   platform::FileIdentity identity;
   std::uint64_t oldLength = 0;
-  Digest newContent;
-  // Where in the record the payload starts: the old content (WrittenOver),
-  // the bytes appended (Appended).
-  std::uint64_t payloadAt = 0;
+  Digest newContent;  // for Appended: of the bytes appended
+  // Where in the record the script lies (WrittenOver).
+  std::uint64_t scriptAt = 0;
+  std::uint64_t scriptLength = 0;
+  // The script keeps no byte of the new content: it holds the whole old one.
+  bool holdsWholeOld = false;
+  // Where in the record the bytes appended lie (Appended).
+  std::uint64_t appendedAt = 0;
+};
+
+// What follows the last entry of a run cut off, or an undo's note: what sets
+// the file being written right.
+struct Flight {
+  enum class Kind { None, Content, Scratch } kind = Kind::None;
+  Digest content;           // of the content, or of what the scratch file holds
+  std::uint64_t at = 0;     // Content: where its bytes begin in the record
+  std::string scratchName;  // Scratch: beside the record
 };
 
 class RecordReader {
  public:
   explicit RecordReader(const platform::OpenFile& record) : record_(record) {}
 
-  // False when the record does not start as a record does.
+  // False when the record does not start as a record of this vask does.
   bool readHead(RecordHead& head);
   // The next whole entry; false at the end of the entries, or at an entry the
-  // record holds only part of (the run stopped while writing it: its file
-  // was not touched).
+  // record holds only part of.
   bool next(RecordEntry& entry);
   // After next returned false: whether the run marked its record whole.
   bool ended() const { return ended_; }
-  // Where the entries end: a later note (of an undo) goes after it.
-  std::uint64_t entriesEnd() const { return at_; }
+  // A read of the record failed (not its end): nothing read can be trusted
+  // to be all there is.
+  bool failed() const { return failed_; }
+  // Where the entries end (before the end line).
+  std::uint64_t entriesEnd() const { return entriesEnd_; }
+  // The flight at the reader's place, whole and checked, or none.
+  Flight flight();
   // After the end: the next note of an undo, the index of the entry it was
-  // about to put back; false when there is none.
-  bool nextUndoNote(std::uint64_t& index);
+  // about to put back, and where the note begins; false when there is none.
+  bool nextUndoNote(std::uint64_t& index, std::uint64_t& noteAt);
+  // After the notes: whether the record ends with a second end line (an
+  // undo stopped between two files, every file it noted put back whole).
+  bool settledAfterNotes();
   std::uint64_t at() const { return at_; }
 
  private:
   int get();
   bool expect(std::string_view word);
-  bool number(std::uint64_t& value, int base = 10);
+  // Digits, then the byte after them, which is consumed and returned in end.
+  bool number(std::uint64_t& value, char& end, int base = 10);
+  bool numberThen(std::uint64_t& value, char end, int base = 10);
   bool counted(std::string& text);
+  bool skip(std::uint64_t length);
+  bool script(RecordEntry& entry);
 
   const platform::OpenFile& record_;
   char buffer_[1 << 14];
   std::uint64_t bufferAt_ = 0;  // record offset of buffer_[0]
   std::size_t filled_ = 0;
   std::uint64_t at_ = 0;  // record offset of the next byte
+  std::uint64_t entriesEnd_ = 0;
   bool ended_ = false;
+  bool failed_ = false;
+  // The bytes of the entry being read, as they are read.
+  DigestBuilder digest_;
+  bool digesting_ = false;
+  struct PieceAt {
+    std::uint64_t at = 0;
+    std::uint64_t length = 0;
+  };
+  std::vector<PieceAt> pieces_;
 };
 
 }  // namespace vask

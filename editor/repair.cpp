@@ -6,7 +6,9 @@
 #include "dialogue/console_conventions.h"
 #include "dialogue/stops.h"
 #include "editor/put_back.h"
+#include "editor/rebuild.h"
 #include "editor/record_reader.h"
+#include "editor/run_history.h"
 #include "platform/state_folder.h"
 
 namespace vask {
@@ -17,39 +19,135 @@ void sayRepaired(const RecordEntry& entry) {
   write("The last run was cut off while writing " + name + "; " + name + " is back as it was before that run.\n");
 }
 
-// Only the file being written when the run stopped can be half written: the
-// entries are written one file at a time, each before its file is touched.
-void repairIfHalfWritten(const platform::OpenFile& record, const RecordEntry& entry) {
-  FileOfEntry file = lookAtFileOf(record, entry);
-  if (file.now != FileNow::Neither) return;
-  if (!putBackOld(record, entry, file)) stopProgram(Stop::WriteFailed);
-  sayRepaired(entry);
+void sayUndoFinished(const RecordEntry& entry) {
+  const std::string& name = entry.path.text();
+  write("The last undo was cut off while putting back " + name + "; " + name + " is put back now.\n");
 }
 
-// A run cut off: its last file repaired, its record ended where its whole
-// entries end, for --undo.
-void endCutOffRun(const platform::OpenFile& record, const std::optional<RecordEntry>& last, std::uint64_t entriesEnd) {
-  if (last) repairIfHalfWritten(record, *last);
+[[noreturn]] void stopUnreadable(const std::string& name) {
+  stopProgram(Stop::ReadFailed, "Cannot read the record " + name + ": " + platform::lastFailure().reason);
+}
+
+// The scratch file beside the record, when it holds length bytes.
+platform::OpenFile scratchHolding(const platform::StateFolder& state, const std::string& recordName,
+                                  std::uint64_t length) {
+  platform::RecordOpening opening = platform::openRecordFile(state.folder, scratchNameOf(recordName));
+  if (!opening.file.isOpen() || platform::sizeOf(opening.file) < static_cast<std::int64_t>(length)) return {};
+  return std::move(opening.file);
+}
+
+// The file of the last entry of a run cut off: whether its entry stays (the
+// file holds its whole new content) or goes (the file was left untouched, or
+// has been put back).
+bool repairRunFile(const platform::StateFolder& state, const std::string& recordName, const platform::OpenFile& record,
+                   const RecordEntry& entry, const Flight& flight) {
+  FileOfEntry file = lookAtFileOf(record, entry);
+  if (file.now == FileNow::New) return true;
+  if (file.now != FileNow::Neither) return false;
+  bool repaired = false;
+  switch (entry.kind) {
+    case EntryKind::Appended:
+    case EntryKind::Created:
+    case EntryKind::Creating:
+      repaired = putBackWithoutContent(entry, file);
+      break;
+    case EntryKind::WrittenOver:
+      switch (flight.kind) {
+        case Flight::Kind::Content:
+          if (holdsContent(file.target.file, flight.content)) return false;  // untouched
+          repaired = writeOverWith(record, flight.at, flight.content.length, file);
+          break;
+        case Flight::Kind::Scratch: {
+          platform::OpenFile scratch = scratchHolding(state, recordName, entry.newContent.length);
+          if (!scratch.isOpen() || !holdsContent(scratch, entry.newContent)) {
+            stopProgram(Stop::ReadFailed, "The last run was cut off while writing " + entry.path.text() +
+                                              ", and the scratch file that would put it back is gone from " +
+                                              state.shown);
+          }
+          repaired =
+              rebuildIntoFile(record, entry, &scratch, file.target.file) && platform::closeFile(file.target.file);
+          break;
+        }
+        case Flight::Kind::None:
+          // The entry holds the whole old content, or its flight was never
+          // written whole: then the file was never touched.
+          if (!entry.holdsWholeOld) return false;
+          repaired = rebuildIntoFile(record, entry, nullptr, file.target.file) && platform::closeFile(file.target.file);
+          break;
+      }
+      break;
+  }
+  if (!repaired) stopProgram(Stop::WriteFailed);
+  sayRepaired(entry);
+  return false;
+}
+
+// Writes the end line at, and cuts the record after it.
+void settleAt(const platform::OpenFile& record, std::uint64_t at) {
   const std::string_view end[] = {kRecordEnd};
-  if (!platform::truncateTo(record, entriesEnd) || !platform::writeAllAt(record, end, entriesEnd))
+  if (!platform::writeAllAt(record, end, at) || !platform::truncateTo(record, at + kRecordEnd.size()))
     stopProgram(Stop::WriteFailed);
 }
 
-// An undo cut off after it noted entry noted: that file may be half put
-// back; the files after it are put back as the undo would have.
-void finishUndo(const platform::OpenFile& record, std::uint64_t noted) {
+// A run cut off: the file it was writing set right, its record ended where
+// its whole entries end, for --undo; a record left with no entry goes.
+void endCutOffRun(const platform::StateFolder& state, const std::string& name, const platform::OpenFile& record,
+                  RecordReader& reader, const std::optional<RecordEntry>& last, std::uint64_t lastAt,
+                  std::uint64_t headEnd) {
+  const std::uint64_t entriesEnd = reader.entriesEnd();
+  const Flight flight = reader.flight();
+  const bool keepLast = last && repairRunFile(state, name, record, *last, flight);
+  const std::uint64_t end = keepLast || !last ? entriesEnd : lastAt;
+  if (end <= headEnd) {
+    platform::removeRecordFile(state.folder, name);
+    return;
+  }
+  settleAt(record, end);
+}
+
+// The file an undo cut off was putting back: finished from its flight, or,
+// when the undo had not touched it yet, its note goes.
+void finishCutOffUndo(const platform::StateFolder& state, const std::string& name, const platform::OpenFile& record,
+                      std::uint64_t index, std::uint64_t noteAt, std::uint64_t noteEnd, const Flight& flight) {
   RecordReader reader(record);
   RecordHead head;
   RecordEntry entry;
   reader.readHead(head);
-  for (std::uint64_t index = 0; reader.next(entry); ++index) {
-    if (index < noted) continue;
-    FileOfEntry file = lookAtFileOf(record, entry);
-    if (file.now == FileNow::New || (index == noted && file.now == FileNow::Neither)) {
-      if (!putBackOld(record, entry, file)) stopProgram(Stop::WriteFailed);
-      if (index == noted && file.now == FileNow::Neither) sayRepaired(entry);
+  for (std::uint64_t i = 0; i <= index; ++i)
+    if (!reader.next(entry)) {
+      if (reader.failed()) stopUnreadable(name);
+      settleAt(record, noteAt);
+      return;
     }
+  FileOfEntry file = lookAtFileOf(record, entry);
+  if (file.now == FileNow::New) {
+    settleAt(record, noteAt);
+    return;
   }
+  if (file.now == FileNow::Neither && entry.kind == EntryKind::WrittenOver) {
+    bool done = false;
+    switch (flight.kind) {
+      case Flight::Kind::Content:
+        done = holdsContent(file.target.file, flight.content) ||
+               writeOverWith(record, flight.at, flight.content.length, file);
+        break;
+      case Flight::Kind::Scratch: {
+        platform::OpenFile scratch = scratchHolding(state, name, flight.content.length);
+        if (!scratch.isOpen())
+          stopProgram(Stop::ReadFailed, "The last undo was cut off while putting back " + entry.path.text() +
+                                            ", and the scratch file that holds its old content is gone from " +
+                                            state.shown);
+        done = writeOverWith(scratch, 0, flight.content.length, file);
+        break;
+      }
+      case Flight::Kind::None:
+        done = true;  // never touched: the flight was not written whole
+        break;
+    }
+    if (!done) stopProgram(Stop::WriteFailed);
+    if (flight.kind != Flight::Kind::None) sayUndoFinished(entry);
+  }
+  settleAt(record, flight.kind == Flight::Kind::None && entry.kind == EntryKind::WrittenOver ? noteAt : noteEnd);
 }
 
 void repairRecord(const platform::StateFolder& state, const std::string& name) {
@@ -57,26 +155,43 @@ void repairRecord(const platform::StateFolder& state, const std::string& name) {
   // Locked elsewhere: a vask still going.
   if (!opening.file.isOpen() || opening.lock != platform::LockAttempt::Locked) return;
   const platform::OpenFile& record = opening.file;
+  if (endsSettled(record)) return;
+  const std::int64_t size = platform::sizeOf(record);
+  if (size < 0) stopUnreadable(name);
   RecordReader reader(record);
   RecordHead head;
-  if (!reader.readHead(head)) return;
-  std::optional<RecordEntry> last;
-  RecordEntry entry;
-  while (reader.next(entry)) last = entry;
-  if (!reader.ended()) {
-    if (!last) {
-      platform::removeRecordFile(state.folder, name);
-      return;
-    }
-    endCutOffRun(record, last, reader.entriesEnd());
+  if (!reader.readHead(head)) {
+    if (reader.failed()) stopUnreadable(name);
+    // Cut off as it was made: nothing was recorded, nothing touched.
+    if (static_cast<std::uint64_t>(size) < kRecordHead.size()) platform::removeRecordFile(state.folder, name);
     return;
   }
-  std::uint64_t index = 0;
-  std::optional<std::uint64_t> noted;
-  while (reader.nextUndoNote(index)) noted = index;
-  if (!noted) return;
-  finishUndo(record, *noted);
-  platform::removeRecordFile(state.folder, name);
+  std::optional<RecordEntry> last;
+  const std::uint64_t headEnd = reader.at();
+  std::uint64_t lastAt = headEnd;
+  RecordEntry entry;
+  for (std::uint64_t at = reader.at(); reader.next(entry); at = reader.at()) {
+    last = entry;
+    lastAt = at;
+  }
+  if (reader.failed()) stopUnreadable(name);
+  if (!reader.ended()) {
+    endCutOffRun(state, name, record, reader, last, lastAt, headEnd);
+  } else {
+    std::uint64_t index = 0, noteAt = 0;
+    std::optional<std::uint64_t> noted;
+    std::uint64_t notedAt = 0, noteEnd = 0;
+    Flight flight;
+    while (reader.nextUndoNote(index, noteAt)) {
+      noted = index;
+      notedAt = noteAt;
+      noteEnd = reader.at();
+      flight = reader.flight();
+    }
+    if (reader.failed()) stopUnreadable(name);
+    if (noted) finishCutOffUndo(state, name, record, *noted, notedAt, noteEnd, flight);
+  }
+  platform::removeRecordFile(state.folder, scratchNameOf(name));
 }
 
 }  // namespace
@@ -84,8 +199,7 @@ void repairRecord(const platform::StateFolder& state, const std::string& name) {
 void repairCutOffRuns() {
   const platform::StateFolder& state = platform::stateFolder();
   if (!state.folder.isOpen()) return;  // a run that needs it says why
-  for (const std::string& name : platform::namesInStateFolder(state.folder))
-    if (name.starts_with(kRecordPrefix) && name.ends_with(kRecordSuffix)) repairRecord(state, name);
+  for (const RecordName& record : recordsInOrder(state)) repairRecord(state, record.name);
 }
 
 }  // namespace vask

@@ -5,7 +5,6 @@
 #include "dialogue/job_settings.h"
 #include "dialogue/progress.h"
 #include "dialogue/stops.h"
-#include "editor/scratch.h"
 #include "editor/write_back.h"
 
 namespace vask {
@@ -52,25 +51,27 @@ RewriteRequest requestFor(RewriteRule rule, const InsertLines& insertLines) {
 
 }  // namespace
 
-// A file that fits in the buffer is read once and written once: its old
-// content, still in the buffer, goes to the record, and the new content over
-// the file straight from memory; the record is what sets the file right if
-// the write-over fails or is cut off. The new content of a larger file is
-// streamed to the scratch file first, its old content copied to the record
-// inside the kernel, and the scratch file then copied over the file.
+// A file that fits in the buffer is read once and written once: what the
+// rewrite takes out goes to the record as it is found, the old content,
+// still in the buffer, after it while the file is written over, and the new
+// content over the file straight from memory. The new content of a larger
+// file is streamed to the scratch file beside the record first, which the
+// record names while that file is copied over the file.
 void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
                            const FileOnRecord& onRecord, RewriteRule rule, const InsertLines& insertLines) {
-  const platform::OpenFile& scratch = scratchFile();
+  RewriteRequest request = requestFor(rule, insertLines);
+  request.edits = &beginRewriteEntry(onRecord, extent.length);
+  const platform::OpenFile& scratch = streamScratch();
 
-  RewriteOutcome firstPass = rewriteLines(target, scratch, requestFor(rule, insertLines), rewriteBuffer,
-                                          static_cast<std::int64_t>(extent.length));
+  RewriteOutcome firstPass =
+      rewriteLines(target, scratch, request, rewriteBuffer, static_cast<std::int64_t>(extent.length));
   switch (firstPass.outcome) {
     case IoOutcome::Done:
       break;
     case IoOutcome::ReadFailed:
       stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
     case IoOutcome::WriteFailed:  // of the scratch file, the file still untouched
-      stopOnScratchWriteError();
+      stopOnStreamScratchWriteError();
     case IoOutcome::Interrupted:
       stopForSignal();
   }
@@ -78,17 +79,18 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
   if (!firstPass.newContent.empty()) {
     // The buffer still holds the file as it was.
     const std::string_view oldContent(rewriteBuffer, static_cast<std::size_t>(firstPass.sourceLength));
-    recordOldContent(onRecord, oldContent, digestOf(firstPass.newContent));
+    endRewriteInMemory(oldContent, digestOf(firstPass.newContent));
     writeBackFromMemoryOrStop(target, name, old, firstPass.newContent, oldContent);
+    fileWritten();
     return;
   }
-  endScratchAt(firstPass.length);
   nextPass();
   std::optional<Digest> newContent = digestOfFile(scratch, 0, firstPass.length);
   if (!newContent) stopProgram(Stop::ReadFailed);
-  recordOldContentOf(onRecord, target, firstPass.sourceLength, *newContent);
-  copyBackOrStop(target, name, old, firstPass.length);
-  closeWrittenOrStop(target, name);
+  endRewriteStreamed(*newContent);
+  copyBackOrStop(target, name, old, scratch, firstPass.length);
+  closeWrittenOrStop(target, name, NewContentIn::RecordScratch);
+  fileWritten();
 }
 
 }  // namespace vask

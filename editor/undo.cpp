@@ -2,71 +2,93 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dialogue/console_conventions.h"
 #include "dialogue/progress.h"
 #include "dialogue/stops.h"
-#include "editor/file_lock.h"
 #include "editor/put_back.h"
+#include "editor/rebuild.h"
+#include "editor/record_lines.h"
 #include "editor/record_reader.h"
+#include "editor/run_history.h"
+#include "editor/write_over.h"
 #include "platform/process.h"
 #include "platform/state_folder.h"
 
 namespace vask {
 namespace {
 
-struct LastRecord {
+// A record as an undo finds it: its entries, those an earlier undo stopped
+// short already put back, and where the next note goes.
+struct RecordToTakeBack {
   const platform::StateFolder* state = nullptr;
   std::string name;
   platform::OpenFile file;  // locked: a second undo waits for none, it finds it held
-};
-
-// The newest record of a run that is not going on, and that names a file.
-std::optional<LastRecord> findLastRecord() {
-  LastRecord last;
-  last.state = &platform::stateFolder();
-  if (!last.state->folder.isOpen()) return std::nullopt;
-  std::string newest;
-  for (const std::string& name : platform::namesInStateFolder(last.state->folder)) {
-    if (!name.starts_with(kRecordPrefix) || !name.ends_with(kRecordSuffix) || name <= newest) continue;
-    platform::RecordOpening opening = platform::openRecordFile(last.state->folder, name);
-    if (!opening.file.isOpen() || opening.lock != platform::LockAttempt::Locked) continue;
-    RecordReader reader(opening.file);
-    RecordHead head;
-    RecordEntry entry;
-    if (!reader.readHead(head) || !reader.next(entry)) continue;
-    newest = name;
-    last.file = std::move(opening.file);
-  }
-  if (newest.empty()) return std::nullopt;
-  last.name = newest;
-  return last;
-}
-
-struct Counts {
+  RecordHead head;
+  std::vector<bool> putBack;  // by entry
   std::uint64_t changed = 0;
   std::uint64_t created = 0;
+  std::uint64_t noteAt = 0;
+  std::size_t earlier = 0;  // runs older than this one that can still be taken back
 };
 
-Counts countEntries(const platform::OpenFile& record) {
-  Counts counts;
-  RecordReader reader(record);
-  RecordHead head;
-  RecordEntry entry;
-  if (!reader.readHead(head)) return counts;
-  while (reader.next(entry)) {
-    if (entry.kind == EntryKind::Creating) continue;
-    ++(entry.kind == EntryKind::Created ? counts.created : counts.changed);
+bool readRecord(RecordToTakeBack& taken) {
+  RecordReader reader(taken.file);
+  if (!reader.readHead(taken.head)) {
+    if (reader.failed()) stopProgram(Stop::ReadFailed, "Cannot read the record " + taken.name);
+    return false;
   }
-  return counts;
+  RecordEntry entry;
+  std::vector<EntryKind> kinds;
+  while (reader.next(entry)) kinds.push_back(entry.kind);
+  if (reader.failed()) stopProgram(Stop::ReadFailed, "Cannot read the record " + taken.name);
+  if (!reader.ended()) return false;  // a run going on, or cut off and not repaired
+  taken.putBack.assign(kinds.size(), false);
+  std::uint64_t index = 0, noteAt = 0;
+  while (reader.nextUndoNote(index, noteAt)) {
+    if (index < kinds.size()) taken.putBack[index] = true;
+    reader.flight();
+  }
+  taken.noteAt = reader.at();
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (taken.putBack[i] || kinds[i] == EntryKind::Creating) continue;
+    ++(kinds[i] == EntryKind::Created ? taken.created : taken.changed);
+  }
+  return taken.changed + taken.created > 0;
+}
+
+// The newest record of a run that is not going on, and that has a file left
+// to put back.
+std::optional<RecordToTakeBack> findLastRecord() {
+  const platform::StateFolder& state = platform::stateFolder();
+  std::vector<RecordName> records = recordsInOrder(state);
+  for (std::size_t i = records.size(); i-- > 0;) {
+    RecordToTakeBack taken;
+    taken.state = &state;
+    taken.name = records[i].name;
+    platform::RecordOpening opening = platform::openRecordFile(state.folder, taken.name);
+    if (!opening.file.isOpen() || opening.lock != platform::LockAttempt::Locked) continue;
+    taken.file = std::move(opening.file);
+    if (!readRecord(taken)) continue;
+    taken.earlier = i;
+    return taken;
+  }
+  return std::nullopt;
 }
 
 std::string files(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); }
 
-void askToGoOn(const RecordHead& head, Counts counts) {
-  write("The last run, at " + platform::localTimeText(head.time) + ", in the folder \"" + head.folder +
-        "\", file type \"" + head.fileType + "\", changed " + files(counts.changed) + " and created " +
-        files(counts.created) + ".\nTake it back (y/n)? ");
+std::string earlierRuns(std::size_t count) {
+  if (count == 0) return "No earlier run can be taken back after it.";
+  return (count == 1 ? "1 earlier run" : std::to_string(count) + " earlier runs") +
+         " can still be taken back after it.";
+}
+
+void askToGoOn(const RecordToTakeBack& taken) {
+  write("The last run, at " + platform::localTimeText(taken.head.time) + ", in the folder \"" + taken.head.folder +
+        "\", file type \"" + taken.head.fileType + "\", changed " + files(taken.changed) + " and created " +
+        files(taken.created) + ".\n" + earlierRuns(taken.earlier) + "\nTake it back (y/n)? ");
   for (;;) {
     char answer = readCharacter();
     if (answer == 'y' || answer == 'Y') return;
@@ -78,14 +100,15 @@ void askToGoOn(const RecordHead& head, Counts counts) {
 }
 
 // Every file that will be put back must be writable before the first is.
-void checkEveryFileCanBeWritten(const platform::OpenFile& record) {
-  RecordReader reader(record);
+void checkEveryFileCanBeWritten(const RecordToTakeBack& taken) {
+  RecordReader reader(taken.file);
   RecordHead head;
   RecordEntry entry;
   reader.readHead(head);
   startFilesStep("checked");
-  for (std::uint64_t checked = 0; reader.next(entry); reportDone(++checked)) {
-    if (entry.kind == EntryKind::Created || entry.kind == EntryKind::Creating) continue;
+  for (std::uint64_t index = 0; reader.next(entry); reportDone(++index)) {
+    stopIfInterrupted();
+    if (taken.putBack[index] || entry.kind == EntryKind::Created || entry.kind == EntryKind::Creating) continue;
     platform::EditTarget target = platform::checkForEditing(entry.path, true);
     if (target.outcome == platform::EditOpen::Opened) continue;
     // A file gone, or no longer one vask may follow a link to, is left at its turn.
@@ -95,25 +118,103 @@ void checkEveryFileCanBeWritten(const platform::OpenFile& record) {
   endStep();
 }
 
-// Before a file is put back, the record says so: an undo cut off is then
-// finished by the next start, which knows which file it was writing.
-void noteUndoOf(const platform::OpenFile& record, std::uint64_t& noteAt, std::uint64_t index) {
-  const std::string note = std::string(kUndoNote) + std::to_string(index) + "\n";
-  const std::string_view pieces[] = {note};
-  if (!platform::writeAllAt(record, pieces, noteAt)) stopProgram(Stop::WriteFailed);
-  noteAt += note.size();
+// The undo's own notes in the record: before a file is put back, its index
+// and what it is being written with, so that a start after an undo cut off
+// finishes that one file; between two files nothing is in flight.
+struct Notes {
+  const platform::OpenFile* record = nullptr;
+  std::uint64_t nextAt = 0;  // where the next note goes, over the last one's flight
+  bool inFlight = false;
+};
+Notes notes;
+
+void note(std::uint64_t index, std::span<const std::string_view> flight) {
+  const std::string line = std::string(kUndoNote) + std::to_string(index) + "\n";
+  std::string_view pieces[4] = {line};
+  std::size_t count = 1;
+  for (std::string_view piece : flight) pieces[count++] = piece;
+  if (!platform::writeAllAt(*notes.record, std::span(pieces, count), notes.nextAt)) stopProgram(Stop::WriteFailed);
+  notes.nextAt += line.size();
+  notes.inFlight = !flight.empty();
+}
+
+// Between two files the record is settled: nothing is in flight, and the
+// next undo asks again for the files not yet put back. False on a failure.
+bool settle() {
+  const std::string_view end[] = {kRecordEnd};
+  return platform::writeAllAt(*notes.record, end, notes.nextAt) &&
+         platform::truncateTo(*notes.record, notes.nextAt + kRecordEnd.size());
+}
+
+// A stop between two files leaves the record settled.
+void settleAtExit() {
+  if (notes.record != nullptr && !notes.inFlight) settle();
+}
+
+char oldContent[kPutBackInMemory];
+
+// The old content of a file that holds the new one, rebuilt and written over
+// it: from memory when both fit, else through the scratch file beside the
+// record. False on a failure.
+bool putBackRewritten(const RecordToTakeBack& taken, const RecordEntry& entry, std::uint64_t index, FileOfEntry& file) {
+  const platform::OpenFile& target = file.target.file;
+  if (entry.oldLength <= kPutBackInMemory && !file.content.empty()) {
+    const std::span<char> old(oldContent, static_cast<std::size_t>(entry.oldLength));
+    if (!rebuildInMemory(taken.file, entry, file.content, old)) stopProgram(Stop::ReadFailed);
+    const std::string_view oldView(old.data(), old.size());
+    const std::string_view oldPieces[] = {oldView};
+    const std::string flight = contentFlight(digestOf(oldPieces));
+    const std::string_view flightPieces[] = {flight, oldView};
+    note(index, flightPieces);
+    return writeOverFromPieces(target, file.extent, oldPieces) == WriteOverOutcome::Done &&
+           platform::closeFile(file.target.file);
+  }
+  const std::string scratchName = scratchNameOf(taken.name);
+  platform::removeRecordFile(taken.state->folder, scratchName);
+  platform::RecordCreation scratch = platform::createRecordFile(taken.state->folder, scratchName);
+  if (!scratch.file.isOpen())
+    stopProgram(Stop::OpenFailed, "Cannot create the scratch file in " + taken.state->shown + ": " + scratch.error);
+  startBytesStep(entry.oldLength, 2);
+  const bool rebuilt = rebuildIntoFile(taken.file, entry, &target, scratch.file);
+  if (!rebuilt) {
+    platform::removeRecordFile(taken.state->folder, scratchName);
+    stopProgram(Stop::ReadFailed);
+  }
+  nextPass();
+  const std::string flight = scratchFlight(scratchName, Digest{0, entry.oldLength});
+  const std::string_view flightPieces[] = {flight};
+  note(index, flightPieces);
+  const bool written =
+      writeOverFromFile(target, file.extent, scratch.file, entry.oldLength) == WriteOverOutcome::Done &&
+      platform::closeFile(file.target.file);
+  endStep();
+  if (written) {
+    // The note's flight goes before the scratch file it names.
+    notes.inFlight = false;
+    if (!settle()) stopProgram(Stop::WriteFailed);
+    platform::closeFile(scratch.file);
+    platform::removeRecordFile(taken.state->folder, scratchName);
+  }
+  return written;
 }
 
 enum class PutBack { Done, Changed };
 
-PutBack putBack(const platform::OpenFile& record, const RecordEntry& entry, std::uint64_t& noteAt,
-                std::uint64_t index) {
-  FileOfEntry file = lookAtFileOf(record, entry);
+PutBack putBack(const RecordToTakeBack& taken, const RecordEntry& entry, std::uint64_t index) {
+  FileOfEntry file = lookAtFileOf(taken.file, entry);
   switch (file.now) {
-    case FileNow::New:
-      noteUndoOf(record, noteAt, index);
-      if (!putBackOld(record, entry, file)) stopProgram(Stop::WriteFailed);
+    case FileNow::New: {
+      bool done = false;
+      if (entry.kind == EntryKind::WrittenOver) {
+        done = putBackRewritten(taken, entry, index, file);
+      } else {
+        note(index, {});
+        done = putBackWithoutContent(entry, file);
+      }
+      if (!done) stopProgram(Stop::WriteFailed);
+      notes.inFlight = false;
       return PutBack::Done;
+    }
     case FileNow::Old:
       return PutBack::Done;
     case FileNow::Neither:
@@ -127,28 +228,24 @@ PutBack putBack(const platform::OpenFile& record, const RecordEntry& entry, std:
 }  // namespace
 
 void undoLastRun() {
-  std::optional<LastRecord> last = findLastRecord();
+  std::optional<RecordToTakeBack> last = findLastRecord();
   if (!last) {
     write("Nothing to undo.\n");
     platform::exitProcess(kStatusOk);
   }
+  askToGoOn(*last);
+  checkEveryFileCanBeWritten(*last);
+
+  notes = Notes{&last->file, last->noteAt, false};
+  platform::callAtExit(settleAtExit);
+  int status = kStatusOk;
   RecordReader reader(last->file);
   RecordHead head;
-  reader.readHead(head);
-  askToGoOn(head, countEntries(last->file));
-  checkEveryFileCanBeWritten(last->file);
-
-  int status = kStatusOk;
   RecordEntry entry;
-  RecordReader notes(last->file);
-  RecordHead ignored;
-  notes.readHead(ignored);
-  while (notes.next(entry)) {
-  }
-  std::uint64_t noteAt = notes.at();
+  reader.readHead(head);
   for (std::uint64_t index = 0; reader.next(entry); ++index) {
-    if (entry.kind == EntryKind::Creating) continue;  // its C entry follows when it was made
-    switch (putBack(last->file, entry, noteAt, index)) {
+    if (last->putBack[index] || entry.kind == EntryKind::Creating) continue;  // its C entry follows when it was made
+    switch (putBack(*last, entry, index)) {
       case PutBack::Done:
         write("\nPut back " + entry.path.text());
         break;
@@ -159,6 +256,11 @@ void undoLastRun() {
     }
     stopIfInterrupted();
   }
+  if (reader.failed()) stopProgram(Stop::ReadFailed, "Cannot read the record " + last->name);
+  // Settled first: a record that cannot be removed is then one with nothing
+  // left to put back.
+  if (!settle()) stopProgram(Stop::WriteFailed);
+  notes.record = nullptr;
   platform::removeRecordFile(last->state->folder, last->name);
   write("\n");
   platform::exitProcess(status);

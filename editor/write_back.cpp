@@ -31,27 +31,34 @@ void sayWriteFailure(std::string_view targetName) {
   stopProgram(Stop::WriteFailed, Failure::Write, targetName, cause.reason);
 }
 
-// The target was partly written: the scratch file holds its complete new
+// The target was partly written: a scratch file holds its complete new
 // content, so it is kept and named.
-[[noreturn]] void stopKeepingScratch(std::string_view targetName) {
+[[noreturn]] void stopKeepingScratch(std::string_view targetName, NewContentIn heldIn) {
   sayWriteFailure(targetName);
   std::string message = "\nThe complete new content of ";
   message += targetName;
   message += " is kept in:\n";
-  message += keepScratchFile();
+  switch (heldIn) {
+    case NewContentIn::Scratch:
+      message += keepScratchFile();
+      break;
+    case NewContentIn::RecordScratch:  // kept at exit while its file is in flight
+      message += streamScratchPath();
+      break;
+  }
   message += "\n";
   stopProgramThenSay(Stop::WriteFailed, message);
 }
 
 // Returns when the write-over was done; any other outcome ends the process.
-void stopUnlessWrittenOver(WriteOverOutcome outcome, std::string_view targetName) {
+void stopUnlessWrittenOver(WriteOverOutcome outcome, std::string_view targetName, NewContentIn heldIn) {
   switch (outcome) {
     case WriteOverOutcome::Done:
       return;
     case WriteOverOutcome::FailedUntouched:
       stopUntouched(targetName);
     case WriteOverOutcome::FailedTouched:
-      stopKeepingScratch(targetName);
+      stopKeepingScratch(targetName, heldIn);
   }
 }
 
@@ -97,7 +104,7 @@ void stopIfChangedSince(const platform::OpenFile& target, std::string_view targe
 void writeBackOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
                      std::span<const std::string_view> pieces) {
   stopIfChangedSince(target, targetName, old);
-  stopUnlessWrittenOver(writeOverFromPieces(target, old, pieces), targetName);
+  stopUnlessWrittenOver(writeOverFromPieces(target, old, pieces), targetName, NewContentIn::Scratch);
 }
 
 void writeOverOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
@@ -121,13 +128,13 @@ void writeBackFromMemoryOrStop(platform::OpenFile& target, std::string_view targ
 }
 
 void copyBackOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
-                    std::uint64_t length) {
+                    const platform::OpenFile& source, std::uint64_t length) {
   stopIfChangedSince(target, targetName, old);
-  stopUnlessWrittenOver(writeOverFromFile(target, old, scratchFile(), length), targetName);
+  stopUnlessWrittenOver(writeOverFromFile(target, old, source, length), targetName, NewContentIn::RecordScratch);
 }
 
-void closeWrittenOrStop(platform::OpenFile& target, std::string_view targetName) {
-  if (!platform::closeFile(target)) stopKeepingScratch(targetName);
+void closeWrittenOrStop(platform::OpenFile& target, std::string_view targetName, NewContentIn heldIn) {
+  if (!platform::closeFile(target)) stopKeepingScratch(targetName, heldIn);
 }
 
 }  // namespace vask

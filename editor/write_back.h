@@ -36,13 +36,18 @@ void writeBackFromMemoryOrStop(platform::OpenFile& target, std::string_view targ
 void writeOverOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
                      std::span<const std::string_view> pieces);
 
-// Writes the scratch file's first length bytes over the target: the new
-// content that did not stay in memory.
+// Where the whole new content of a file being written over is also held, to
+// be named when the write fails after the file was touched: the scratch file
+// (scratch.h), or the one beside the record (run_record.h).
+enum class NewContentIn { Scratch, RecordScratch };
+
+// Writes the first length bytes of source, the record's scratch file, over
+// the target: the new content that did not stay in memory.
 void copyBackOrStop(const platform::OpenFile& target, std::string_view targetName, platform::FileExtent old,
-                    std::uint64_t length);
+                    const platform::OpenFile& source, std::uint64_t length);
 
 // Closes a target that was written over; a failed close is a failed write of
 // a touched file.
-void closeWrittenOrStop(platform::OpenFile& target, std::string_view targetName);
+void closeWrittenOrStop(platform::OpenFile& target, std::string_view targetName, NewContentIn heldIn);
 
 }  // namespace vask

@@ -55,11 +55,11 @@ WriteOverOutcome writeOver(const platform::OpenFile& target, platform::FileExten
 }  // namespace
 
 WriteOverOutcome writeOverFromFile(const platform::OpenFile& target, platform::FileExtent old,
-                                   const platform::OpenFile& source, std::uint64_t length) {
+                                   const platform::OpenFile& source, std::uint64_t length, std::uint64_t sourceAt) {
   std::uint64_t written = 0;
   // Larger than the buffer: its copy takes a while.
   return writeOver(target, old, length, true, [&](std::uint64_t begin, std::uint64_t end) {
-    return copyShowingProgress(source, begin, target, begin, end - begin, written);
+    return copyShowingProgress(source, sourceAt + begin, target, begin, end - begin, written);
   });
 }
 

@@ -20,9 +20,9 @@ enum class WriteOverOutcome { Done, FailedUntouched, FailedTouched };
 
 // old: the content being replaced. The part beyond the old length is always
 // written first here, as the copy of a large file takes a while (see
-// write_over.cpp).
+// write_over.cpp). The new content is length bytes of source from sourceAt.
 WriteOverOutcome writeOverFromFile(const platform::OpenFile& target, platform::FileExtent old,
-                                   const platform::OpenFile& source, std::uint64_t length);
+                                   const platform::OpenFile& source, std::uint64_t length, std::uint64_t sourceAt = 0);
 
 // The new content is the pieces, in order, straight from memory. When it fits
 // in the room the file already has, no part of it needs new room, and it is

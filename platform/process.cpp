@@ -11,6 +11,7 @@ namespace {
 
 SystemPath fileToRemove;
 bool fileKept = false;
+void (*calledAtExit)() = nullptr;
 
 }  // namespace
 
@@ -24,7 +25,13 @@ void keepAtExit() {
   if (!fileToRemove.empty()) revealKeptFile(fileToRemove);
 }
 
+void callAtExit(void (*atExit)()) { calledAtExit = atExit; }
+
 void exitProcess(int status) {
+  if (void (*atExit)() = calledAtExit) {
+    calledAtExit = nullptr;  // a stop inside it ends here, not again
+    atExit();
+  }
   flushOutput();
   restoreTerminal();
   if (!fileToRemove.empty() && !fileKept) removeFile(fileToRemove);

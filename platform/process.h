@@ -34,6 +34,10 @@ bool pauseUnlessStopped(int milliseconds);
 void removeAtExit(const SystemPath& path);
 void keepAtExit();
 
+// A function called on every way out through exitProcess, before the file
+// registered above is removed (one at a time: the last one given).
+void callAtExit(void (*atExit)());
+
 // Flushes output, restores the terminal (the console's modes), removes the
 // registered file and ends the process with the status. Never returns.
 [[noreturn]] void exitProcess(int status);

@@ -74,7 +74,7 @@ TEST(Failures, ScratchFileThatCannotBeCreatedStopsBeforeAnyFile) {
     const std::string tmpdir = (folder.path() / c.tmpdir).string();
     VaskOptions options{{"TMPDIR=" + tmpdir}};
     if (c.unprivileged && geteuid() == 0) options.userId = 65534;  // root may write anywhere
-    VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit, options);
+    VaskRun run = runVask(folder.path(), chooseMethod(6) + typeText("T") + kRunAndQuit, options);
     EXPECT_EQ(run.status, 2);
     const std::string shown = kUnderWine ? windowsPath(tmpdir) + "\\" : tmpdir;
     EXPECT_TRUE(run.output.ends_with("(y/n)? \nCannot create the scratch file in " + shown + ": " + c.reason + "\n" +
@@ -87,16 +87,21 @@ TEST(Failures, ScratchFileThatCannotBeCreatedStopsBeforeAnyFile) {
 TEST(Failures, FullScratchFolderStopsBeforeTheTargetIsTouched) {
   VASK_SKIP_UNDER_WINE("a tmpfs");
   ScratchFolder folder;
-  TmpfsMount small(folder.path() / "tmp", 64 * 1024);
+  // A file larger than the buffer streams into the scratch file beside the
+  // record, in the state folder.
+  TmpfsMount small(folder.stateHome(), 64 * 1024);
   if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
   const std::string page = pageOfLines(1 << 20);
   writeFile(folder.path() / "a.txt", page);
-  VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit,
-                        {{"TMPDIR=" + (folder.path() / "tmp").string()}});
+  VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit);
   EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(run.output.ends_with(kWriteError)) << run.output;
+  EXPECT_NE(run.output.find("\nThe scratch file in " + (folder.stateHome() / "vask").string() +
+                            " is full: No space left on device\n" + kWriteError),
+            std::string::npos)
+      << run.output;
   EXPECT_EQ(readFile(folder.path() / "a.txt"), page);
-  EXPECT_TRUE(fs::is_empty(folder.path() / "tmp"));
+  for (const auto& entry : fs::directory_iterator(folder.stateHome() / "vask"))
+    EXPECT_FALSE(entry.path().string().ends_with(".scratch")) << "the scratch file was left behind";
 }
 
 TEST(Failures, FullTargetDiskKeepsEveryFileWhole) {
@@ -586,7 +591,7 @@ TEST(Failures, ScratchFileIsEmptyOnceARunEnds) {
   fs::create_directory(folder.path() / "tmp");
   writeFile(folder.path() / "a.txt", pageOfLines(100 * 1024));
   RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
-  writeInput(running, chooseMethod(1) + typeText("T") + "5\ny\n");
+  writeInput(running, chooseMethod(6) + typeText("T") + "5\ny\n");
   readUntil(running, "Press enter to exit");
   std::size_t scratchFiles = 0;
   for (const auto& entry : fs::directory_iterator(folder.path() / "tmp")) {

@@ -295,6 +295,78 @@ INSTANTIATE_TEST_SUITE_P(FaultInjection, EveryCallOfAnUndo,
                                             ::testing::Bool()),
                          undoSweepName);
 
+// A write cut short in mid-call at a page boundary, as the kernel may cut a
+// large one, and the process killed there: at every boundary of every write
+// of a run, of files that grow and files that shrink, in memory and streamed.
+// After one start every file holds its old or its new content, and after an
+// undo of what is left to take back, every file is as before the run.
+std::vector<SweepCase> tornSweepCases() {
+  const std::string page = pageOfLines(3 * 4096 + 100);               // in memory
+  const std::string large = pageOfLines((1 << 20) + 2 * 4096 + 100);  // streamed
+  const std::string m = kMarker;
+  auto withoutRegion = [](const std::string& content, const std::string& from, const std::string& to,
+                          const std::string& text) {
+    std::size_t begin = content.find(from), end = content.find(to);
+    return content.substr(0, begin) + text + "\n" + content.substr(end) + "\n" + kMarker;
+  };
+  return {
+      {"in memory, growing",
+       chooseMethod(1) + typeText(std::string(5000, 'T')),
+       {{"a.txt", page}, {"b.txt", "b\n"}},
+       {{"a.txt", std::string(5000, 'T') + "\n" + page + "\n" + m}, {"b.txt", std::string(5000, 'T') + "\nb\n\n" + m}}},
+      {"in memory, shrinking",
+       chooseFromTo("line 3 of a page", "line 600 of a page") + typeText("T"),
+       {{"a.txt", page}},
+       {{"a.txt", withoutRegion(page, "line 3 of a page\n", "line 600 of a page\n", "T")}}},
+      {"streamed, growing", chooseMethod(1) + typeText("T"), {{"a.txt", large}}, {{"a.txt", "T\n" + large + "\n" + m}}},
+      {"streamed, shrinking",
+       chooseFromTo("line 3 of a page", "line 400 of a page") + typeText("T"),
+       {{"a.txt", large}},
+       {{"a.txt", withoutRegion(large, "line 3 of a page\n", "line 400 of a page\n", "T")}}},
+      {"replace files, shrinking", chooseMethod(6) + typeText("T"), {{"a.txt", page}}, {{"a.txt", "T\n" + m}}},
+  };
+}
+
+class EveryWriteTorn : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(EveryWriteTorn, IsPutRightByTheNextStartAndTakenBackByAnUndo) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
+  const SweepCase c = tornSweepCases().at(GetParam());
+  SCOPED_TRACE(c.name);
+  ScratchFolder folder;
+  for (const std::string call : {"pwritev", "copy_file_range"}) {
+    for (int index = 0;; ++index) {
+      ASSERT_LT(index, 100) << "the sweep does not end";
+      bool reached = false;
+      // Every boundary of the first pages, then every 32nd: a streamed
+      // file's write has hundreds.
+      for (int boundary = 1;; boundary += boundary < 8 ? 1 : 32) {
+        ASSERT_LT(boundary, 2000) << "the sweep does not end";
+        SCOPED_TRACE(call + " " + std::to_string(index) + " torn at page boundary " + std::to_string(boundary));
+        const std::string fault = std::to_string(index) + ":torn" + std::to_string(boundary) + ":" + call;
+        FaultyRun faulty = runFaulty(folder.path(), c.before, c.setup + kRunAndQuit, fault);
+        reached = !faulty.failedCall.empty();
+        if (!reached || faulty.log.find(" fault\ntorn\n") == std::string::npos) break;
+        EXPECT_EQ(faulty.run.status, 128 + 9);
+        checkStartAfter(folder.path(), c.before, c.after);
+        FaultyRun undo = runFaultyHere(folder.path(), "y\n", "", {"--undo"});
+        for (const auto& [name, content] : c.before)
+          EXPECT_EQ(contentOf(folder.path() / "work" / name), content) << name << " after the undo:\n"
+                                                                       << undo.run.output;
+        if (::testing::Test::HasFailure()) return;
+      }
+      if (!reached) break;
+    }
+  }
+}
+
+std::string tornCaseName(const ::testing::TestParamInfo<std::size_t>& info) {
+  return testNameOf(tornSweepCases().at(info.param).name);
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultInjection, EveryWriteTorn, ::testing::Range<std::size_t>(0, tornSweepCases().size()),
+                         tornCaseName);
+
 // On a network file system a write error can show only when the file is
 // closed: that is a failed write like any other.
 TEST(FaultInjection, FailedCloseOfAWrittenFileIsAFailedWrite) {
@@ -386,7 +458,7 @@ TEST(FaultInjection, StopAtAFilesTurnSaysWhatFailedAndWhy) {
       {"the write-over", chooseMethod(1), "1:28:pwritev", "Cannot write a.txt: No space left on device",
        kWriteError + "\na.txt is back as it was before this run.\n"},
       {"the read", chooseMethod(1), "0:5:pread", "Cannot read a.txt: Input/output error", kReadError},
-      {"a chain file not made", chooseChain("n", "0"), "4:24:openat",
+      {"a chain file not made", chooseChain("n", "0"), "5:24:openat",
        "Cannot create the chain file n0.txt: Too many open files", "Error open file. Program terminated"},
       {"a chain file not written", chooseChain("n", "0"), "3:28:pwritev",
        "Cannot write n0.txt: No space left on device", kWriteError},

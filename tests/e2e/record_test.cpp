@@ -1,12 +1,13 @@
 // The record of a run in the user's state folder: where it is, how it is
-// guarded, one kept, and a record that cannot be written stopping the run
-// before any file is touched.
+// guarded, what it holds and weighs, the records of earlier runs kept, and a
+// record that cannot be written stopping the run before any file is touched.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,13 +23,15 @@ std::vector<fs::path> recordsIn(const fs::path& stateHome) {
   std::vector<fs::path> records;
   if (!fs::exists(stateHome / "vask")) return records;
   for (const fs::directory_entry& entry : fs::directory_iterator(stateHome / "vask"))
-    if (entry.path().filename().string().starts_with("run-")) records.push_back(entry.path());
+    if (entry.path().filename().string().starts_with("run-") && entry.path().extension() == ".record")
+      records.push_back(entry.path());
+  std::sort(records.begin(), records.end());
   return records;
 }
 
 const std::string kAppendRun = chooseMethod(2) + typeText("T") + kRunAndQuit;
 
-TEST(Record, OneRecordOfTheLastRunThatEditedAFile) {
+TEST(Record, EveryRunThatEditsKeepsARecordOfWhatItTookOut) {
   ScratchFolder folder;
   writeFile(folder.path() / "a.txt", "old a\n");
   writeFile(folder.path() / "b.txt", "old b\n");
@@ -36,22 +39,49 @@ TEST(Record, OneRecordOfTheLastRunThatEditedAFile) {
   std::vector<fs::path> first = recordsIn(folder.stateHome());
   ASSERT_EQ(first.size(), 1u);
   const std::string record = readFile(first[0]);
-  EXPECT_TRUE(record.starts_with("vask-record 1\n")) << record;
-  // The old content of both files is in it, each after its entry.
-  EXPECT_NE(record.find("old a\n"), std::string::npos);
-  EXPECT_NE(record.find("old b\n"), std::string::npos);
+  EXPECT_TRUE(record.starts_with("vask-record 2\n")) << record;
+  // An insertion takes nothing out: the old content is not in it.
+  EXPECT_EQ(record.find("old a\n"), std::string::npos) << record;
+  EXPECT_EQ(record.find("old b\n"), std::string::npos) << record;
   EXPECT_TRUE(record.ends_with("end\n"));
 
   ASSERT_EQ(runVask(folder.path(), kAppendRun).status, 0);
   std::vector<fs::path> second = recordsIn(folder.stateHome());
-  ASSERT_EQ(second.size(), 1u);
-  EXPECT_NE(second[0], first[0]);
-  // "Insert in the end" keeps only the old length: no old content.
-  EXPECT_EQ(readFile(second[0]).find("old a"), std::string::npos);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[0], first[0]);
+  EXPECT_EQ(readFile(second[1]).find("old a"), std::string::npos);
 
-  // A run that edits nothing leaves the last record alone.
+  // A run that edits nothing leaves no record.
   ASSERT_EQ(runVask(folder.path(), typeFileType("none") + kAppendRun).status, 0);
   EXPECT_EQ(recordsIn(folder.stateHome()), second);
+}
+
+// What a record weighs: what the run takes out, its lengths and the file's
+// name, whatever the size of the file (here one larger than the buffer).
+TEST(Record, WeighsWhatTheRunTakesOutNotTheFile) {
+  std::string page;
+  for (int n = 0; page.size() < (3u << 20); ++n) page += "line " + std::to_string(n) + " of a long page\n";
+  const struct {
+    const char* name;
+    std::string setup;
+    std::size_t most;  // bytes, beyond the record's head and the file's name
+  } methods[] = {
+      {"insert at the beginning", chooseMethod(1) + typeText("T"), 256},
+      {"insert at the end", chooseMethod(2) + typeText("T"), 256},
+      {"insert into place", chooseReplace("line 7 of a long page") + typeText("T"), 256 + 22},
+      {"from/to", chooseFromTo("line 7 of a long page", "line 9 of a long page") + typeText("T"), 256 + 44},
+      {"replace files", chooseMethod(6) + typeText("T"), 256 + page.size()},
+  };
+  for (const auto& method : methods) {
+    SCOPED_TRACE(method.name);
+    ScratchFolder folder;
+    writeFile(folder.path() / "a.txt", page);
+    ASSERT_EQ(runVask(folder.path(), method.setup + kRunAndQuit).status, 0);
+    std::vector<fs::path> records = recordsIn(folder.stateHome());
+    ASSERT_EQ(records.size(), 1u);
+    const std::size_t head = std::string("vask-record 2\ntime 1234567890\nfolder 0:\ntype 3:txt\n").size();
+    EXPECT_LE(fs::file_size(records[0]), head + (folder.path() / "a.txt").string().size() + method.most);
+  }
 }
 
 TEST(Record, IsPrivateToTheUser) {
@@ -133,7 +163,8 @@ TEST(Record, FullDiskStopsBeforeTheFileWhoseRecordDoesNotFit) {
   EXPECT_EQ(readFile(folder.path() / "b.txt"), std::string(200 * 1024, 'b'));
   std::vector<fs::path> records = recordsIn(folder.stateHome());
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_NE(readFile(records[0]).find("small\n"), std::string::npos);
+  EXPECT_NE(readFile(records[0]).find("a.txt"), std::string::npos);
+  EXPECT_EQ(readFile(records[0]).find("b.txt"), std::string::npos);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/scripts.h"
 #include "tests/support/vask_process.h"
@@ -56,7 +58,7 @@ TEST(Undo, PutsBackEveryByteForEachMethod) {
     VaskRun run = undo(folder.path(), "y\n");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("in the folder \"work/\", file type \"txt\", changed 6 files and created 0 files.\n"
-                              "Take it back (y/n)? "),
+                              "No earlier run can be taken back after it.\nTake it back (y/n)? "),
               std::string::npos)
         << run.output;
     EXPECT_EQ(readTree(work), before);
@@ -161,6 +163,73 @@ TEST(Undo, ASubfolderTreeIsPutBack) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("changed 3 files"), std::string::npos) << run.output;
   EXPECT_EQ(readTree(pages), before);
+}
+
+}  // namespace
+}  // namespace vask::testing
+
+namespace vask::testing {
+namespace {
+
+// Runs are taken back one after the other, newest first, whatever folder
+// each ran in: every undo gives back the state before its run, byte for byte.
+TEST(UndoHistory, EachUndoTakesBackTheRunBeforeTheLast) {
+  ScratchFolder folder;
+  const fs::path one = folder.path() / "one", two = folder.path() / "two";
+  fs::create_directories(one);
+  fs::create_directories(two);
+  const std::string utf16(
+      "\xFF\xFE"
+      "a\0\r\0\n\0b\0\r\0\n\0",
+      14);
+  writeFile(one / "big.txt", std::string(1536 * 1024, 'q') + "\nX\nq\nY\n");
+  writeFile(one / "u16.txt", utf16);
+  writeFile(one / "crlf.txt", "X\r\nkeep\r\nY\r\nend");
+  writeFile(two / "c.txt", "X\n");
+  const std::string runs[] = {
+      typeDirectory("one/") + chooseMethod(1) + typeText("T"),
+      typeDirectory("two/") + chooseReplace("X") + typeText("R"),
+      typeDirectory("one/") + chooseFromTo("X", "Y") + typeText("F"),
+      // The same run again, which only stamps every file once more.
+      typeDirectory("one/") + chooseFromTo("X", "Y") + typeText("F"),
+  };
+  std::vector<std::map<std::string, std::string>> states = {readTree(folder.path())};
+  for (const std::string& run : runs) {
+    ASSERT_EQ(runVask(folder.path(), run + kRunAndQuit).status, 0);
+    states.push_back(readTree(folder.path()));
+    ASSERT_NE(states.back(), states[states.size() - 2]);
+  }
+  for (std::size_t left = std::size(runs); left-- > 0;) {
+    SCOPED_TRACE("taking back run " + std::to_string(left + 1));
+    VaskRun run = undo(folder.path(), "y\n");
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::string earlier = left == 0   ? "No earlier run can be taken back after it."
+                                : left == 1 ? "1 earlier run can still be taken back after it."
+                                            : std::to_string(left) + " earlier runs can still be taken back after it.";
+    EXPECT_NE(run.output.find(".\n" + earlier + "\nTake it back (y/n)? "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(left == 1 ? "in the folder \"two/\"" : "in the folder \"one/\""), std::string::npos)
+        << run.output;
+    EXPECT_EQ(readTree(folder.path()), states[left]);
+  }
+  EXPECT_EQ(undo(folder.path(), "y\n").output, "Nothing to undo.\n");
+}
+
+// The history keeps at most its bound of runs: the oldest go first.
+TEST(UndoHistory, KeepsTheNewestRunsWithinItsBound) {
+  VASK_SKIP_UNDER_WINE("a hundred runs take minutes under Wine");
+  ScratchFolder folder;
+  writeFile(folder.path() / "a.txt", "a\n");
+  constexpr int kRuns = 103;
+  for (int n = 0; n < kRuns; ++n)
+    ASSERT_EQ(runVask(folder.path(), chooseMethod(2) + typeText(std::to_string(n)) + kRunAndQuit).status, 0);
+  std::size_t records = 0;
+  for (const auto& entry : fs::directory_iterator(folder.stateHome() / "vask"))
+    records += entry.path().extension() == ".record";
+  EXPECT_EQ(records, 100u);
+  VaskRun run = undo(folder.path(), "y\n");
+  EXPECT_NE(run.output.find("99 earlier runs can still be taken back after it."), std::string::npos) << run.output;
+  EXPECT_EQ(readFile(folder.path() / "a.txt").find("\n102\n"), std::string::npos);
+  EXPECT_NE(readFile(folder.path() / "a.txt").find("\n101\n"), std::string::npos);
 }
 
 }  // namespace

@@ -8,8 +8,16 @@
 //                              when WHAT is "sigint", SIGINT is raised just
 //                              before it and the call is then made as usual,
 //                              as when Ctrl-C is typed at that moment.
+//                              When WHAT is "tornK", the call (a pwritev or
+//                              copy_file_range) writes only its bytes up to
+//                              the Kth page boundary of the file after its
+//                              offset, as the kernel may cut a write short,
+//                              and the process is then killed: SIGKILL. A
+//                              call that ends before that boundary is made
+//                              whole, and the log says so.
 //   VASK_FAULT_LOG=path        one line per call: "N name", and "N name fault"
-//                              for the one that failed.
+//                              for the one that failed; "torn" or "whole"
+//                              after it for a call asked to be torn.
 //
 //   VASK_OTHER_WRITER=WHEN:NAME  another program, which takes no lock, adds
 //                              a line "written by another program, ..." to the
@@ -74,6 +82,7 @@ struct Plan {
   long index = -1;
   bool kill = false;
   bool interrupt = false;
+  long tornPage = 0;  // tear the call at this page boundary after its offset
   int error = 0;
   std::string call;  // empty: every call counts
   int logDescriptor = -1;
@@ -86,6 +95,7 @@ struct Plan {
 
 Plan plan;
 long callsSeen = 0;
+bool tearThisCall = false;
 
 void load() {
   if (plan.loaded) return;
@@ -98,7 +108,8 @@ void load() {
     std::string what = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
     plan.kill = what == "kill";
     plan.interrupt = what == "sigint";
-    plan.error = plan.kill || plan.interrupt ? 0 : std::atoi(what.c_str());
+    if (what.rfind("torn", 0) == 0) plan.tornPage = std::atol(what.c_str() + 4);
+    plan.error = plan.kill || plan.interrupt || plan.tornPage > 0 ? 0 : std::atoi(what.c_str());
     if (second != std::string::npos) plan.call = text.substr(second + 1);
   }
   if (const char* writer = std::getenv("VASK_OTHER_WRITER")) {
@@ -138,6 +149,10 @@ bool failsNow(const char* name) {
   bool hit = counted && index == plan.index;
   note(index, name, hit);
   if (!hit) return false;
+  if (plan.tornPage > 0) {
+    tearThisCall = true;
+    return false;
+  }
   if (plan.kill) raise(SIGKILL);
   if (plan.interrupt) {
     raise(SIGINT);
@@ -257,8 +272,46 @@ ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset) {
   return got;
 }
 
+// How many bytes of a write of length bytes at offset reach the Kth page
+// boundary after it; length itself when the write ends before it.
+constexpr off_t kPage = 4096;
+std::size_t tornLength(off_t offset, std::size_t length) {
+  const off_t boundary = (offset / kPage + plan.tornPage) * kPage;
+  return boundary - offset < static_cast<off_t>(length) ? static_cast<std::size_t>(boundary - offset) : length;
+}
+
+// After the torn part of a write: the kill, or, for a call that was whole,
+// the log's word and the rest of the run as usual.
+void endTornCall(bool torn) {
+  tearThisCall = false;
+  if (plan.logDescriptor >= 0) {
+    const char* word = torn ? "torn\n" : "whole\n";
+    ssize_t ignored = write(plan.logDescriptor, word, std::strlen(word));
+    (void)ignored;
+  }
+  if (torn) raise(SIGKILL);
+}
+
 ssize_t __wrap_pwritev(int fd, const iovec* vectors, int count, off_t offset) {
   if (failsNow("pwritev")) return -1;
+  if (tearThisCall) {
+    std::size_t total = 0;
+    for (int i = 0; i < count; ++i) total += vectors[i].iov_len;
+    std::size_t keep = tornLength(offset, total);
+    if (keep < total) {
+      iovec part[64];
+      int parts = 0;
+      for (int i = 0; i < count && keep > 0 && parts < 64; ++i) {
+        part[parts].iov_base = vectors[i].iov_base;
+        part[parts].iov_len = vectors[i].iov_len < keep ? vectors[i].iov_len : keep;
+        keep -= part[parts].iov_len;
+        ++parts;
+      }
+      __real_pwritev(fd, part, parts, offset);
+      endTornCall(true);
+    }
+    endTornCall(false);
+  }
   ssize_t written = __real_pwritev(fd, vectors, count, offset);
   if (written > 0) otherWriterActs("after-write", fd);
   return written;
@@ -288,6 +341,20 @@ int __wrap_fstat(int fd, struct stat* status) {
 
 ssize_t __wrap_copy_file_range(int in, loff_t* inOffset, int out, loff_t* outOffset, size_t length, unsigned flags) {
   if (failsNow("copy_file_range")) return -1;
+  if (tearThisCall && outOffset != nullptr) {
+    // The kernel copies in pieces too: the part up to the boundary, then
+    // the kill; a source that ends sooner makes the call whole.
+    const std::size_t keep = tornLength(*outOffset, length);
+    std::size_t copied = 0;
+    while (copied < keep) {
+      ssize_t part = __real_copy_file_range(in, inOffset, out, outOffset, keep - copied, flags);
+      if (part <= 0) break;
+      copied += static_cast<std::size_t>(part);
+    }
+    const bool torn = keep < length && copied == keep;
+    endTornCall(torn);
+    if (copied > 0 || keep == length) return static_cast<ssize_t>(copied);
+  }
   ssize_t copied = __real_copy_file_range(in, inOffset, out, outOffset, length, flags);
   if (copied > 0) otherWriterActs("after-write", out);
   return copied;

@@ -66,13 +66,14 @@ rm -rf "$unpacked"
 mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "$zip")
 folder=$unpacked/$(basename "$zip" .zip)
-for file in vask.exe README.md LICENSE; do
+for file in vask.exe README.md manual.md LICENSE; do
   [ -f "$folder/$file" ] || { echo "FAILED: $file missing from the zip" >&2; exit 1; }
 done
+cmp -s "$folder/manual.md" doc/manual.md || { echo "FAILED: the zip's manual.md differs from doc/manual.md" >&2; exit 1; }
 imports=$(x86_64-w64-mingw32-objdump -p "$folder/vask.exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
 [ "$imports" = "bcrypt.dll kernel32.dll msvcrt.dll " ] ||
   { echo "FAILED: vask.exe imports more than system DLLs: $imports" >&2; exit 1; }
 version=$("$wine64" "$folder/vask.exe" --version </dev/null | tr -d '\r')
 [ "$version" = "vask $(sed -n 's/^project(vask VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] ||
   { echo "FAILED: the packaged vask.exe says '$version'" >&2; exit 1; }
-echo "   $(basename "$zip"): vask.exe (imports $imports), README.md, LICENSE; $version"
+echo "   $(basename "$zip"): vask.exe (imports $imports), README.md, manual.md, LICENSE; $version"

@@ -1,0 +1,31 @@
+#pragma once
+// The lines of a record that its writers make (the run's record, and an
+// undo's notes in it), in the layout record_format.h describes.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "editor/digest.h"
+#include "editor/record_format.h"
+#include "platform/files.h"
+
+namespace vask {
+
+// LENGTH:BYTES
+std::string counted(std::string_view text);
+
+// The line that opens an entry, up to its script.
+std::string entryLine(EntryKind kind, std::string_view path, const platform::FileIdentity& identity,
+                      std::uint64_t oldLength);
+
+// The start of an entry's closing line, which the entry's digest covers
+// ("=NEW-LENGTH NEW-DIGEST "), and its end ("ENTRY-LENGTH ENTRY-DIGEST\n").
+std::string closingStart(const Digest& newContent);
+std::string closingEnd(const Digest& entry);
+
+// The flights: the old content (or the content an undo writes) follows this
+// line; or the scratch file name holds the new content.
+std::string contentFlight(const Digest& content);
+std::string scratchFlight(std::string_view scratchName, const Digest& content);
+
+}  // namespace vask
