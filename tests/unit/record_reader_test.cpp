@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "editor/record_reader.h"
@@ -119,7 +120,11 @@ TEST(RecordReader, ACutRecordGivesExactlyTheWholeEntriesBeforeTheCut) {
       EXPECT_FALSE(read.ended);
     }
   }
-  fs::remove_all(folder);
+  // On Windows the process holds its state folder open to the end, and a
+  // folder held open cannot be removed: what is left is the temporary
+  // folder's to clear.
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
 }
 
 }  // namespace
