@@ -532,7 +532,9 @@ TEST(WindowsScratch, IsNeitherHiddenNorTemporary) {
   fs::create_directory(folder.path() / "tmp");
   writeFile(folder.path() / "f.txt", "x\n");
   RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
-  const std::string input = chooseMethod(1) + typeText("T") + "5\ny\n";
+  // "Replace files" keeps its text there; a line rule streams a large file
+  // through the scratch file beside the record instead.
+  const std::string input = chooseMethod(6) + typeText("T") + "5\ny\n";
   ASSERT_EQ(write(running.inputFd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
   std::string seen;
   char chunk[4096];
