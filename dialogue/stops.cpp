@@ -50,13 +50,20 @@ void stopProgram(Stop stop, std::string_view lineBefore) {
   stopProgram(stop);
 }
 
-void stopProgram(Stop stop, Failure failure, std::string_view name, std::string_view reason) {
+void sayFailure(Failure failure, std::string_view name, std::string_view reason) {
   FailureText text = failureText(failure);
-  std::string line(text.beforeName);
+  std::string line = "\n";
+  line += text.beforeName;
   line += name;
   line += text.beforeReason;
   line += reason;
-  stopProgram(stop, line);
+  line += "\n";
+  platform::writeOutput(line);
+}
+
+void stopProgram(Stop stop, Failure failure, std::string_view name, std::string_view reason) {
+  sayFailure(failure, name, reason);
+  stopProgram(stop);
 }
 
 void stopForLastFailure(Stop stop, Failure failure, std::string_view name) {

@@ -108,6 +108,10 @@ inline constexpr std::string_view kControlCharacterRefused =
 // Reasons that are the program's own, not the system's.
 inline constexpr std::string_view kChangedWhileEdited = "it changed while it was being edited";
 
+// What failed, on a line of its own: the failure's words, the name and the
+// reason, between line ends.
+void sayFailure(Failure failure, std::string_view name, std::string_view reason);
+
 // Writes the stop's message and ends the process with its status.
 [[noreturn]] void stopProgram(Stop stop);
 // The same, after a line of its own that says what failed ("\n" + line + "\n").

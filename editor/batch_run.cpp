@@ -174,7 +174,7 @@ void editFoundFiles(const std::string& pattern, const InsertLines& insertLines) 
     const platform::SystemPath folder =
         file.folder == 0 ? found.systemFolder
                          : platform::belowFolder(found.systemFolder, found.folders[file.folder].path);
-    const FileOnRecord onRecord{recordedPaths.of(file.folder, folder, file.name), target.identity};
+    const FileOnRecord onRecord{recordedPaths.of(file.folder, folder, file.name), target.identity, shown};
     processFile(target, shown, onRecord, insertLines);
     stopIfInterrupted();
   }

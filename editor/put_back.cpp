@@ -52,10 +52,10 @@ bool holdsContent(const platform::OpenFile& file, const Digest& wanted) {
 
 FileOfEntry lookAtFileOf(const platform::OpenFile& record, const RecordEntry& entry) {
   FileOfEntry file;
-  file.target = platform::openForEditing(entry.path);
+  file.target = openWaitingForLease([&] { return platform::openForEditing(entry.path); }, entry.shown);
   if (entry.kind == EntryKind::Creating) {
     // Made by the run and cut off before its entry with identity: it is
-    // still empty. A file of that name with content was there before.
+    // still empty. A file of that name with content is not the run's.
     if (file.target.outcome != platform::EditOpen::Opened) {
       file.now = FileNow::Old;
     } else {
@@ -65,11 +65,17 @@ FileOfEntry lookAtFileOf(const platform::OpenFile& record, const RecordEntry& en
     return file;
   }
   if (file.target.outcome != platform::EditOpen::Opened) {
-    if (entry.kind == EntryKind::Created && file.target.outcome == platform::EditOpen::Failed) file.now = FileNow::Old;
+    // A created file gone is as before the run; any other file that cannot
+    // be opened (gone, its drive not there, an error) is not given up on.
+    if (entry.kind == EntryKind::Created && file.target.missing) {
+      file.now = FileNow::Old;
+    } else if (file.target.outcome == platform::EditOpen::Failed) {
+      file.now = FileNow::Unreachable;
+    }
     return file;
   }
   if (file.target.identity != entry.identity) return file;
-  std::optional<platform::FileExtent> extent = extentOnceLocked(file.target, entry.path.text());
+  std::optional<platform::FileExtent> extent = extentOnceLocked(file.target, entry.shown);
   if (!extent) stopProgram(Stop::OpenFailed);
   file.extent = *extent;
   const std::uint64_t length = extent->length;

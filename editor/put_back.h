@@ -10,11 +10,12 @@
 namespace vask {
 
 enum class FileNow {
-  New,        // exactly what the run wrote
-  Old,        // as it was before the run (a created file: gone; an append: not made)
-  Neither,    // something else: half written, or changed since
-  Changed,    // appended to by another program, and none of the run's bytes can be told at its end
-  Elsewhere,  // the name leads to another file now, or to none vask may open
+  New,          // exactly what the run wrote
+  Old,          // as it was before the run (a created file: gone; an append: not made)
+  Neither,      // something else: half written, or changed since
+  Changed,      // appended to by another program, and none of the run's bytes can be told at its end
+  Elsewhere,    // the name leads to another file now, or to none vask may open
+  Unreachable,  // it cannot be opened now (gone, held, an error): see reason
 };
 
 // A file whose old and new contents both fit here is put back from memory.
@@ -32,6 +33,8 @@ struct FileOfEntry {
   // WrittenOver, New, and small enough: the file's content, read to be told.
   std::string_view content;
 };
+
+// A file held by another program (a lease) is waited for, as a run waits.
 FileOfEntry lookAtFileOf(const platform::OpenFile& record, const RecordEntry& entry);
 
 // Whether the open file holds exactly the content of that digest.

@@ -6,16 +6,17 @@
 //   folder LENGTH:BYTES\n
 //   type LENGTH:BYTES\n
 //   then, in the order the files were touched, one entry per file:
-//   KIND LENGTH:PATH DEVICE INODE INODE-HIGH OLD-LENGTH\n
+//   KIND LENGTH:PATH LENGTH:NAME DEVICE INODE INODE-HIGH OLD-LENGTH\n
 //   SCRIPT
 //   =NEW-LENGTH DIGEST ENTRY-LENGTH ENTRY-DIGEST\n
 //   end\n, once the run ended
 //
-// KIND is E (rewritten: the script leads from the new content back to the
-// old), A (appended to: the script names the piece appended, see below), C
-// (created by the chain) or P (a chain file about to be created, its identity
-// not known yet: written before the create, so that a kill between the create
-// and the C entry leaves a name the repair knows). DIGEST is that of the new
+// PATH is the file's path as the system reads it from anywhere, NAME the
+// file's name as the run announced it, for messages. KIND is E (rewritten: the script leads from the new content back
+// to the old), A (appended to: the script names the piece appended, see below), C (created by the chain) or P (a chain
+// file about to be created, its identity not known yet: written before the create, so that a kill between the create
+// and the C entry leaves a name the repair knows; it is withdrawn when a
+// file of that name turns out to be there already). DIGEST is that of the new
 // content (for A, of the bytes appended), in hexadecimal. ENTRY-LENGTH and
 // ENTRY-DIGEST are those of the entry's bytes before ENTRY-LENGTH: an entry
 // cut off, or one written over by a later one, is never taken for whole.

@@ -15,8 +15,8 @@ namespace vask {
 std::string counted(std::string_view text);
 
 // The line that opens an entry, up to its script.
-std::string entryLine(EntryKind kind, std::string_view path, const platform::FileIdentity& identity,
-                      std::uint64_t oldLength);
+std::string entryLine(EntryKind kind, std::string_view path, std::string_view shown,
+                      const platform::FileIdentity& identity, std::uint64_t oldLength);
 
 // The start of an entry's closing line, which the entry's digest covers
 // ("=NEW-LENGTH NEW-DIGEST "), and its end ("ENTRY-LENGTH ENTRY-DIGEST\n").

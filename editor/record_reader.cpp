@@ -157,9 +157,10 @@ bool RecordReader::next(RecordEntry& entry) {
   std::string path;
   std::uint64_t newLength = 0, newDigest = 0, entryLength = 0, entryDigest = 0;
   bool whole = (kind == 'E' || kind == 'A' || kind == 'C' || kind == 'P') && expect(" ") && counted(path) &&
-               expect(" ") && numberThen(entry.identity.device, ' ') && numberThen(entry.identity.inode, ' ') &&
-               numberThen(entry.identity.inodeHigh, ' ') && numberThen(entry.oldLength, '\n') && script(entry) &&
-               numberThen(newLength, ' ') && numberThen(newDigest, ' ', 16);
+               expect(" ") && counted(entry.shown) && expect(" ") && numberThen(entry.identity.device, ' ') &&
+               numberThen(entry.identity.inode, ' ') && numberThen(entry.identity.inodeHigh, ' ') &&
+               numberThen(entry.oldLength, '\n') && script(entry) && numberThen(newLength, ' ') &&
+               numberThen(newDigest, ' ', 16);
   const std::uint64_t digested = at_ - start;
   const Digest digest = digest_.finish();
   digesting_ = false;

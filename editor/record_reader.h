@@ -24,6 +24,7 @@ struct RecordHead {
 struct RecordEntry {
   EntryKind kind = EntryKind::WrittenOver;
   platform::SystemPath path;
+  std::string shown;  // as the run announced it
   platform::FileIdentity identity;
   std::uint64_t oldLength = 0;
   Digest newContent;  // for Appended: of the bytes appended

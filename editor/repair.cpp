@@ -15,13 +15,20 @@ namespace vask {
 namespace {
 
 void sayRepaired(const RecordEntry& entry) {
-  const std::string& name = entry.path.text();
+  const std::string& name = entry.shown;
   write("The last run was cut off while writing " + name + "; " + name + " is back as it was before that run.\n");
 }
 
 void sayUndoFinished(const RecordEntry& entry) {
-  const std::string& name = entry.path.text();
+  const std::string& name = entry.shown;
   write("The last undo was cut off while putting back " + name + "; " + name + " is put back now.\n");
+}
+
+// The file cannot be reached at this start (held, its drive not there, an
+// error): the record stays as the run left it, and the next start tries again.
+void sayNotReached(std::string_view what, const RecordEntry& entry, const FileOfEntry& file) {
+  write("The last " + std::string(what) + " was cut off while writing " + entry.shown +
+        ", which cannot be opened: " + file.target.reason + "; the next start of vask tries again.\n");
 }
 
 [[noreturn]] void stopUnreadable(const std::string& name) {
@@ -36,14 +43,20 @@ platform::OpenFile scratchHolding(const platform::StateFolder& state, const std:
   return std::move(opening.file);
 }
 
+enum class LastEntry { Stays, Goes, NotReached };
+
 // The file of the last entry of a run cut off: whether its entry stays (the
 // file holds its whole new content) or goes (the file was left untouched, or
-// has been put back).
-bool repairRunFile(const platform::StateFolder& state, const std::string& recordName, const platform::OpenFile& record,
-                   const RecordEntry& entry, const Flight& flight) {
+// has been put back), or the file cannot be reached now.
+LastEntry repairRunFile(const platform::StateFolder& state, const std::string& recordName,
+                        const platform::OpenFile& record, const RecordEntry& entry, const Flight& flight) {
   FileOfEntry file = lookAtFileOf(record, entry);
-  if (file.now == FileNow::New) return true;
-  if (file.now != FileNow::Neither) return false;
+  if (file.now == FileNow::New) return LastEntry::Stays;
+  if (file.now == FileNow::Unreachable) {
+    sayNotReached("run", entry, file);
+    return LastEntry::NotReached;
+  }
+  if (file.now != FileNow::Neither) return LastEntry::Goes;
   bool repaired = false;
   switch (entry.kind) {
     case EntryKind::Appended:
@@ -54,13 +67,13 @@ bool repairRunFile(const platform::StateFolder& state, const std::string& record
     case EntryKind::WrittenOver:
       switch (flight.kind) {
         case Flight::Kind::Content:
-          if (holdsContent(file.target.file, flight.content)) return false;  // untouched
+          if (holdsContent(file.target.file, flight.content)) return LastEntry::Goes;  // untouched
           repaired = writeOverWith(record, flight.at, flight.content.length, file);
           break;
         case Flight::Kind::Scratch: {
           platform::OpenFile scratch = scratchHolding(state, recordName, entry.newContent.length);
           if (!scratch.isOpen() || !holdsContent(scratch, entry.newContent)) {
-            stopProgram(Stop::ReadFailed, "The last run was cut off while writing " + entry.path.text() +
+            stopProgram(Stop::ReadFailed, "The last run was cut off while writing " + entry.shown +
                                               ", and the scratch file that would put it back is gone from " +
                                               state.shown);
           }
@@ -71,15 +84,15 @@ bool repairRunFile(const platform::StateFolder& state, const std::string& record
         case Flight::Kind::None:
           // The entry holds the whole old content, or its flight was never
           // written whole: then the file was never touched.
-          if (!entry.holdsWholeOld) return false;
+          if (!entry.holdsWholeOld) return LastEntry::Goes;
           repaired = rebuildIntoFile(record, entry, nullptr, file.target.file) && platform::closeFile(file.target.file);
           break;
       }
       break;
   }
-  if (!repaired) stopProgram(Stop::WriteFailed);
+  if (!repaired) stopForLastFailure(Stop::WriteFailed, Failure::Write, entry.shown);
   sayRepaired(entry);
-  return false;
+  return LastEntry::Goes;
 }
 
 // Writes the end line at, and cuts the record after it.
@@ -90,24 +103,28 @@ void settleAt(const platform::OpenFile& record, std::uint64_t at) {
 }
 
 // A run cut off: the file it was writing set right, its record ended where
-// its whole entries end, for --undo; a record left with no entry goes.
-void endCutOffRun(const platform::StateFolder& state, const std::string& name, const platform::OpenFile& record,
+// its whole entries end, for --undo; a record left with no entry goes. False
+// when the file cannot be reached now: everything stays for the next start.
+bool endCutOffRun(const platform::StateFolder& state, const std::string& name, const platform::OpenFile& record,
                   RecordReader& reader, const std::optional<RecordEntry>& last, std::uint64_t lastAt,
                   std::uint64_t headEnd) {
   const std::uint64_t entriesEnd = reader.entriesEnd();
   const Flight flight = reader.flight();
-  const bool keepLast = last && repairRunFile(state, name, record, *last, flight);
-  const std::uint64_t end = keepLast || !last ? entriesEnd : lastAt;
+  const LastEntry fate = last ? repairRunFile(state, name, record, *last, flight) : LastEntry::Stays;
+  if (fate == LastEntry::NotReached) return false;
+  const std::uint64_t end = fate == LastEntry::Stays ? entriesEnd : lastAt;
   if (end <= headEnd) {
     platform::removeRecordFile(state.folder, name);
-    return;
+    return true;
   }
   settleAt(record, end);
+  return true;
 }
 
 // The file an undo cut off was putting back: finished from its flight, or,
-// when the undo had not touched it yet, its note goes.
-void finishCutOffUndo(const platform::StateFolder& state, const std::string& name, const platform::OpenFile& record,
+// when the undo had not touched it yet, its note goes. False when the file
+// cannot be reached now.
+bool finishCutOffUndo(const platform::StateFolder& state, const std::string& name, const platform::OpenFile& record,
                       std::uint64_t index, std::uint64_t noteAt, std::uint64_t noteEnd, const Flight& flight) {
   RecordReader reader(record);
   RecordHead head;
@@ -117,12 +134,16 @@ void finishCutOffUndo(const platform::StateFolder& state, const std::string& nam
     if (!reader.next(entry)) {
       if (reader.failed()) stopUnreadable(name);
       settleAt(record, noteAt);
-      return;
+      return true;
     }
   FileOfEntry file = lookAtFileOf(record, entry);
+  if (file.now == FileNow::Unreachable) {
+    sayNotReached("undo", entry, file);
+    return false;
+  }
   if (file.now == FileNow::New) {
     settleAt(record, noteAt);
-    return;
+    return true;
   }
   if (file.now == FileNow::Neither && entry.kind == EntryKind::WrittenOver) {
     bool done = false;
@@ -134,7 +155,7 @@ void finishCutOffUndo(const platform::StateFolder& state, const std::string& nam
       case Flight::Kind::Scratch: {
         platform::OpenFile scratch = scratchHolding(state, name, flight.content.length);
         if (!scratch.isOpen())
-          stopProgram(Stop::ReadFailed, "The last undo was cut off while putting back " + entry.path.text() +
+          stopProgram(Stop::ReadFailed, "The last undo was cut off while putting back " + entry.shown +
                                             ", and the scratch file that holds its old content is gone from " +
                                             state.shown);
         done = writeOverWith(scratch, 0, flight.content.length, file);
@@ -144,10 +165,11 @@ void finishCutOffUndo(const platform::StateFolder& state, const std::string& nam
         done = true;  // never touched: the flight was not written whole
         break;
     }
-    if (!done) stopProgram(Stop::WriteFailed);
+    if (!done) stopForLastFailure(Stop::WriteFailed, Failure::Write, entry.shown);
     if (flight.kind != Flight::Kind::None) sayUndoFinished(entry);
   }
   settleAt(record, flight.kind == Flight::Kind::None && entry.kind == EntryKind::WrittenOver ? noteAt : noteEnd);
+  return true;
 }
 
 void repairRecord(const platform::StateFolder& state, const std::string& name) {
@@ -155,7 +177,9 @@ void repairRecord(const platform::StateFolder& state, const std::string& name) {
   // Locked elsewhere: a vask still going.
   if (!opening.file.isOpen() || opening.lock != platform::LockAttempt::Locked) return;
   const platform::OpenFile& record = opening.file;
-  if (endsSettled(record)) return;
+  const std::optional<bool> settledAlready = endsSettled(record);
+  if (!settledAlready) stopUnreadable(name);
+  if (*settledAlready) return;
   const std::int64_t size = platform::sizeOf(record);
   if (size < 0) stopUnreadable(name);
   RecordReader reader(record);
@@ -175,8 +199,9 @@ void repairRecord(const platform::StateFolder& state, const std::string& name) {
     lastAt = at;
   }
   if (reader.failed()) stopUnreadable(name);
+  bool settled = true;
   if (!reader.ended()) {
-    endCutOffRun(state, name, record, reader, last, lastAt, headEnd);
+    settled = endCutOffRun(state, name, record, reader, last, lastAt, headEnd);
   } else {
     std::uint64_t index = 0, noteAt = 0;
     std::optional<std::uint64_t> noted;
@@ -189,9 +214,9 @@ void repairRecord(const platform::StateFolder& state, const std::string& name) {
       flight = reader.flight();
     }
     if (reader.failed()) stopUnreadable(name);
-    if (noted) finishCutOffUndo(state, name, record, *noted, notedAt, noteEnd, flight);
+    if (noted) settled = finishCutOffUndo(state, name, record, *noted, notedAt, noteEnd, flight);
   }
-  platform::removeRecordFile(state.folder, scratchNameOf(name));
+  if (settled) platform::removeRecordFile(state.folder, scratchNameOf(name));
 }
 
 }  // namespace

@@ -50,17 +50,18 @@ std::string scratchNameOf(const std::string& recordName) {
   return recordName.substr(0, recordName.size() - kRecordSuffix.size()) + std::string(kScratchSuffix);
 }
 
-bool endsSettled(const platform::OpenFile& record) {
+std::optional<bool> endsSettled(const platform::OpenFile& record) {
   const std::int64_t length = platform::sizeOf(record);
+  if (length < 0) return std::nullopt;
   if (length < static_cast<std::int64_t>(kRecordEnd.size())) return false;
   char last[8];
   const std::uint64_t at = static_cast<std::uint64_t>(length) - kRecordEnd.size();
-  return platform::readFullyAt(record, last, kRecordEnd.size(), at) == static_cast<std::int64_t>(kRecordEnd.size()) &&
-         std::string_view(last, kRecordEnd.size()) == kRecordEnd;
+  const std::int64_t got = platform::readFullyAt(record, last, kRecordEnd.size(), at);
+  if (got < 0) return std::nullopt;
+  return got == static_cast<std::int64_t>(kRecordEnd.size()) && std::string_view(last, kRecordEnd.size()) == kRecordEnd;
 }
 
-void keepHistoryWithinBound(const platform::StateFolder& state, const std::string& newest,
-                            std::uint64_t newestSize) {
+void keepHistoryWithinBound(const platform::StateFolder& state, const std::string& newest, std::uint64_t newestSize) {
   std::vector<RecordName> records = recordsInOrder(state);
   std::size_t kept = 1;
   std::uint64_t room = newestSize;
@@ -68,7 +69,7 @@ void keepHistoryWithinBound(const platform::StateFolder& state, const std::strin
     if (record->name >= newest) continue;  // this run's own, or one begun after it
     platform::RecordOpening opening = platform::openRecordFile(state.folder, record->name);
     if (!opening.file.isOpen() || opening.lock != platform::LockAttempt::Locked) continue;
-    if (!endsSettled(opening.file)) continue;
+    if (endsSettled(opening.file) != true) continue;
     const std::int64_t size = platform::sizeOf(opening.file);
     room += size > 0 ? static_cast<std::uint64_t>(size) : 0;
     ++kept;

@@ -5,6 +5,7 @@
 // size; then, from the newest back, as many as fit within kMostRunsKept and
 // kHistoryRoom. The oldest go first.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,9 @@ std::string recordNameOf(std::uint64_t number);
 // The scratch file that belongs to a record, beside it.
 std::string scratchNameOf(const std::string& recordName);
 
-// Whether the record was left settled: its last line is the end line.
-bool endsSettled(const platform::OpenFile& record);
+// Whether the record was left settled: its last line is the end line; none
+// when it cannot be read.
+std::optional<bool> endsSettled(const platform::OpenFile& record);
 
 // After a run that recorded something: older records beyond the bound go.
 // A record being written (locked) or not settled (a run cut off, waiting for

@@ -135,7 +135,7 @@ void beginEntry(EntryKind kind, const FileOnRecord& file, std::uint64_t oldLengt
   record.entryDigest = DigestBuilder();
   record.oldLength = oldLength;
   pendingLength = 0;
-  put(entryLine(kind, file.path.text(), file.identity, oldLength));
+  put(entryLine(kind, file.path.text(), file.shown, file.identity, oldLength));
 }
 
 // The entry's closing line, then its flight, in the write that ends it.
@@ -234,11 +234,22 @@ void removeScratch() {
   platform::removeRecordFile(record.state->folder, record.scratchName);
 }
 
+// A record whose every entry was withdrawn goes, and the record of the run
+// before stays the one --undo takes back. True when it went.
+bool removeIfEmpty() {
+  if (record.length != record.head.size()) return false;
+  removeScratch();
+  platform::closeFile(record.file);
+  platform::removeRecordFile(record.state->folder, record.name);
+  record = ThisRunsRecord{};
+  return true;
+}
+
 // On any way out: a run stopped between two files leaves its record settled,
 // for no file is half written; one stopped while a file was written over
 // leaves the flight for the next start.
 void settleAtExit() {
-  if (!record.file.isOpen()) return;
+  if (!record.file.isOpen() || removeIfEmpty()) return;
   if (record.inFlight) {
     if (!record.flightNeedsScratch) removeScratch();
     return;
@@ -360,14 +371,14 @@ void recordAppend(const FileOnRecord& file, std::uint64_t oldLength, std::span<c
     put(counted(record.pieces[index].bytes));
     put("\n");
   }
-  put(entryLine(EntryKind::Appended, file.path.text(), file.identity, oldLength));
+  put(entryLine(EntryKind::Appended, file.path.text(), file.shown, file.identity, oldLength));
   putStep(ScriptStep::Piece, index, ';');
   record.inFlight = false;
   endEntry(record.pieces[index].digest);
 }
 
-void recordCreating(const platform::SystemPath& path) {
-  beginEntry(EntryKind::Creating, FileOnRecord{path, {}}, 0);
+void recordCreating(const platform::SystemPath& path, std::string_view shown) {
+  beginEntry(EntryKind::Creating, FileOnRecord{path, {}, shown}, 0);
   endEntry(Digest{});
 }
 
@@ -381,23 +392,18 @@ void fileWritten() { record.inFlight = false; }
 void withdrawLastEntry() {
   if (!record.file.isOpen()) return;
   record.inFlight = false;
-  if (record.lastEntryAt == record.head.size()) {
-    // The only entry: the record goes whole, and the record of the run before
-    // stays the one --undo takes back.
-    removeScratch();
-    platform::closeFile(record.file);
-    platform::removeRecordFile(record.state->folder, record.name);
-    record = ThisRunsRecord{};
-    return;
-  }
-  if (platform::truncateTo(record.file, record.lastEntryAt)) {
+  // The only entry: the record is emptied, its head written again with the
+  // next entry; one left with no entry goes when the run ends.
+  const bool only = record.lastEntryAt == record.head.size();
+  if (platform::truncateTo(record.file, only ? 0 : record.lastEntryAt)) {
     record.length = record.lastEntryAt;
-    record.extent = record.length;
+    record.extent = only ? 0 : record.length;
+    if (only) record.headWritten = false;
   }
 }
 
 void endRecord() {
-  if (!record.file.isOpen()) return;
+  if (!record.file.isOpen() || removeIfEmpty()) return;
   removeScratch();
   const std::string_view end[] = {kRecordEnd};
   if (!platform::writeAllAt(record.file, end, record.length)) stopUnwritable(platform::lastFailure().reason);

@@ -24,10 +24,12 @@
 
 namespace vask {
 
-// Which file an entry is about: its path from anywhere, and its identity.
+// Which file an entry is about: its path from anywhere, its identity, and
+// its name as the run announced it, for the messages that name it later.
 struct FileOnRecord {
   platform::SystemPath path;
   platform::FileIdentity identity;
+  std::string_view shown;
 };
 
 // The settings the question of `vask --undo` shows; called when a run starts.
@@ -67,7 +69,7 @@ void recordReplaced(const FileOnRecord& file, const platform::OpenFile& source, 
 void recordAppend(const FileOnRecord& file, std::uint64_t oldLength, std::span<const std::string_view> appended);
 
 // A chain file about to be created (its identity not known yet).
-void recordCreating(const platform::SystemPath& path);
+void recordCreating(const platform::SystemPath& path, std::string_view shown);
 
 // A chain file just created, before anything is written to it; when the entry
 // cannot be written, the empty file goes before the run stops.

@@ -111,9 +111,10 @@ void checkEveryFileCanBeWritten(const RecordToTakeBack& taken) {
     if (taken.putBack[index] || entry.kind == EntryKind::Created || entry.kind == EntryKind::Creating) continue;
     platform::EditTarget target = platform::checkForEditing(entry.path, true);
     if (target.outcome == platform::EditOpen::Opened) continue;
-    // A file gone, or no longer one vask may follow a link to, is left at its turn.
-    if (target.outcome == platform::EditOpen::ForeignLink || target.reason == "No such file or directory") continue;
-    stopProgram(Stop::OpenFailed, "Cannot open " + entry.path.text() + " for writing: " + target.reason);
+    // A file gone, held by another program, or no longer one vask may follow
+    // a link to, is seen to at its turn.
+    if (target.outcome != platform::EditOpen::Failed || target.missing) continue;
+    stopProgram(Stop::OpenFailed, "Cannot open " + entry.shown + " for writing: " + target.reason);
   }
   endStep();
 }
@@ -198,9 +199,23 @@ bool putBackRewritten(const RecordToTakeBack& taken, const RecordEntry& entry, s
   return written;
 }
 
-enum class PutBack { Done, Changed };
+enum class PutBack { Done, Changed, NotNow };
 
-PutBack putBack(const RecordToTakeBack& taken, const RecordEntry& entry, std::uint64_t index) {
+// A write that failed while the file was being put back: said with its name
+// and reason; the record keeps what the undo was writing, and the next start
+// finishes it.
+[[noreturn]] void stopPuttingBack(const RecordEntry& entry, bool touched) {
+  const platform::FailureCause cause = platform::lastFailure();
+  if (touched) {
+    sayFailure(Failure::Write, entry.shown, cause.reason);
+    stopProgramThenSay(Stop::WriteFailed, "\n" + entry.shown +
+                                              " may be partly put back: the record of that run keeps what was "
+                                              "being written, and the next start of vask finishes it.\n");
+  }
+  stopProgram(Stop::WriteFailed, Failure::Write, entry.shown, cause.reason);
+}
+
+PutBack putBack(const RecordToTakeBack& taken, const RecordEntry& entry, std::uint64_t index, std::string& reason) {
   FileOfEntry file = lookAtFileOf(taken.file, entry);
   switch (file.now) {
     case FileNow::New: {
@@ -211,15 +226,20 @@ PutBack putBack(const RecordToTakeBack& taken, const RecordEntry& entry, std::ui
         note(index, {});
         done = putBackWithoutContent(entry, file);
       }
-      if (!done) stopProgram(Stop::WriteFailed);
+      if (!done) stopPuttingBack(entry, entry.kind == EntryKind::WrittenOver);
       notes.inFlight = false;
       return PutBack::Done;
     }
     case FileNow::Old:
       return PutBack::Done;
+    case FileNow::Unreachable:
+      reason = file.target.reason;
+      return PutBack::NotNow;
     case FileNow::Neither:
     case FileNow::Changed:
     case FileNow::Elsewhere:
+      // Left for good: noted, so that the next undo does not ask again.
+      note(index, {});
       break;
   }
   return PutBack::Changed;
@@ -228,7 +248,11 @@ PutBack putBack(const RecordToTakeBack& taken, const RecordEntry& entry, std::ui
 }  // namespace
 
 void undoLastRun() {
-  std::optional<RecordToTakeBack> last = findLastRecord();
+  const platform::StateFolder& state = platform::stateFolder();
+  if (!state.folder.isOpen() && !state.missing)
+    stopProgram(Stop::OpenFailed, "Cannot read the records in " + state.shown + ": " + state.error);
+  // A folder never made holds no record.
+  std::optional<RecordToTakeBack> last = state.missing ? std::nullopt : findLastRecord();
   if (!last) {
     write("Nothing to undo.\n");
     platform::exitProcess(kStatusOk);
@@ -239,29 +263,38 @@ void undoLastRun() {
   notes = Notes{&last->file, last->noteAt, false};
   platform::callAtExit(settleAtExit);
   int status = kStatusOk;
+  bool allTaken = true;
   RecordReader reader(last->file);
   RecordHead head;
   RecordEntry entry;
   reader.readHead(head);
   for (std::uint64_t index = 0; reader.next(entry); ++index) {
     if (last->putBack[index] || entry.kind == EntryKind::Creating) continue;  // its C entry follows when it was made
-    switch (putBack(*last, entry, index)) {
+    // A stop asked for during the check, or at the last file, puts nothing more back.
+    stopIfInterrupted();
+    std::string reason;
+    switch (putBack(*last, entry, index, reason)) {
       case PutBack::Done:
-        write("\nPut back " + entry.path.text());
+        write("\nPut back " + entry.shown);
         break;
       case PutBack::Changed:
-        write("\nLeft as it is: " + entry.path.text() + " has changed since that run");
+        write("\nLeft as it is: " + entry.shown + " has changed since that run");
         status = 1;
         break;
+      case PutBack::NotNow:
+        write("\nNot put back now: " + entry.shown + " cannot be opened: " + reason +
+              "; the next vask --undo tries again");
+        status = 1;
+        allTaken = false;
+        break;
     }
-    stopIfInterrupted();
   }
   if (reader.failed()) stopProgram(Stop::ReadFailed, "Cannot read the record " + last->name);
   // Settled first: a record that cannot be removed is then one with nothing
-  // left to put back.
+  // left to put back; one with files left stays, for the next undo.
   if (!settle()) stopProgram(Stop::WriteFailed);
   notes.record = nullptr;
-  platform::removeRecordFile(last->state->folder, last->name);
+  if (allTaken) platform::removeRecordFile(last->state->folder, last->name);
   write("\n");
   platform::exitProcess(status);
 }

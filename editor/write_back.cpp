@@ -13,14 +13,7 @@ namespace {
 
 // What failed, on a line of its own before the message.
 void sayWriteFailure(std::string_view targetName) {
-  FailureText failure = failureText(Failure::Write);
-  std::string line = "\n";
-  line += failure.beforeName;
-  line += targetName;
-  line += failure.beforeReason;
-  line += platform::lastFailure().reason;
-  line += "\n";
-  platform::writeOutput(line);
+  sayFailure(Failure::Write, targetName, platform::lastFailure().reason);
 }
 
 // The write failed before the target was touched: its entry in the record

@@ -71,6 +71,7 @@ EditTarget failed(std::string reason) {
 EditTarget failedToOpen(int error) {
   EditTarget target = failed(std::strerror(error));
   if (error == EWOULDBLOCK) target.outcome = EditOpen::HeldElsewhere;
+  target.missing = error == ENOENT;
   return target;
 }
 
@@ -104,7 +105,7 @@ EditTarget openThroughLink(int at, const std::string& name) {
   }, targetBefore{};
   if (fstatat(at, name.c_str(), &linkBefore, AT_SYMLINK_NOFOLLOW) != 0 ||
       fstatat(at, name.c_str(), &targetBefore, 0) != 0)
-    return failed(std::strerror(errno));
+    return failedToOpen(errno);
   if (!S_ISLNK(linkBefore.st_mode)) return failed(kChanged);
   if (!S_ISREG(targetBefore.st_mode)) return failed("it is not a regular file");
   if (!linkMayBeFollowed(linkBefore, targetBefore)) {

@@ -157,10 +157,9 @@ EditTarget openForEditing(const SystemPath& path, Missing missing) {
       EditTarget target;
       target.outcome = EditOpen::Opened;
       target.lock = tryLockExclusive(file);
+      // The same call as every later look at it, so that it is recognised.
       BY_HANDLE_FILE_INFORMATION information{};
-      if (GetFileInformationByHandle(handleOf(file), &information))
-        target.identity = {information.dwVolumeSerialNumber,
-                           (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+      if (GetFileInformationByHandle(handleOf(file), &information)) target.identity = identityOf(file, information);
       target.file = std::move(file);
       target.created = true;
       return target;
@@ -168,7 +167,11 @@ EditTarget openForEditing(const SystemPath& path, Missing missing) {
     if (openFailureCode != ERROR_FILE_EXISTS && openFailureCode != ERROR_ALREADY_EXISTS) return failed(openFailure);
   }
   OpenFile file = openRegularFile(path, kReadWrite, OPEN_EXISTING);
-  if (!file.isOpen()) return failed(openFailure);
+  if (!file.isOpen()) {
+    EditTarget target = failed(openFailure);
+    target.missing = openFailureCode == ERROR_FILE_NOT_FOUND || openFailureCode == ERROR_PATH_NOT_FOUND;
+    return target;
+  }
   LockAttempt lock = tryLockExclusive(file);
   BY_HANDLE_FILE_INFORMATION information{};
   FILE_STANDARD_INFO standard{};

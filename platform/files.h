@@ -77,6 +77,7 @@ struct EditTarget {
   LockAttempt lock = LockAttempt::Failed;
   FileExtent extent;
   bool created = false;  // Opened with Missing::Create: the file is new
+  bool missing = false;  // Failed: no file of that name (or no folder on its way)
   std::string reason;    // ForeignLink, Failed: why, in words
   // Opened by a check (checkForEditing, checkFoundFile): the file's first
   // bytes, as many of kStartBytes as it has, and its length in extent, so

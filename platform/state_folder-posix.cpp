@@ -93,6 +93,7 @@ StateFolder openStateFolder(bool makeIfMissing) {
     if (mkdirat(AT_FDCWD, path.c_str(), 0700) == 0 || errno == EEXIST) at = openat(AT_FDCWD, path.c_str(), flags);
   }
   if (at < 0) {
+    state.missing = errno == ENOENT && !makeIfMissing;
     state.error = errno == ELOOP || errno == ENOTDIR ? "it is a symbolic link or not a folder" : std::strerror(errno);
     return state;
   }
@@ -153,9 +154,13 @@ bool removeRecordFile(const OpenFile& folder, const std::string& name) {
 
 SystemPath absolutePath(const SystemPath& path) {
   if (!path.empty() && path.text()[0] == '/') return path;
-  char here[PATH_MAX];
-  if (getcwd(here, sizeof here) == nullptr) return path;
+  // Any length: a current folder deeper than PATH_MAX must not leave the
+  // record a relative path, which an undo from elsewhere would take for
+  // other files.
+  char* here = getcwd(nullptr, 0);
+  if (here == nullptr) return path;
   std::string joined = here;
+  std::free(here);
   if (joined.back() != '/') joined += '/';
   joined += path.text();
   return givenBySystem(std::move(joined));

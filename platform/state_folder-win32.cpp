@@ -43,7 +43,9 @@ StateFolder openStateFolder(bool makeIfMissing) {
   path += L"\\vask";
   state.shown = narrow(path);
   if (!makeIfMissing && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    state.error = describeError(GetLastError());
+    DWORD error = GetLastError();
+    state.missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    state.error = describeError(error);
     return state;
   }
   if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {

@@ -15,9 +15,10 @@
 namespace vask::platform {
 
 struct StateFolder {
-  OpenFile folder;    // held open: every record is reached by its name from it
-  std::string shown;  // its path, for messages
-  std::string error;  // why it cannot be used (folder not open)
+  OpenFile folder;       // held open: every record is reached by its name from it
+  std::string shown;     // its path, for messages
+  std::string error;     // why it cannot be used (folder not open)
+  bool missing = false;  // not open as it does not exist (and was not to be made): nothing was recorded
 };
 
 // The folder where it exists, opened on first use and held open for the life

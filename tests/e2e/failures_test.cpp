@@ -375,24 +375,6 @@ TEST(Failures, TwoRunsAtOnceOnTheSameFilesBothLand) {
 }
 
 // Reads the output of a running vask until it holds text.
-std::string readUntil(RunningVask& running, const std::string& text) {
-  std::string seen;
-  char chunk[4096];
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (seen.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    pollfd watched{running.outputFd, POLLIN, 0};
-    if (poll(&watched, 1, 1000) <= 0) continue;
-    ssize_t got = read(running.outputFd, chunk, sizeof chunk);
-    if (got <= 0) break;
-    seen.append(chunk, static_cast<std::size_t>(got));
-  }
-  return seen;
-}
-
-void writeInput(RunningVask& running, const std::string& input) {
-  ASSERT_EQ(write(running.inputFd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-}
-
 TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
   VASK_SKIP_UNDER_WINE("signals");
   // Methods that take long enough per file for the signal to land mid-batch.

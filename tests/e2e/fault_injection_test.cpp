@@ -139,8 +139,7 @@ void checkStartAfter(const fs::path& folder, const Files& before, const Files& a
     EXPECT_TRUE(now == before.at(name) || now == content) << name << " holds neither its old nor its new content "
                                                           << "after a start:\n"
                                                           << start.output;
-    const std::string path = fs::absolute(folder / "work" / name).lexically_normal().string();
-    if (start.output.find("The last run was cut off while writing " + path + "; " + path +
+    if (start.output.find("The last run was cut off while writing " + name + "; " + name +
                           " is back as it was before that run.\n") != std::string::npos) {
       EXPECT_EQ(now, before.at(name)) << name << " was said to be repaired";
     }

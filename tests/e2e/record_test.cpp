@@ -19,16 +19,6 @@ namespace vask::testing {
 namespace {
 namespace fs = std::filesystem;
 
-std::vector<fs::path> recordsIn(const fs::path& stateHome) {
-  std::vector<fs::path> records;
-  if (!fs::exists(stateHome / "vask")) return records;
-  for (const fs::directory_entry& entry : fs::directory_iterator(stateHome / "vask"))
-    if (entry.path().filename().string().starts_with("run-") && entry.path().extension() == ".record")
-      records.push_back(entry.path());
-  std::sort(records.begin(), records.end());
-  return records;
-}
-
 const std::string kAppendRun = chooseMethod(2) + typeText("T") + kRunAndQuit;
 
 TEST(Record, EveryRunThatEditsKeepsARecordOfWhatItTookOut) {

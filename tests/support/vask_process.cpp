@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -283,5 +284,33 @@ ScratchFolder::~ScratchFolder() {
 }
 
 const fs::path& currentStateHome() { return stateHomeOfTest; }
+
+std::string readUntil(RunningVask& running, const std::string& text) {
+  std::string seen;
+  char chunk[4096];
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (seen.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd watched{running.outputFd, POLLIN, 0};
+    if (poll(&watched, 1, 1000) <= 0) continue;
+    ssize_t got = read(running.outputFd, chunk, sizeof chunk);
+    if (got <= 0) break;
+    seen.append(chunk, static_cast<std::size_t>(got));
+  }
+  return seen;
+}
+
+void writeInput(RunningVask& running, const std::string& input) {
+  ASSERT_EQ(write(running.inputFd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+}
+
+std::vector<fs::path> recordsIn(const fs::path& stateHome) {
+  std::vector<fs::path> records;
+  if (!fs::exists(stateHome / "vask")) return records;
+  for (const fs::directory_entry& entry : fs::directory_iterator(stateHome / "vask"))
+    if (entry.path().filename().string().starts_with("run-") && entry.path().extension() == ".record")
+      records.push_back(entry.path());
+  std::sort(records.begin(), records.end());
+  return records;
+}
 
 }  // namespace vask::testing

@@ -51,8 +51,14 @@ struct RunningVask {
 RunningVask startVask(const std::filesystem::path& folder, const VaskOptions& options = {});
 // Closes the input, collects all output and the status.
 VaskRun finishVask(RunningVask& running);
+// What a running vask writes until it has written text (or a minute has
+// passed); and the input typed to it.
+std::string readUntil(RunningVask& running, const std::string& text);
+void writeInput(RunningVask& running, const std::string& input);
 
 std::string readFile(const std::filesystem::path& path);
+// The records of runs kept in a state home (its folder vask/), oldest first.
+std::vector<std::filesystem::path> recordsIn(const std::filesystem::path& stateHome);
 void writeFile(const std::filesystem::path& path, const std::string& content);
 
 // Every regular file below root, by relative path, with its content; folders

@@ -62,7 +62,7 @@ std::string makeRecord(const fs::path& folder) {
   setenv("XDG_STATE_HOME", state.string().c_str(), 1);
 #endif
   auto file = [&](const char* name, std::uint64_t inode) {
-    return FileOnRecord{platform::toSystemPath((folder / name).string()), platform::FileIdentity{7, inode, 0}};
+    return FileOnRecord{platform::toSystemPath((folder / name).string()), platform::FileIdentity{7, inode, 0}, name};
   };
   startRecord("pages/", "html");
   EditLog& log = beginRewriteEntry(file("a.html", 1), 12);
@@ -75,7 +75,7 @@ std::string makeRecord(const fs::path& folder) {
   const std::string_view appended[] = {"\n", "text\n", "<!--marker-->"};
   recordAppend(file("b.html", 2), 40, appended);
   recordAppend(file("c.html", 3), 50, appended);  // the same piece, written once
-  recordCreating(platform::toSystemPath((folder / "n0.html").string()));
+  recordCreating(platform::toSystemPath((folder / "n0.html").string()), "n0.html");
   recordCreated(file("n0.html", 4), Digest{0x99, 20});
   EditLog& second = beginRewriteEntry(file("d.html", 5), 300);
   second.removed(std::string(300, 'r'));
@@ -114,6 +114,7 @@ TEST(RecordReader, ACutRecordGivesExactlyTheWholeEntriesBeforeTheCut) {
       ASSERT_EQ(read.entries.size(), wholeBefore);
       for (std::size_t i = 0; i < wholeBefore; ++i) {
         EXPECT_EQ(read.entries[i].path.text(), whole.entries[i].path.text());
+        EXPECT_EQ(read.entries[i].shown, whole.entries[i].shown);
         EXPECT_EQ(read.entries[i].newContent, whole.entries[i].newContent);
         EXPECT_EQ(read.entries[i].oldLength, whole.entries[i].oldLength);
       }
