@@ -9,6 +9,7 @@
 #include "dialogue/visible_text.h"
 #include "editor/chain.h"
 #include "editor/file_charset.h"
+#include "editor/file_encoding.h"
 #include "editor/file_lock.h"
 #include "editor/file_processor.h"
 #include "editor/file_search.h"
@@ -80,8 +81,10 @@ FileCharset charsetOfCheckedFile(platform::SearchResult& found, const platform::
 // meanwhile ends the run at once, with every file untouched.
 // Where the texts' charset matters, each file's charset is learned there too,
 // from the file the check opened, so that a text that cannot be written into
-// one stops the run before any file is touched.
-std::vector<platform::OpenFile> checkEveryFileCanBeWritten(platform::SearchResult& found,
+// one stops the run before any file is touched; and a file whose encoding the
+// method could not keep (see file_encoding.h) is refused there, so that none
+// is edited into a mixture of two.
+std::vector<platform::OpenFile> checkEveryFileCanBeWritten(platform::SearchResult& found, bool keepsEncoding,
                                                            std::vector<FileCharset>* charsets) {
   std::vector<platform::OpenFile> checked(found.files.size());
   const std::size_t mayKeep = platform::filesTheCheckMayKeepOpen();
@@ -95,6 +98,13 @@ std::vector<platform::OpenFile> checkEveryFileCanBeWritten(platform::SearchResul
         openWaitingForLease([&] { return platform::checkFoundFile(found, file, keep); }, shownPath(found, file));
     switch (target.outcome) {
       case platform::EditOpen::Opened:
+        if (!target.startError.empty())
+          stopProgram(Stop::ReadFailed, Failure::Read, shownPath(found, file), target.startError);
+        if (std::string_view why =
+                whyEncodingCannotBeKept(std::string_view(target.start, target.startLength), target.extent.length);
+            keepsEncoding && !why.empty())
+          stopProgram(Stop::ReadFailed, Failure::Read, shownPath(found, file), why);
+        break;
       case platform::EditOpen::ForeignLink:  // skipped at its turn
         break;
       case platform::EditOpen::Failed:
@@ -139,7 +149,8 @@ void editFoundFiles(const std::string& pattern, bool charsetsMatter) {
   std::vector<platform::OpenFile> checked;
   // One byte a file, and only when a text is more than ASCII.
   std::vector<FileCharset> charsets(charsetsMatter && needs.editsFoundFiles ? found.files.size() : 0, kAsTyped);
-  if (needs.editsFoundFiles) checked = checkEveryFileCanBeWritten(found, charsets.empty() ? nullptr : &charsets);
+  if (needs.editsFoundFiles)
+    checked = checkEveryFileCanBeWritten(found, needs.keepsEncoding, charsets.empty() ? nullptr : &charsets);
 
   // Two names of one file (a link to another file found, hard links): the
   // file is edited once, under the first name.

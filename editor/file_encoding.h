@@ -5,6 +5,7 @@
 // compared as UTF-16 code units, and what the tool writes into it (the text,
 // line ends, the marker) is written as UTF-16 of the file's byte order.
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -18,6 +19,19 @@ inline FileEncoding encodingOf(std::string_view start) {
   std::optional<Utf16Order> order = utf16OrderOf(start);
   if (!order) return FileEncoding::Utf8;
   return *order == Utf16Order::LittleEndian ? FileEncoding::Utf16LittleEndian : FileEncoding::Utf16BigEndian;
+}
+
+// Why a file that starts with start and is length bytes long cannot be
+// edited keeping its encoding, or empty when it can. A UTF-16 file of an odd
+// number of bytes has a stray byte somewhere, after which every code unit
+// would be read out of step; a UTF-32 mark (FF FE 00 00 begins with the
+// UTF-16 one) would have the file taken for UTF-16, or for bytes.
+inline std::string_view whyEncodingCannotBeKept(std::string_view start, std::uint64_t length) {
+  if (start.starts_with(std::string_view("\xFF\xFE\0\0", 4)) || start.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
+    return "it starts with a UTF-32 byte-order mark, and only UTF-8 and UTF-16 files are edited";
+  if (encodingOf(start) != FileEncoding::Utf8 && length % 2 != 0)
+    return "it is not valid UTF-16: it holds an odd number of bytes";
+  return {};
 }
 
 inline Utf16Order orderOf(FileEncoding encoding) {

@@ -17,9 +17,9 @@ MethodNeeds needsOf(EditMethod method) {
     case EditMethod::InsertIntoPlace:
     case EditMethod::InsertIntoPlaceFromFile:
     case EditMethod::InsertFromTo:  // through the scratch file beside the record
-      return {.editsFoundFiles = true, .scratch = false};
+      return {.editsFoundFiles = true, .scratch = false, .keepsEncoding = true};
     case EditMethod::InsertAtEnd:
-      return {.editsFoundFiles = true, .scratch = false};
+      return {.editsFoundFiles = true, .scratch = false, .keepsEncoding = true};
     case EditMethod::ReplaceFiles:  // the new content is kept there first
       return {.editsFoundFiles = true, .scratch = true};
     case EditMethod::CreateChain:

@@ -13,6 +13,7 @@ namespace vask {
 struct MethodNeeds {
   bool editsFoundFiles = false;  // the files the search finds are opened and written
   bool scratch = false;          // the rewrite goes through the scratch file
+  bool keepsEncoding = false;    // what it writes into a file is in the file's own encoding
 };
 MethodNeeds needsOf(EditMethod method);
 

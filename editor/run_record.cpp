@@ -74,7 +74,7 @@ std::string createRecordFile() {
 
 void openRecord(const platform::SystemPath* removeOnFailure) {
   if (record.file.isOpen()) return;
-  record.state = &platform::stateFolder();
+  record.state = &platform::stateFolderMadeIfMissing();
   std::string error = record.state->folder.isOpen() ? createRecordFile() : record.state->error;
   if (!error.empty()) {
     if (removeOnFailure != nullptr) platform::removeFile(*removeOnFailure);

@@ -251,9 +251,10 @@ PutBack putBack(const RecordToTakeBack& taken, const RecordEntry& entry, std::ui
 
 void undoLastRun() {
   const platform::StateFolder& state = platform::stateFolder();
-  if (!state.folder.isOpen())
+  if (!state.folder.isOpen() && !state.missing)
     stopProgram(Stop::OpenFailed, "Cannot read the records in " + state.shown + ": " + state.error);
-  std::optional<RecordToTakeBack> last = findLastRecord();
+  // A folder never made holds no record.
+  std::optional<RecordToTakeBack> last = state.missing ? std::nullopt : findLastRecord();
   if (!last) {
     write("Nothing to undo.\n");
     platform::exitProcess(kStatusOk);

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -71,6 +72,12 @@ int readRawInput(std::span<char, kInputCapacity> buffer) {
     if (got == 0) return kEndOfInput;
     return static_cast<int>(got);
   }
+}
+
+std::size_t outputColumns() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
 }
 
 bool outputIsTerminal() {

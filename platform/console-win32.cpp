@@ -112,6 +112,13 @@ bool outputIsTerminal() {
   return outputKind == Kind::Console;
 }
 
+// A line wraps at the width of the console's screen buffer.
+std::size_t outputColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &screen) || screen.dwSize.X <= 0) return 0;
+  return static_cast<std::size_t>(screen.dwSize.X);
+}
+
 void writeRawOutput(std::string_view text) {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   if (outputKind == Kind::Unknown) outputKind = kindOf(out);
@@ -197,9 +204,14 @@ void restoreTerminal() {
 }
 
 // The key is read from the console itself (CONIN$), whatever standard input
-// is; without a console there is nobody to press it.
+// is; without a console there is nobody to press it. With both standard
+// input and output redirected (vask < in.txt > out.txt) the console shows
+// nothing of the run, nor the prompt, so nobody knows to press it either.
 bool waitForTerminalKey() {
   flushOutput();
+  if (inputKind == Kind::Unknown) inputKind = kindOf(GetStdHandle(STD_INPUT_HANDLE));
+  if (outputKind == Kind::Unknown) outputKind = kindOf(GetStdHandle(STD_OUTPUT_HANDLE));
+  if (inputKind != Kind::Console && outputKind != Kind::Console) return true;
   if (keyInput == INVALID_HANDLE_VALUE) {
     keyInput = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, 0, nullptr);

@@ -41,7 +41,8 @@ bool outputIsTerminal();
 // erases it (CR, spaces, CR). It stands on the line that the next output's
 // own leading line end would open, so that line end is not written again and
 // the screen is left as if the line had never been shown. text: one line,
-// no control characters, cut at 128 bytes.
+// no control characters, one column a byte; cut at 128 bytes, and to fewer
+// columns than the terminal has, so that it never wraps onto a second line.
 void showTransientLine(std::string_view text);
 void eraseTransientLine();
 

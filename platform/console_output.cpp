@@ -43,16 +43,30 @@ void flushOutput() {
   outputLength = 0;
 }
 
+namespace {
+
+// The most columns the line may cover: fewer than the terminal has, since a
+// line that reaches its last column, or goes beyond it, wraps onto the next,
+// and the CR that rewrites it would then go back only to the start of that
+// one, leaving a stale line above at every rewrite.
+std::size_t transientRoom() {
+  std::size_t columns = outputColumns();
+  return columns > 1 ? std::min(columns - 1, kTransientCapacity) : kTransientCapacity;
+}
+
+}  // namespace
+
 // Made in a fixed buffer: the line is shown while a file is partly written,
 // when no memory may be asked for.
 void showTransientLine(std::string_view text) {
-  text = text.substr(0, kTransientCapacity);
+  const std::size_t room = transientRoom();
+  text = text.substr(0, room);
   char line[kTransientCapacity + 1];
   std::size_t length = 0;
   line[length++] = transientLength > 0 || lineEndAlreadyShown ? '\r' : '\n';
   for (char c : text) line[length++] = c;
   // A shorter line than the one shown covers the rest of it with spaces.
-  for (std::size_t column = text.size(); column < transientLength; ++column) line[length++] = ' ';
+  for (std::size_t column = text.size(); column < std::min(transientLength, room); ++column) line[length++] = ' ';
   flushOutput();  // what was written before shows above the line
   writeRawOutput(std::string_view(line, length));
   transientLength = std::max(transientLength, text.size());
@@ -64,7 +78,7 @@ void eraseTransientLine() {
   char line[kTransientCapacity + 2];
   std::size_t length = 0;
   line[length++] = '\r';
-  for (std::size_t column = 0; column < transientLength; ++column) line[length++] = ' ';
+  for (std::size_t column = 0; column < std::min(transientLength, transientRoom()); ++column) line[length++] = ' ';
   line[length++] = '\r';
   writeRawOutput(std::string_view(line, length));
   transientLength = 0;

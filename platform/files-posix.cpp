@@ -205,14 +205,15 @@ namespace {
 // Opened for reading and writing, as the edit opens it: only an open finds
 // what permissions do not tell, such as an append-only file, a running
 // program, a device mounted over the name, a rule judged at open time or a
-// lease. No lock is taken and nothing is read. A name that is no link (as the
-// listing said, or as O_NOFOLLOW finds) may be kept open for its turn; a link
-// is judged as the edit judges it, and closed.
+// lease. No lock is taken; only the first bytes are read. A name that is no
+// link (as the listing said, or as O_NOFOLLOW finds) may be kept open for
+// its turn; a link is judged as the edit judges it, and closed.
 EditTarget checkForEditingAt(int at, const std::string& name, bool keepOpen) {
   OpenFile file = FileAccess::adopt(openRetrying(at, name, kEditFlags | O_NOFOLLOW));
   if (!file.isOpen()) {
     if (errno != ELOOP) return failedToOpen(errno);
     EditTarget target = openThroughLink(at, name);
+    if (target.outcome == EditOpen::Opened) noteStart(target, target.file);
     target.file = OpenFile();
     return target;
   }
@@ -221,6 +222,8 @@ EditTarget checkForEditingAt(int at, const std::string& name, bool keepOpen) {
   if (!S_ISREG(status.st_mode)) return failed("it is not a regular file");
   EditTarget target;
   target.outcome = EditOpen::Opened;
+  target.extent.length = static_cast<std::uint64_t>(status.st_size);
+  noteStart(target, file);
   if (keepOpen) target.file = std::move(file);
   return target;
 }

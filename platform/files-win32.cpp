@@ -221,6 +221,7 @@ bool removeFile(const SystemPath& path) { return DeleteFileW(openingPathW(path.t
 // holds open without sharing it.
 EditTarget checkForEditing(const SystemPath& path, bool) {
   EditTarget target = openForEditing(path);
+  if (target.outcome == EditOpen::Opened) noteStart(target, target.file);
   target.file = OpenFile();
   return target;
 }

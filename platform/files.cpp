@@ -33,6 +33,12 @@ std::int64_t readFullyAt(const OpenFile& file, char* buffer, std::size_t capacit
   return static_cast<std::int64_t>(filled);
 }
 
+void noteStart(EditTarget& target, const OpenFile& file) {
+  std::int64_t got = readFullyAt(file, target.start, EditTarget::kStartBytes, 0);
+  target.startLength = got < 0 ? 0 : static_cast<std::size_t>(got);
+  if (got < 0) target.startError = lastFailure().reason;
+}
+
 namespace {
 
 CopyOutcome copyThroughBuffer(const OpenFile& from, std::uint64_t fromOffset, const OpenFile& to,

@@ -79,6 +79,14 @@ struct EditTarget {
   bool created = false;  // Opened with Missing::Create: the file is new
   bool missing = false;  // Failed: no file of that name (or no folder on its way)
   std::string reason;    // ForeignLink, Failed: why, in words
+  // Opened by a check (checkForEditing, checkFoundFile): the file's first
+  // bytes, as many of kStartBytes as it has, and its length in extent, so
+  // that a file whose encoding the run could not keep is refused before the
+  // first edit; startError says why they could not be read, if they could not.
+  static constexpr std::size_t kStartBytes = 4;
+  char start[kStartBytes] = {};
+  std::size_t startLength = 0;
+  std::string startError;
 };
 
 // Opens an existing regular file for reading and writing (a file a search

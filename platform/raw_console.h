@@ -19,4 +19,9 @@ int readRawInput(std::span<char, kInputCapacity> buffer);
 // Writes all of text to standard output, or as much as a broken output takes.
 void writeRawOutput(std::string_view text);
 
+// How many columns the terminal (the console) that standard output is has
+// now, where a longer line wraps onto the next; 0 when it cannot be told.
+// Asked at each use: a window may be made narrower at any time.
+std::size_t outputColumns();
+
 }  // namespace vask::platform

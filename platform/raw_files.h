@@ -19,6 +19,9 @@ EditTarget checkForEditingIn(const OpenFile& folder, const SystemPath& folderPat
 EditTarget openCheckedForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name,
                                    OpenFile checked);
 
+// The check's look at an open file's first bytes (EditTarget::start).
+void noteStart(EditTarget& target, const OpenFile& file);
+
 // A path the system itself gave (an environment variable, the temporary
 // folder, a name the system made up), already in its spelling.
 SystemPath givenBySystem(std::string path);

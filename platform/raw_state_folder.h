@@ -6,8 +6,9 @@
 
 namespace vask::platform {
 
-// The user's state folder for vask, made when missing; on a failure, its
-// error says why and its folder is not open.
-StateFolder openStateFolder();
+// The user's state folder for vask, made when missing if makeIfMissing; on a
+// failure (a missing folder not made included), its error says why and its
+// folder is not open.
+StateFolder openStateFolder(bool makeIfMissing);
 
 }  // namespace vask::platform

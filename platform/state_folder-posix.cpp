@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,22 +41,41 @@ bool isPrivateFolder(int folder, std::string& error) {
   return true;
 }
 
+// Whether path names a folder that exists and belongs to another user.
+bool isAnotherUsersFolder(const char* path) {
+  struct stat status {};
+  return fstatat(AT_FDCWD, path, &status, 0) == 0 && status.st_uid != geteuid();
+}
+
+// The running user's home. HOME may name another user's (sudo -E keeps the
+// caller's): a folder made there would belong to this user, in a home that
+// is not theirs, and would stand in its owner's way. The user's own home is
+// then the one its password entry names. Empty when there is none.
+std::string ownHome() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/' && !isAnotherUsersFolder(home)) return home;
+  const passwd* entry = getpwuid(geteuid());
+  if (entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/') return entry->pw_dir;
+  return {};
+}
+
 }  // namespace
 
-StateFolder openStateFolder() {
+StateFolder openStateFolder(bool makeIfMissing) {
   StateFolder state;
   std::string base;
+  // XDG_STATE_HOME, too, may be another user's, kept by sudo -E.
   const char* xdg = std::getenv("XDG_STATE_HOME");
-  if (xdg != nullptr && xdg[0] == '/') {
+  if (xdg != nullptr && xdg[0] == '/' && !isAnotherUsersFolder(xdg)) {
     base = xdg;
   } else {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
+    std::string home = ownHome();
+    if (home.empty()) {
       state.shown = "$XDG_STATE_HOME/vask";
-      state.error = "neither XDG_STATE_HOME nor HOME names a folder";
+      state.error = "neither XDG_STATE_HOME, HOME nor the password entry names a folder of yours";
       return state;
     }
-    base = std::string(home) + "/.local/state";
+    base = home + "/.local/state";
   }
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   state.shown = base + "/vask";
@@ -63,16 +83,17 @@ StateFolder openStateFolder() {
   // O_NOFOLLOW: the vask folder itself may not be a link; the folders above
   // it may (a home on another disk is often reached through one). Missing
   // folders are made readable only by the user, as a user's folders of state
-  // are.
+  // are, and only for a run that has something to record.
   const std::string& path = state.shown;
   const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
   int at = openat(AT_FDCWD, path.c_str(), flags);
-  if (at < 0 && errno == ENOENT) {
+  if (at < 0 && errno == ENOENT && makeIfMissing) {
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
       mkdirat(AT_FDCWD, path.substr(0, slash).c_str(), 0700);
     if (mkdirat(AT_FDCWD, path.c_str(), 0700) == 0 || errno == EEXIST) at = openat(AT_FDCWD, path.c_str(), flags);
   }
   if (at < 0) {
+    state.missing = errno == ENOENT && !makeIfMissing;
     state.error = errno == ELOOP || errno == ENOTDIR ? "it is a symbolic link or not a folder" : std::strerror(errno);
     return state;
   }

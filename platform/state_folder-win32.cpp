@@ -29,7 +29,7 @@ bool isLinkOrNotFolder(DWORD attributes) {
 
 // %LOCALAPPDATA% is the user's own: its permissions already keep other users
 // out, so only a planted link (a reparse point) is looked for.
-StateFolder openStateFolder() {
+StateFolder openStateFolder(bool makeIfMissing) {
   StateFolder state;
   wchar_t base[32768];
   DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", base, 32768);
@@ -42,6 +42,12 @@ StateFolder openStateFolder() {
   while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
   path += L"\\vask";
   state.shown = narrow(path);
+  if (!makeIfMissing && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    state.missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    state.error = describeError(error);
+    return state;
+  }
   if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
     state.error = describeError(GetLastError());
     return state;
@@ -113,16 +119,13 @@ bool removeRecordFile(const OpenFile&, const std::string& name) {
   return DeleteFileW(inStateFolder(name).c_str()) != 0;
 }
 
-SystemPath absolutePath(const SystemPath& path) {
-  std::wstring wide = systemPathW(path.text());
-  DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (length == 0) return path;
-  std::wstring full(length, L'\0');
-  length = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
-  if (length == 0) return path;
-  full.resize(length);
-  return givenBySystem(narrow(full));
-}
+// The path every later look opens it by (openingPathW): a found file's,
+// already absolute under the prefix, exactly as it is, since a second pass
+// through the system's clean-up would drop a final dot or space of its names
+// (c0. would become c0, another file); a typed one (a chain file's) with its
+// folder made absolute and its final name appended by hand, so that a name
+// like com1 is never taken for the device \\.\COM1.
+SystemPath absolutePath(const SystemPath& path) { return givenBySystem(narrow(openingPathW(path.text()))); }
 
 std::uint64_t nanosecondsNow() {
   FILETIME now{};

@@ -4,10 +4,18 @@
 
 namespace vask::platform {
 
-const StateFolder& stateFolder() {
+namespace {
+
+const StateFolder& heldStateFolder(bool makeIfMissing) {
   static StateFolder state;
-  if (!state.folder.isOpen()) state = openStateFolder();
+  if (!state.folder.isOpen()) state = openStateFolder(makeIfMissing);
   return state;
 }
+
+}  // namespace
+
+const StateFolder& stateFolder() { return heldStateFolder(false); }
+
+const StateFolder& stateFolderMadeIfMissing() { return heldStateFolder(true); }
 
 }  // namespace vask::platform

@@ -15,15 +15,23 @@
 namespace vask::platform {
 
 struct StateFolder {
-  OpenFile folder;    // held open: every record is reached by its name from it
-  std::string shown;  // its path, for messages
-  std::string error;  // why it cannot be used (folder not open)
+  OpenFile folder;       // held open: every record is reached by its name from it
+  std::string shown;     // its path, for messages
+  std::string error;     // why it cannot be used (folder not open)
+  bool missing = false;  // not open as it does not exist (and was not to be made): nothing was recorded
 };
 
-// The folder, opened on first use (created, with the folders above it,
-// readable only by the user when it is missing) and held open for the life of
-// the process; tried again at the next call while it cannot be opened.
+// The folder where it exists, opened on first use and held open for the life
+// of the process; tried again at the next call while it cannot be opened. A
+// start that only looks for records to repair or undo never makes it.
+// On POSIX it lies in the running user's own home: when HOME (or
+// XDG_STATE_HOME) names a folder of another user's, as sudo -E leaves it, the
+// home that the user's password entry names is taken instead.
 const StateFolder& stateFolder();
+
+// The same, made when it is missing (with the folders above it, readable only
+// by the user): for a run that has something to record.
+const StateFolder& stateFolderMadeIfMissing();
 
 // A record file: created exclusively (never an existing name, never through a
 // link), readable only by the user, and locked, the lock held until it is

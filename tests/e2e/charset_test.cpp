@@ -208,14 +208,15 @@ TEST(PageCharsets, AnAsciiTextOrAUtf8PageCostsNoConversion) {
   const std::vector<std::string> calls = callsOfRun(declared, "<p>new</p>", after);
   EXPECT_EQ(after, "<p>new</p>\n" + declared + "\n" + M);
   EXPECT_EQ(calls, callsOfRun(plain, "<p>new</p>", after));
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "pread"), 1);
+  // The check's look at a file's first bytes for its encoding, and the edit's read.
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "pread"), 2);
 
   const std::string utf8Page = "<html><meta charset=\"utf-8\">\n<p>Café</p>\n";
   const std::vector<std::string> utf8Calls = callsOfRun(utf8Page, "<p>Déjà</p>", after);
   EXPECT_EQ(after, "<p>Déjà</p>\n" + utf8Page + "\n" + M);
   EXPECT_EQ(std::count(utf8Calls.begin(), utf8Calls.end(), "iconv_open"), 0);
-  // One read of the page's first bytes for its charset, in the check.
-  EXPECT_EQ(std::count(utf8Calls.begin(), utf8Calls.end(), "pread"), 2);
+  // One more read of the page's first bytes for its charset, in the check.
+  EXPECT_EQ(std::count(utf8Calls.begin(), utf8Calls.end(), "pread"), 3);
 }
 
 // A charset the system cannot convert to stops the run before any edit,

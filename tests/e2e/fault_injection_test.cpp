@@ -89,12 +89,21 @@ void checkOutcome(const fs::path& folder, const SweepCase& c, const FaultyRun& f
   const VaskRun& run = faulty.run;
   std::optional<fs::path> scratch = scratchIn(folder / "tmp");
   std::optional<std::string> scratchContent = scratch ? std::optional(readFile(*scratch)) : std::nullopt;
+  // The scratch file beside the record, which holds a streamed file's new
+  // content, is named by the message.
+  std::optional<std::string> namedContent;
+  if (std::size_t at = run.output.find(kKeptIn); at != std::string::npos) {
+    std::string path = run.output.substr(at + kKeptIn.size());
+    if (!path.empty() && path.back() == '\n') path.pop_back();
+    namedContent = contentOf(path);
+  }
   // A kill can leave the file being written half written: the next start
   // puts it back from the record (checkStartAfter).
   for (const auto& [name, after] : c.after) {
     if (killed) break;
     std::optional<std::string> now = contentOf(folder / "work" / name);
-    bool whole = now == c.before.at(name) || now == after || (scratchContent && scratchContent == after);
+    bool whole = now == c.before.at(name) || now == after || (scratchContent && scratchContent == after) ||
+                 (namedContent && namedContent == after);
     EXPECT_TRUE(whole) << name << " holds neither its old nor its new content, nor does the scratch file";
   }
   if (killed) {
@@ -511,7 +520,8 @@ TEST(FaultInjection, FileThatFitsIsReadOnceAndWrittenFromMemory) {
         ++n;
       return n;
     };
-    EXPECT_EQ(count("pread"), 1u) << faulty.log;
+    // The check's look at its first four bytes, then the whole file once.
+    EXPECT_EQ(count("pread"), 2u) << faulty.log;
     EXPECT_EQ(count("copy_file_range"), 0u) << faulty.log;
     // The old content to the record, the new one over the file, and the
     // record's end once the run is over.

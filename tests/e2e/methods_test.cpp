@@ -171,6 +171,49 @@ TEST(Utf16Files, AreEditedInTheirOwnEncoding) {
   });
 }
 
+// A UTF-16 file of an odd number of bytes, whose code units after the stray
+// byte would all be read out of step, and a file with a UTF-32 mark, whose
+// first bytes are a UTF-16 mark too: refused by the check, before the first
+// edit, named. "Replace files" keeps no encoding and still replaces them.
+TEST(Utf16Files, OddLengthOrUtf32IsRefusedBeforeTheFirstEdit) {
+  const std::string odd = "it is not valid UTF-16: it holds an odd number of bytes";
+  const std::string utf32 = "it starts with a UTF-32 byte-order mark, and only UTF-8 and UTF-16 files are edited";
+  struct Case {
+    const char* name;
+    std::string setup;
+    std::string content;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"UTF-16LE, a byte left over", chooseMethod(1), utf16(u"a\r\nb\r\n") + "c", odd},
+      {"UTF-16BE, a byte missing, replace equal lines", chooseReplace("a"), utf16(u"a\nb", Order::Big).substr(0, 7),
+       odd},
+      {"UTF-16LE, odd, insert at the end", chooseMethod(2), utf16(u"a\n") + "\n", odd},
+      {"UTF-32LE", chooseFromTo("a", "b"), std::string("\xFF\xFE\0\0a\0\0\0\n\0\0\0", 12), utf32},
+      {"UTF-32BE", chooseMethod(1), std::string("\0\0\xFE\xFF\0\0\0a\0\0\0\n", 12), utf32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    writeFile(folder.path() / "a.txt", "a\n");
+    writeFile(folder.path() / "b.txt", c.content);
+    writeFile(folder.path() / "c.txt", "c\n");
+    VaskRun run = runVask(folder.path(), c.setup + typeText("T") + kRunAndQuit);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(
+        run.output.ends_with("(y/n)? \nCannot read b.txt: " + c.reason + "\nError read file. Program terminated"))
+        << run.output;
+    EXPECT_EQ(readFile(folder.path() / "a.txt"), "a\n");
+    EXPECT_TRUE(readFile(folder.path() / "b.txt") == c.content);
+    EXPECT_EQ(readFile(folder.path() / "c.txt"), "c\n");
+  }
+  ScratchFolder folder;
+  writeFile(folder.path() / "b.txt", utf16(u"old\n") + "x");
+  VaskRun run = runVask(folder.path(), chooseMethod(6) + typeText("T") + kRunAndQuit);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(readFile(folder.path() / "b.txt"), "T\n" + M);
+}
+
 TEST(TextFromFile, GivesTheTextToInsert) {
   struct Case {
     const char* name;

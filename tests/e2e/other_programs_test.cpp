@@ -83,6 +83,47 @@ TEST(OtherPrograms, AppendingWhileAFileIsEditedLosesNothing) {
   }
 }
 
+// The other program appends to b.txt while vask writes its new content over
+// it. Where the file shrinks, the line lands after the old end, and the cut
+// to the new length must not take it; where a large file grows within the
+// room it has, the rest of the new content must not be written over it. It
+// is kept after the new content, and the run goes on as usual.
+TEST(OtherPrograms, AppendingWhileAFileIsWrittenBackIsKept) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build plays the other program");
+  // The region from line 7 to line 900 becomes T: the file shrinks.
+  const std::string shrink = chooseFromTo("line 7 of a page", "line 900 of a page") + typeText("T");
+  // Copied back in more than one step (16 MiB each), growing by less than the
+  // rest of its last block.
+  std::string large = pageOfLines(17 << 20);
+  large += std::string(4096 - 200 - large.size() % 4096, 'x') + "\n";
+  struct Case {
+    const char* name;
+    std::string setup;
+    std::string before;
+  };
+  const Case cases[] = {
+      {"shrinking, a file that fits in the buffer", shrink, pageOfLines(40000)},
+      {"shrinking, a streamed file, larger than the buffer", shrink, pageOfLines((1 << 20) + 40000)},
+      {"growing within its room, a large streamed file", chooseMethod(1) + typeText("T"), large},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder alone, folder;
+    writeFile(alone.path() / "b.txt", c.before);
+    VaskRun quiet = runVask(alone.path(), c.setup + kRunAndQuit);
+    ASSERT_EQ(quiet.status, 0) << quiet.output;
+    const std::string edited = readFile(alone.path() / "b.txt");
+
+    writeFile(folder.path() / "b.txt", c.before);
+    VaskRun run = runWithOtherWriter(folder.path(), c.setup + kRunAndQuit, "after-write:b.txt");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, quiet.output);
+    const std::string b = readFile(folder.path() / "b.txt");
+    EXPECT_TRUE(b == edited + kOtherLine) << "b.txt ends: " << b.substr(b.size() > 200 ? b.size() - 200 : 0);
+    EXPECT_TRUE(fs::is_empty(folder.path() / "tmp")) << "the scratch file was left behind";
+  }
+}
+
 // The other program appends to b.txt between vask's look at its length and
 // vask's own append. Neither a start after a kill just after that append nor
 // an undo of the run takes the other program's line: the undo cuts off only

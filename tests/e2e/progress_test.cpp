@@ -35,13 +35,16 @@ struct TerminalRun {
 // output, passing its bytes as written (no CR added before LF), and input
 // from a pipe; the key pause is ended with a key at the terminal. Its records
 // go to stateHome.
+// columns: the terminal's width, when not the pseudo-terminal's own.
 TerminalRun runAtTerminal(const fs::path& folder, const fs::path& stateHome, const std::string& input,
-                          const std::string& slow, const std::vector<std::string>& arguments) {
+                          const std::string& slow, const std::vector<std::string>& arguments,
+                          unsigned short columns = 0) {
   int pipeEnds[2];
   EXPECT_EQ(pipe(pipeEnds), 0);
   auto started = std::chrono::steady_clock::now();
   int terminal = -1;
-  pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  winsize size{24, columns, 0, 0};
+  pid_t pid = forkpty(&terminal, nullptr, nullptr, columns == 0 ? nullptr : &size);
   if (pid == 0) {
     termios settings{};
     tcgetattr(STDOUT_FILENO, &settings);
@@ -114,7 +117,9 @@ std::string withoutProgress(const std::string& output) {
 // What a terminal shows once the bytes are written: CR goes back to the start
 // of the line, LF down to the start of the next one, any other byte is
 // written over what was there. Blanks at the end of a line are not seen.
-std::string finalScreen(const std::string& output) {
+// With a width, a byte written past the last column goes to the start of the
+// next line first, as a terminal wraps.
+std::string finalScreen(const std::string& output, std::size_t width = 0) {
   std::vector<std::string> lines(1);
   std::size_t row = 0, column = 0;
   for (char c : output) {
@@ -124,6 +129,10 @@ std::string finalScreen(const std::string& output) {
       column = 0;
       if (++row == lines.size()) lines.emplace_back();
     } else {
+      if (width > 0 && column == width) {
+        column = 0;
+        if (++row == lines.size()) lines.emplace_back();
+      }
       if (lines[row].size() <= column) lines[row].resize(column + 1, ' ');
       lines[row][column++] = c;
     }
@@ -233,6 +242,25 @@ TEST(Progress, ALongStepAtATerminalShowsItsProgressAndLeavesTheScreenAsWithout) 
     EXPECT_EQ(piped.output.find('\r'), std::string::npos);
     EXPECT_EQ(readTree(atTerminal.path()), readTree(toPipe.path()));
   }
+}
+
+// A terminal narrower than the progress line: the line is cut to fit, so
+// that it never wraps, and each rewrite (a CR) lands on the line itself.
+TEST(Progress, ALineInANarrowTerminalStaysWithinItsWidth) {
+  VASK_SKIP_UNDER_WINE("a pseudo-terminal and the fault shim");
+  constexpr unsigned short kColumns = 12;  // "  checked 30 files" is wider
+  const SlowStep step = slowSteps()[1];
+  ScratchFolder atTerminal, toPipe;
+  step.setUp(atTerminal.path(), atTerminal.stateHome());
+  step.setUp(toPipe.path(), toPipe.stateHome());
+  TerminalRun terminal =
+      runAtTerminal(atTerminal.path(), atTerminal.stateHome(), step.input, step.slow, step.arguments, kColumns);
+  VaskRun piped =
+      runVask(toPipe.path(), step.input,
+              {.environment = {"XDG_STATE_HOME=" + toPipe.stateHome().string()}, .arguments = step.arguments});
+  ASSERT_EQ(terminal.status, 0) << terminal.output;
+  EXPECT_NE(terminal.output.find("  checked"), std::string::npos) << terminal.output;
+  EXPECT_EQ(finalScreen(terminal.output, kColumns), finalScreen(piped.output, kColumns));
 }
 
 TEST(Progress, StepsShorterThanASecondShowNothing) {

@@ -1,6 +1,7 @@
 // What only the Windows build does: the search's own rules (hidden and system
 // entries, case-insensitive names, no short-name matches), Unicode names, long
 // paths and drive letters, and the key pause read from the console.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -168,6 +169,43 @@ TEST(WindowsNames, NamesThatWin32WouldRewriteAreEditedAsListed) {
       EXPECT_EQ(readFile(folder.path() / "d" / name), "T\nx\n\n" + kMarker) << name;
     }
     for (const std::string& name : c.neighbours) EXPECT_EQ(readFile(folder.path() / "d" / name), "n\n") << name;
+  }
+}
+
+// The record names each file as every later look opens it: a found file or
+// folder with a final dot keeps it (c0. is not c0), and a chain file named
+// like a device (com1, with no file type) is a file, never the device. The
+// undo of such runs puts back those very files and nothing else.
+TEST(WindowsNames, AnUndoTakesBackTheFilesTheRunEditedByTheirExactNames) {
+  struct Case {
+    const char* name;
+    std::string setup;
+    std::map<std::string, std::string> before;
+  };
+  const Case cases[] = {
+      {"a found file and a folder with a final dot",
+       typeFileType("") + typeDirectory("d\\**\\") + chooseMethod(1) + typeText("T"),
+       {{"d/c0.", "x\n"}, {"d/c0", "n\n"}, {"d/dot./c1.", "y\n"}, {"d/dot/c1", "m\n"}}},
+      {"a chain named like a device, with no file type",
+       typeFileType("") + chooseChain("com", "2") + typeText("T"),
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    for (const auto& [name, content] : c.before) writeFile(folder.path() / name, content);
+    VaskRun run = runVask(folder.path(), c.setup + kRunAndQuit);
+    ASSERT_EQ(run.status, 0) << run.output;
+    ASSERT_NE(readTree(folder.path()), c.before) << "the run edited nothing";
+    VaskRun undo = runVask(folder.path(), "y\n", {.environment = {}, .arguments = {"--undo"}});
+    EXPECT_EQ(undo.status, 0) << undo.output;
+    EXPECT_EQ(undo.output.find("has changed since"), std::string::npos) << undo.output;
+    std::map<std::string, std::string> expected;
+    for (const auto& [name, content] : c.before) {
+      expected[name] = content;
+      if (name.find('/') != std::string::npos) expected[name.substr(0, name.rfind('/') + 1)] = "";
+    }
+    EXPECT_EQ(readTree(folder.path()), expected);
   }
 }
 
@@ -501,7 +539,8 @@ TEST(WindowsScratch, IsNeitherHiddenNorTemporary) {
   fs::create_directory(folder.path() / "tmp");
   writeFile(folder.path() / "f.txt", "x\n");
   RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
-  // "Replace files" keeps its text in the scratch file of the temporary folder.
+  // "Replace files" keeps its text there; a line rule streams a large file
+  // through the scratch file beside the record instead.
   const std::string input = chooseMethod(6) + typeText("T") + "5\ny\n";
   ASSERT_EQ(write(running.inputFd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
   std::string seen;
@@ -526,6 +565,46 @@ TEST(WindowsScratch, IsNeitherHiddenNorTemporary) {
   VaskRun run = finishVask(running);
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(fs::is_empty(folder.path() / "tmp"));
+}
+
+// vask < in.txt > out.txt typed in a console: the console is there, but
+// shows nothing of the run, the key pause's prompt included, so it does not
+// wait for a key there.
+TEST(WindowsKeyPause, DoesNotWaitWhenInputAndOutputAreBothRedirectedFromAConsole) {
+  ScratchFolder folder;
+  fs::create_directory(folder.path() / "io");
+  const fs::path input = folder.path() / "io" / "in.txt", output = folder.path() / "io" / "out.txt";
+  writeFile(input, chooseMethod(1) + typeText("T") + kRunAndQuit);
+  writeFile(folder.path() / "a.txt", "a\n");
+  int terminal = -1;
+  pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    int in = open(input.c_str(), O_RDONLY), out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || dup2(in, STDIN_FILENO) < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
+    if (chdir(folder.path().c_str()) != 0) _exit(127);
+    execl(VASK_WINE, VASK_WINE, VASK_BINARY, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The console is read meanwhile, so that it never blocks on output.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int waitStatus = 0;
+  bool ended = false;
+  while (!(ended = waitpid(pid, &waitStatus, WNOHANG) == pid) && std::chrono::steady_clock::now() < deadline) {
+    pollfd watched{terminal, POLLIN, 0};
+    char chunk[4096];
+    if (poll(&watched, 1, 100) > 0 && read(terminal, chunk, sizeof chunk) <= 0) usleep(100000);
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  close(terminal);
+  ASSERT_TRUE(ended) << "waited for a key at a console that shows nothing";
+  EXPECT_EQ(WEXITSTATUS(waitStatus), 0);
+  std::string shown = readFile(output);
+  EXPECT_NE(shown.find("Now OK\r\nPress enter to exit"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Have a nice day!"), std::string::npos) << shown;
+  EXPECT_EQ(readFile(folder.path() / "a.txt"), "T\na\n\n" + kMarker);
 }
 
 TEST(WindowsKeyPause, DoesNotWaitWithoutAConsole) {

@@ -23,8 +23,11 @@
 //                              a line "written by another program, ..." to the
 //                              file named NAME (its last path component):
 //                              WHEN is "after-read", just after vask's first
-//                              read of it, or "after-create", just after vask
-//                              has created it.
+//                              read of it under its lock (not the check's
+//                              look at its first bytes), "after-create", just after vask
+//                              has created it, or "after-write", just after
+//                              vask's first write to it (while vask writes
+//                              its new content over it).
 //
 //   VASK_SLOW=CALL:MILLISECONDS  every call of CALL takes that much longer,
 //                              as on a slow share or disk, so that a step of
@@ -161,6 +164,16 @@ bool failsNow(const char* name) {
   return true;
 }
 
+// The descriptors vask holds an exclusive lock on, as flock took them.
+constexpr int kDescriptorsWatched = 1 << 16;
+bool lockedDescriptors[kDescriptorsWatched];
+
+void noteLock(int fd, bool locked) {
+  if (fd >= 0 && fd < kDescriptorsWatched) lockedDescriptors[fd] = locked;
+}
+
+bool isLocked(int fd) { return fd >= 0 && fd < kDescriptorsWatched && lockedDescriptors[fd]; }
+
 // The other program writes once, at the moment asked for, through a
 // descriptor of its own, when fd is the file it is after.
 void otherWriterActs(const char* when, int fd) {
@@ -255,7 +268,9 @@ ssize_t __wrap_read(int fd, void* buffer, size_t count) {
 ssize_t __wrap_pread(int fd, void* buffer, size_t count, off_t offset) {
   if (failsNow("pread")) return -1;
   ssize_t got = __real_pread(fd, buffer, count, offset);
-  if (got >= 0) otherWriterActs("after-read", fd);
+  // The read meant is that of the file at its turn, under vask's lock, not
+  // the check's look at its first bytes before the first edit.
+  if (got >= 0 && isLocked(fd)) otherWriterActs("after-read", fd);
   return got;
 }
 
@@ -299,7 +314,9 @@ ssize_t __wrap_pwritev(int fd, const iovec* vectors, int count, off_t offset) {
     }
     endTornCall(false);
   }
-  return __real_pwritev(fd, vectors, count, offset);
+  ssize_t written = __real_pwritev(fd, vectors, count, offset);
+  if (written > 0) otherWriterActs("after-write", fd);
+  return written;
 }
 
 int __wrap_ftruncate(int fd, off_t length) {
@@ -309,6 +326,7 @@ int __wrap_ftruncate(int fd, off_t length) {
 
 // As on Linux, a failed close still releases the descriptor.
 int __wrap_close(int fd) {
+  noteLock(fd, false);
   if (failsNow("close")) {
     int error = errno;
     __real_close(fd);
@@ -339,12 +357,16 @@ ssize_t __wrap_copy_file_range(int in, loff_t* inOffset, int out, loff_t* outOff
     endTornCall(torn);
     if (copied > 0 || keep == length) return static_cast<ssize_t>(copied);
   }
-  return __real_copy_file_range(in, inOffset, out, outOffset, length, flags);
+  ssize_t copied = __real_copy_file_range(in, inOffset, out, outOffset, length, flags);
+  if (copied > 0) otherWriterActs("after-write", out);
+  return copied;
 }
 
 int __wrap_flock(int fd, int operation) {
   if (failsNow("flock")) return -1;
-  return __real_flock(fd, operation);
+  int locked = __real_flock(fd, operation);
+  if (locked == 0) noteLock(fd, (operation & LOCK_EX) != 0);
+  return locked;
 }
 
 int __wrap_mkostemp(char* name, int flags) {
