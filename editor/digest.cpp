@@ -73,17 +73,22 @@ Digest digestOf(std::span<const std::string_view> pieces) {
   return digest.finish();
 }
 
-std::optional<Digest> digestOfFile(const platform::OpenFile& file, std::uint64_t offset, std::uint64_t length) {
+bool addFileTo(DigestBuilder& digest, const platform::OpenFile& file, std::uint64_t offset, std::uint64_t length) {
   constexpr std::size_t kChunk = 1 << 16;
   static char chunk[kChunk];
-  DigestBuilder digest;
   for (std::uint64_t done = 0; done < length;) {
     std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, length - done));
     std::int64_t got = platform::readFullyAt(file, chunk, want, offset + done);
-    if (got <= 0) return std::nullopt;
+    if (got <= 0) return false;
     digest.add(std::string_view(chunk, static_cast<std::size_t>(got)));
     done += static_cast<std::uint64_t>(got);
   }
+  return true;
+}
+
+std::optional<Digest> digestOfFile(const platform::OpenFile& file, std::uint64_t offset, std::uint64_t length) {
+  DigestBuilder digest;
+  if (!addFileTo(digest, file, offset, length)) return std::nullopt;
   return digest.finish();
 }
 

@@ -41,6 +41,10 @@ class DigestBuilder {
 
 Digest digestOf(std::span<const std::string_view> pieces);
 
+// Adds length bytes of the file from offset to digest; false when the read
+// fails or the file ends sooner.
+bool addFileTo(DigestBuilder& digest, const platform::OpenFile& file, std::uint64_t offset, std::uint64_t length);
+
 // The digest of length bytes of the file from offset; empty when the read
 // fails or the file ends sooner.
 std::optional<Digest> digestOfFile(const platform::OpenFile& file, std::uint64_t offset, std::uint64_t length);

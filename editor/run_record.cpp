@@ -39,7 +39,6 @@ struct ThisRunsRecord {
   DigestBuilder entryDigest;
   bool inFlight = false;  // the file of the last entry is being written over
   bool flightNeedsScratch = false;
-  std::uint64_t oldLength = 0;  // of the file whose entry is being made
   platform::OpenFile scratch;
   std::string scratchName;
   std::array<Piece, kMostPieces> pieces;
@@ -133,7 +132,6 @@ void beginEntry(EntryKind kind, const FileOnRecord& file, std::uint64_t oldLengt
   record.flightNeedsScratch = false;
   record.flushed = 0;
   record.entryDigest = DigestBuilder();
-  record.oldLength = oldLength;
   pendingLength = 0;
   put(entryLine(kind, file.path.text(), file.shown, file.identity, oldLength));
 }
@@ -333,16 +331,8 @@ void recordReplaced(const FileOnRecord& file, const platform::OpenFile& source, 
         platform::CopyOutcome::Done)
       stopUnwritable(platform::lastFailure().reason);
     // The digest of the bytes as the record holds them, added as if put.
-    DigestBuilder& builder = record.entryDigest;
-    for (std::uint64_t at = 0; at < oldLength;) {
-      static char chunk[1 << 16];
-      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, oldLength - at));
-      if (platform::readFullyAt(record.file, chunk, want, record.length + record.flushed + at) !=
-          static_cast<std::int64_t>(want))
-        stopUnwritable(platform::lastFailure().reason);
-      builder.add({chunk, want});
-      at += want;
-    }
+    if (!addFileTo(record.entryDigest, record.file, record.length + record.flushed, oldLength))
+      stopUnwritable(platform::lastFailure().reason);
     record.flushed += oldLength;
     record.extent = std::max(record.extent, record.length + record.flushed);
   }
