@@ -51,6 +51,7 @@ bool readRecord(RecordToTakeBack& taken) {
     if (index < kinds.size()) taken.putBack[index] = true;
     reader.flight();
   }
+  if (reader.failed()) stopProgram(Stop::ReadFailed, "Cannot read the record " + taken.name);
   taken.noteAt = reader.at();
   for (std::size_t i = 0; i < kinds.size(); ++i) {
     if (taken.putBack[i] || kinds[i] == EntryKind::Creating) continue;
