@@ -65,8 +65,7 @@ IoOutcome lookAheadForStyle(RewriteStream& stream) {
 // buffer the bytes are not looked at, so the kernel copies them.
 IoOutcome insertAtBeginning(RewriteStream& stream) {
   InputWindow& input = stream.input;
-  if (std::size_t found = findLineFeed(input.window(), input.begin, stream.encoding);
-      found != std::string_view::npos) {
+  if (std::size_t found = findLineFeed(input.window(), input.begin, stream.encoding); found != std::string_view::npos) {
     stream.noteLineEnd(found);
   } else if (!input.atEnd) {
     if (IoOutcome status = lookAheadForStyle(stream); status != IoOutcome::Done) return status;
