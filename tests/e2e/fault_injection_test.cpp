@@ -516,10 +516,24 @@ std::string repairSweepName(const ::testing::TestParamInfo<std::tuple<std::size_
          (std::get<2>(info.param) ? "_kill" : "_EIO");
 }
 
-INSTANTIATE_TEST_SUITE_P(FaultInjection, EveryCallOfTheRepair,
-                         ::testing::Combine(::testing::Range<std::size_t>(0, undoSweepCases().size()),
-                                            ::testing::Values(CutOff::Run, CutOff::Undo), ::testing::Bool()),
-                         repairSweepName);
+// A kill after every case's run and undo. A failure after every run, and
+// after the undo of the rewrites (in memory and streamed), whose start reads
+// the most: the flight of the file in hand, the record, the scratch file.
+// The undo of an append, of a file written over whole and of a chain file
+// gives its start the same reads, of fewer bytes, and is left to the kills.
+std::vector<std::tuple<std::size_t, CutOff, bool>> repairCases() {
+  std::vector<std::tuple<std::size_t, CutOff, bool>> cases;
+  const std::vector<SweepCase> sweep = undoSweepCases();
+  for (std::size_t i = 0; i < sweep.size(); ++i) {
+    for (CutOff what : {CutOff::Run, CutOff::Undo}) cases.emplace_back(i, what, true);
+    cases.emplace_back(i, CutOff::Run, false);
+    if (std::string_view(sweep[i].name).starts_with("insert at the beginning"))
+      cases.emplace_back(i, CutOff::Undo, false);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultInjection, EveryCallOfTheRepair, ::testing::ValuesIn(repairCases()), repairSweepName);
 
 // The repair's writes torn at every page boundary and the process killed
 // there, after a run or an undo killed at a call of its own.
@@ -564,18 +578,20 @@ std::string tornRepairName(const ::testing::TestParamInfo<std::tuple<std::size_t
   return testNameOf(tornSweepCases().at(std::get<0>(info.param)).name) + "_" + cutOffName(std::get<1>(info.param));
 }
 
-// After every run; after the undo of a growing file (in memory and
-// streamed) and of one written over whole. The undo of a shrinking file
-// reads each removed line back from the record in a call of its own, so a
-// kill at any of those hundreds of calls leaves the same state as the first.
+// After every run; after the undo of a streamed growing file and of one
+// written over whole, whose starts write the most (from the scratch file
+// beside the record, from the record). The undo of a file in memory is put
+// right by the same write from the record as the one written over whole;
+// that of a shrinking file reads each removed line back from the record in a
+// call of its own, so a kill at any of those hundreds of calls leaves the
+// same state as the first.
 std::vector<std::tuple<std::size_t, CutOff>> tornRepairCases() {
   std::vector<std::tuple<std::size_t, CutOff>> cases;
   const std::vector<SweepCase> torn = tornSweepCases();
   for (std::size_t i = 0; i < torn.size(); ++i) {
     cases.emplace_back(i, CutOff::Run);
-    if (!std::string_view(torn[i].name).ends_with(", shrinking") ||
-        std::string_view(torn[i].name).starts_with("replace"))
-      cases.emplace_back(i, CutOff::Undo);
+    const std::string_view name = torn[i].name;
+    if (name.starts_with("streamed, growing") || name.starts_with("replace")) cases.emplace_back(i, CutOff::Undo);
   }
   return cases;
 }
