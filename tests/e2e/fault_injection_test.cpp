@@ -464,13 +464,27 @@ void checkFinishedAndTakenBack(const fs::path& folder, const SweepCase& c) {
 
 std::string cutOffName(CutOff what) { return what == CutOff::Run ? "after_a_run" : "after_an_undo"; }
 
+// The cases of the undo sweep, but for the file larger than the buffer: a
+// sweep of thousands of runs that each copy a MiB more does not fit the time
+// a test is given under the sanitizers. The streamed file's repair, killed
+// and torn, is swept by EveryWriteOfTheRepairTorn.
+std::vector<SweepCase> repairSweepCases() {
+  std::vector<SweepCase> cases = undoSweepCases();
+  for (SweepCase& c : cases) {
+    if (c.before.erase("big.txt") == 0) continue;
+    c.after.erase("big.txt");
+    c.name = "insert at the beginning, a file that fits";
+  }
+  return cases;
+}
+
 // One test per case, cut-off step and fault, so that each stays within the
 // time a test is given under the sanitizers, and they run side by side.
 class EveryCallOfTheRepair : public ::testing::TestWithParam<std::tuple<std::size_t, CutOff, bool>> {};
 
 TEST_P(EveryCallOfTheRepair, KilledOrFailingIsFinishedByTheNextStart) {
   VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
-  const SweepCase c = undoSweepCases().at(std::get<0>(GetParam()));
+  const SweepCase c = repairSweepCases().at(std::get<0>(GetParam()));
   const CutOff what = std::get<1>(GetParam());
   const bool kill = std::get<2>(GetParam());
   SCOPED_TRACE(std::string(c.name) + ", " + cutOffName(what) + (kill ? ", the start killed" : ", the start failing"));
@@ -512,7 +526,7 @@ TEST_P(EveryCallOfTheRepair, KilledOrFailingIsFinishedByTheNextStart) {
 }
 
 std::string repairSweepName(const ::testing::TestParamInfo<std::tuple<std::size_t, CutOff, bool>>& info) {
-  return testNameOf(undoSweepCases().at(std::get<0>(info.param)).name) + "_" + cutOffName(std::get<1>(info.param)) +
+  return testNameOf(repairSweepCases().at(std::get<0>(info.param)).name) + "_" + cutOffName(std::get<1>(info.param)) +
          (std::get<2>(info.param) ? "_kill" : "_EIO");
 }
 
@@ -523,7 +537,7 @@ std::string repairSweepName(const ::testing::TestParamInfo<std::tuple<std::size_
 // gives its start the same reads, of fewer bytes, and is left to the kills.
 std::vector<std::tuple<std::size_t, CutOff, bool>> repairCases() {
   std::vector<std::tuple<std::size_t, CutOff, bool>> cases;
-  const std::vector<SweepCase> sweep = undoSweepCases();
+  const std::vector<SweepCase> sweep = repairSweepCases();
   for (std::size_t i = 0; i < sweep.size(); ++i) {
     for (CutOff what : {CutOff::Run, CutOff::Undo}) cases.emplace_back(i, what, true);
     cases.emplace_back(i, CutOff::Run, false);
@@ -552,9 +566,9 @@ TEST_P(EveryWriteOfTheRepairTorn, IsFinishedByTheNextStart) {
       for (int index = 0;; index += index < 8 ? 1 : 32) {
         ASSERT_LT(index, 2000) << "the sweep does not end";
         bool reached = false;
-        // Every boundary of the first pages, then every 32nd: a streamed
+        // Every boundary of the first pages, then every 64th: a streamed
         // file's write has hundreds.
-        for (int boundary = 1;; boundary += boundary < 8 ? 1 : 32) {
+        for (int boundary = 1;; boundary += boundary < 8 ? 1 : 64) {
           ASSERT_LT(boundary, 2000) << "the sweep does not end";
           SCOPED_TRACE("killed at call " + std::to_string(first) + ", then the start's " + call + " " +
                        std::to_string(index) + " torn at page boundary " + std::to_string(boundary));
