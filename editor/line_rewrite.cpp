@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dialogue/byte_order_mark.h"
 #include "dialogue/progress.h"
 #include "editor/gather_writer.h"
 #include "editor/markers.h"
 #include "platform/process.h"
+#include "platform/unicode.h"
 
 namespace vask {
 namespace {
@@ -83,9 +83,6 @@ std::size_t longestFragment(const RewriteRequest& request) {
   return 0;  // not reached: every rule is listed above
 }
 
-constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
-constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
-
 class LineRewriter {
  public:
   LineRewriter(const RewriteRequest& request, InputWindow& input, GatherWriter& output)
@@ -105,7 +102,7 @@ class LineRewriter {
                encoding != FileEncoding::Utf8 && request_.utf16Fragments != nullptr) {
       encoding_ = encoding;
       unit_ = unitSize(encoding);
-      keep(encoding == FileEncoding::Utf16BigEndian ? kUtf16BigEndianMark : kUtf16LittleEndianMark);
+      keep(utf16MarkOf(orderOf(encoding)));
       input_.begin += kUtf16MarkLength;
       const Utf16Fragments& fragments = request_.utf16Fragments[encoding == FileEncoding::Utf16BigEndian];
       replace_ = asFragment(fragments.replace);
