@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/utf8_sequence.h"
+#include "platform/unicode.h"
 
 namespace vask {
 namespace {
@@ -133,7 +133,7 @@ void DecodedText::encode(std::string& out, std::string_view visible, Line& line)
       case platform::PieceOutcome::Invalid:
       case platform::PieceOutcome::Incomplete: {
         // The forms are ASCII, which every output charset holds.
-        const platform::Utf8Sequence character = platform::utf8SequenceAt(visible, 0);
+        const Utf8Sequence character = utf8SequenceAt(visible, 0);
         if (character.length == 0) {
           char form[4];
           out += byteForm(visible.front(), form);

@@ -1,8 +1,7 @@
 #include "editor/shown_charset.h"
 
-#include "dialogue/byte_order_mark.h"
-#include "dialogue/utf16.h"
 #include "editor/charset_prescan.h"
+#include "platform/unicode.h"
 
 namespace vask {
 
