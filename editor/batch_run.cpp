@@ -19,7 +19,7 @@
 #include "editor/scratch_rewrite.h"
 #include "platform/directory.h"
 #include "platform/files.h"
-#include "platform/state_folder.h"
+#include "platform/system_path.h"
 
 namespace vask {
 namespace {
@@ -196,13 +196,11 @@ void editFoundFiles(const std::string& pattern, bool charsetsMatter) {
 }  // namespace
 
 void confirmSettings() {
-  for (;;) {
+  bool correct = readYesOrNo([] {
     discardOneCharacter();
     writeSummary();
-    char answer = readCharacter();
-    if (answer == 'y' || answer == 'Y') return;
-    if (answer == 'n' || answer == 'N') stopProgram(Stop::DataIncorrect);
-  }
+  });
+  if (!correct) stopProgram(Stop::DataIncorrect);
 }
 
 std::string buildSearchPattern() {
