@@ -110,6 +110,7 @@ inline constexpr std::string_view kControlCharacterRefused =
 
 // Reasons that are the program's own, not the system's.
 inline constexpr std::string_view kChangedWhileEdited = "it changed while it was being edited";
+inline constexpr std::string_view kChangedWhileShown = "it changed while it was being shown";
 
 // What failed, on a line of its own: the failure's words, the name and the
 // reason, between line ends.
