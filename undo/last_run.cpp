@@ -6,16 +6,20 @@
 namespace vask {
 namespace {
 
+[[noreturn]] void stopUnreadable(const RecordToTakeBack& taken) {
+  stopProgram(Stop::ReadFailed, "Cannot read the record " + taken.name + ": " + platform::lastFailure().reason);
+}
+
 bool readRecord(RecordToTakeBack& taken) {
   RecordReader reader(taken.file);
   if (!reader.readHead(taken.head)) {
-    if (reader.failed()) stopProgram(Stop::ReadFailed, "Cannot read the record " + taken.name);
+    if (reader.failed()) stopUnreadable(taken);
     return false;
   }
   RecordEntry entry;
   std::vector<EntryKind> kinds;
   while (reader.next(entry)) kinds.push_back(entry.kind);
-  if (reader.failed()) stopProgram(Stop::ReadFailed, "Cannot read the record " + taken.name);
+  if (reader.failed()) stopUnreadable(taken);
   if (!reader.ended()) return false;  // a run going on, or cut off and not repaired
   taken.putBack.assign(kinds.size(), false);
   std::uint64_t index = 0, noteAt = 0;

@@ -57,7 +57,7 @@ bool RebuiltOldContent::walkOn() {
     rememberedCount_ = std::min(rememberedCount_ + 1, kRemembered);
     return true;
   }
-  if (steps_->failed()) stopUnreadableRecord(kNotARecordScript);
+  if (steps_->failed()) stopUnreadableRecord(steps_->readFailed() ? std::string_view() : kNotARecordScript);
   return false;
 }
 

@@ -33,6 +33,7 @@ int ScriptSteps::get() {
     std::int64_t got = platform::readFullyAt(record_, buffer_, sizeof buffer_, at_);
     if (got <= 0) {
       failed_ = true;
+      readFailed_ = got < 0;
       return -1;
     }
     bufferAt_ = at_;

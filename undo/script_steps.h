@@ -25,6 +25,8 @@ class ScriptSteps {
   bool next(Step& step);
   // A read of the record failed, or the script is not one this vask writes.
   bool failed() const { return failed_; }
+  // A read of the record failed (platform::lastFailure says why).
+  bool readFailed() const { return readFailed_; }
 
  private:
   bool fail() {
@@ -39,6 +41,7 @@ class ScriptSteps {
   std::uint64_t bufferAt_ = 0;
   std::size_t filled_ = 0;
   bool failed_ = false;
+  bool readFailed_ = false;
 };
 
 }  // namespace vask

@@ -150,6 +150,7 @@ class Show {
           break;
       }
     }
+    if (steps.failed()) stopUnreadable(taken_, platform::lastFailure().reason);
     finish(diff, entry, oldEncoding != FileEncoding::Utf8 || newEncoding != FileEncoding::Utf8);
   }
 
@@ -165,8 +166,8 @@ class Show {
       if (step.kind != ScriptStep::Inserted) oldLength += step.count;
       if (step.kind != ScriptStep::Removed) newLength += step.count;
     }
-    if (steps.failed()) stopUnreadable(taken_, platform::lastFailure().reason);
-    if (!fits || oldLength != entry.oldLength || newLength != entry.newContent.length)
+    if (steps.readFailed()) stopUnreadable(taken_, platform::lastFailure().reason);
+    if (steps.failed() || !fits || oldLength != entry.oldLength || newLength != entry.newContent.length)
       stopUnreadable(taken_, "the entry of " + visibleText(entry.shown) + " does not fit the file's lengths");
   }
 

@@ -230,7 +230,8 @@ void undoLastRun() {
         break;
     }
   }
-  if (reader.failed()) stopProgram(Stop::ReadFailed, "Cannot read the record " + last->name);
+  if (reader.failed())
+    stopProgram(Stop::ReadFailed, "Cannot read the record " + last->name + ": " + platform::lastFailure().reason);
   // Settled first: a record that cannot be removed is then one with nothing
   // left to put back; one with files left stays, for the next undo.
   if (!settle()) stopProgram(Stop::WriteFailed);
