@@ -34,14 +34,9 @@ void askToGoOn(const RecordToTakeBack& taken) {
         visibleText(taken.head.folder) + "\", file type \"" + visibleText(taken.head.fileType) + "\", changed " +
         files(taken.changed) + " and created " + files(taken.created) + ".\n" + earlierRuns(taken.earlier) +
         "\nTake it back (y/n)? ");
-  for (;;) {
-    char answer = readCharacter();
-    if (answer == 'y' || answer == 'Y') return;
-    if (answer == 'n' || answer == 'N') {
-      write("\nNothing was changed.\n");
-      platform::exitProcess(kStatusOk);
-    }
-  }
+  if (readYesOrNo([] {})) return;
+  write("\nNothing was changed.\n");
+  platform::exitProcess(kStatusOk);
 }
 
 // Every file that will be put back must be writable before the first is.
