@@ -100,7 +100,7 @@ class Show {
         const FileEncoding encoding = encodingOfStart(prefix, entry.oldLength);
         FileDiff shown(spools_, now.file, encoding, encoding, entry.shown, kNoText, nullptr);
         shown.kept(entry.oldLength);
-        insertFrom(shown, taken_.file, entry.appendedAt, entry.newContent.length, entry.shown);
+        insertFrom(shown, taken_.file, entry.appendedAt, entry.newContent.length, "the record " + taken_.name);
         finish(shown, entry, encoding != FileEncoding::Utf8);
         break;
       }
