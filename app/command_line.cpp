@@ -49,10 +49,16 @@ constexpr std::string_view kHelp =
     "`vask --preview < answers > plan.txt` is a script's dry run. Its exit\n"
     "statuses are those of the menus.\n"
     "\n"
-    "Usage: vask | vask --preview | vask --undo | vask --help | vask --version\n"
+    "`vask --show` shows what the newest run not yet taken back (the one\n"
+    "`vask --undo` would take back) changed: its time, folder, file type and\n"
+    "method, and each file's change as a unified diff, as --preview shows it; a\n"
+    "file changed since that run is named, not shown. It writes nothing. Its exit\n"
+    "status: 0 shown (or \"Nothing to show.\"), 2 a record that cannot be read.\n"
+    "\n"
+    "Usage: vask [--preview | --show | --undo | --help | --version]\n"
     "\n";
 
-constexpr std::string_view kUsage = "usage: vask [--preview | --undo | --help | --version]\n";
+constexpr std::string_view kUsage = "usage: vask [--preview | --show | --undo | --help | --version]\n";
 
 // A failed standard output (vask --help >/dev/full) is said on standard
 // error, and the status is 2.
@@ -76,8 +82,13 @@ bool asksForPreview(int argumentCount, const char* const* arguments) {
   return argumentCount == 2 && std::string_view(arguments[1]) == "--preview";
 }
 
+bool asksForShow(int argumentCount, const char* const* arguments) {
+  return argumentCount == 2 && std::string_view(arguments[1]) == "--show";
+}
+
 std::optional<int> answerArguments(int argumentCount, const char* const* arguments) {
-  if (argumentCount <= 1 || asksForUndo(argumentCount, arguments) || asksForPreview(argumentCount, arguments))
+  if (argumentCount <= 1 || asksForUndo(argumentCount, arguments) || asksForPreview(argumentCount, arguments) ||
+      asksForShow(argumentCount, arguments))
     return std::nullopt;
   std::string_view argument = arguments[1];
   if (argumentCount == 2 && argument == "--version") return print(stdout, "vask " VASK_VERSION "\n", 0);

@@ -1,8 +1,9 @@
 #pragma once
 // The only arguments vask takes: --version and --help, answered before the
 // menus start, --undo, which takes the last run back instead of starting
-// them, and --preview, which starts them with every run shown before it
-// edits; everything else the program asks for in its menus.
+// them, --show, which shows what that run changed, and --preview, which
+// starts them with every run shown before it edits; everything else the
+// program asks for in its menus.
 #include <optional>
 
 namespace vask {
@@ -17,5 +18,8 @@ bool asksForUndo(int argumentCount, const char* const* arguments);
 
 // Whether the one argument is --preview.
 bool asksForPreview(int argumentCount, const char* const* arguments);
+
+// Whether the one argument is --show.
+bool asksForShow(int argumentCount, const char* const* arguments);
 
 }  // namespace vask

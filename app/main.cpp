@@ -6,6 +6,7 @@
 #include "dialogue/stops.h"
 #include "platform/process.h"
 #include "undo/repair.h"
+#include "undo/show.h"
 #include "undo/undo.h"
 
 int main(int argumentCount, char** arguments) {
@@ -18,6 +19,7 @@ int main(int argumentCount, char** arguments) {
     vask::platform::installStopSignalHandlers();
     vask::repairCutOffRuns();
     if (vask::asksForUndo(argumentCount, arguments)) vask::undoLastRun();
+    if (vask::asksForShow(argumentCount, arguments)) vask::showLastRun();
     vask::mainMenuLoop(vask::asksForPreview(argumentCount, arguments) ? vask::RunMode::Preview : vask::RunMode::Edit);
   } catch (const std::bad_alloc&) {
     // A stop like any failure: the output so far is shown and the scratch

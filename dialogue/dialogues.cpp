@@ -96,10 +96,15 @@ char readOneOf(char lowest, char highest) {
 
 void chooseMethod() {
   discardOneCharacter();
-  write(
-      "\n\nEnter your choise:\n1. Insert in the beginning\n2. Insert in the end\n3. Insert into place\n"
-      "4. Insert into place (use file)\n5. Insert into place from/to\n6. Replace files\n"
-      "7. Create chain of files\n");
+  // The names the record of a run keeps are these, so they are written once.
+  std::string menu = "\n\nEnter your choise:\n";
+  for (char digit = '1'; digit <= '7'; ++digit) {
+    menu += digit;
+    menu += ". ";
+    menu += methodName(static_cast<EditMethod>(digit - '0'));
+    menu += '\n';
+  }
+  write(menu);
   char digit = readOneOf('1', '7');
   jobSettings.method = static_cast<EditMethod>(digit - '0');
   switch (jobSettings.method) {

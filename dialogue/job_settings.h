@@ -3,6 +3,7 @@
 // process, never saved: every run uses what it holds at that moment.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "dialogue/fixed_text.h"
 
@@ -18,6 +19,10 @@ enum class EditMethod : std::int32_t {
   ReplaceFiles = 6,
   CreateChain = 7,
 };
+
+// The method's name as the method menu lists it ("Insert in the beginning");
+// empty for None.
+std::string_view methodName(EditMethod method);
 
 inline constexpr std::size_t kTextCapacity = 10240;
 

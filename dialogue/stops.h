@@ -111,6 +111,7 @@ inline constexpr std::string_view kControlCharacterRefused =
 
 // Reasons that are the program's own, not the system's.
 inline constexpr std::string_view kChangedWhileEdited = "it changed while it was being edited";
+inline constexpr std::string_view kChangedWhileShown = "it changed while it was being shown";
 
 // The line, with its line end, that says on standard error that standard
 // output failed, and why.

@@ -225,7 +225,7 @@ void runBatch(RunMode mode) {
     stopProgram(Stop::OpenFailed, "The chain makes its files in one folder, not in every folder below " +
                                       std::string(jobSettings.directory.view()));
   if (mode == RunMode::Preview && !previewThenAsk(pattern, insertLines, charsetsMatter)) return;
-  startRecord(jobSettings.directory.view(), jobSettings.fileType.view());
+  startRecord(jobSettings.directory.view(), jobSettings.fileType.view(), methodName(jobSettings.method));
 
   switch (jobSettings.method) {
     case EditMethod::CreateChain:

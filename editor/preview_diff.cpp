@@ -99,6 +99,12 @@ char* putRange(char* end, std::uint64_t start, std::uint64_t count) {
 FileDiff::FileDiff(DiffSpools& spools, const platform::OpenFile& old, FileEncoding oldEncoding,
                    FileEncoding newEncoding, std::string_view name, const InsertLines& insertLines,
                    NearMatch* nearMatch)
+    : FileDiff(spools, fileContent_, oldEncoding, newEncoding, name, insertLines, nearMatch) {
+  fileContent_.file = &old;
+}
+
+FileDiff::FileDiff(DiffSpools& spools, OldContent& old, FileEncoding oldEncoding, FileEncoding newEncoding,
+                   std::string_view name, const InsertLines& insertLines, NearMatch* nearMatch)
     : spools_(spools),
       old_(old),
       oldEncoding_(oldEncoding),
@@ -155,7 +161,7 @@ void FileDiff::removedLength(std::uint64_t length) {
 void FileDiff::advanceOld(std::uint64_t length, bool keptBytes) {
   while (length > 0) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, length));
-    std::int64_t got = platform::readFullyAt(old_, oldChunk, want, oldPos_);
+    std::int64_t got = old_.readAt(oldChunk, want, oldPos_);
     if (got < 0) stopForLastFailure(Stop::ReadFailed, Failure::Read, name_);
     if (static_cast<std::size_t>(got) != want) stopProgram(Stop::ReadFailed, Failure::Read, name_, kChangedWhileEdited);
     std::string_view bytes(oldChunk, want);
@@ -241,7 +247,7 @@ void FileDiff::newTextFromOld(std::uint64_t start, std::uint64_t end) {
   startNewLine();
   for (std::uint64_t at = start; at < end;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof lineChunk, end - at));
-    if (platform::readFullyAt(old_, lineChunk, want, at) != static_cast<std::int64_t>(want))
+    if (old_.readAt(lineChunk, want, at) != static_cast<std::int64_t>(want))
       stopForLastFailure(Stop::ReadFailed, Failure::Read, name_);
     text_.clear();
     Showing{newEncoding_,
@@ -291,7 +297,7 @@ void FileDiff::emitOld(char prefix, std::uint64_t start, std::uint64_t end, bool
   into.append(std::string_view(prefixText, 1));
   for (std::uint64_t at = start; at < end;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof lineChunk, end - at));
-    if (platform::readFullyAt(old_, lineChunk, want, at) != static_cast<std::int64_t>(want))
+    if (old_.readAt(lineChunk, want, at) != static_cast<std::int64_t>(want))
       stopForLastFailure(Stop::ReadFailed, Failure::Read, name_);
     text_.clear();
     showing.feed(text_, std::string_view(lineChunk, want));

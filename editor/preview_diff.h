@@ -47,6 +47,25 @@ struct DiffTotals {
   bool unshown = false;
 };
 
+// Where a diff reads the old content again, by offset: the file as it is,
+// for a preview; for `vask --show`, the new content and the record together.
+class OldContent {
+ public:
+  // As platform::readFullyAt: the bytes read, fewer only at the end; -1 on a failure.
+  virtual std::int64_t readAt(char* into, std::size_t length, std::uint64_t at) = 0;
+
+ protected:
+  ~OldContent() = default;
+};
+
+// The old content as a file holds it.
+struct FileContent final : OldContent {
+  const platform::OpenFile* file = nullptr;
+  std::int64_t readAt(char* into, std::size_t length, std::uint64_t at) override {
+    return platform::readFullyAt(*file, into, length, at);
+  }
+};
+
 class FileDiff final : public EditLog {
  public:
   // old: the file as it is, read again for every line; name: for a failed
@@ -54,6 +73,8 @@ class FileDiff final : public EditLog {
   // newEncoding: that of the bytes put in, which differs from the old
   // content's only where nothing is kept ("Replace files" over UTF-16).
   FileDiff(DiffSpools& spools, const platform::OpenFile& old, FileEncoding oldEncoding, FileEncoding newEncoding,
+           std::string_view name, const InsertLines& insertLines, NearMatch* nearMatch);
+  FileDiff(DiffSpools& spools, OldContent& old, FileEncoding oldEncoding, FileEncoding newEncoding,
            std::string_view name, const InsertLines& insertLines, NearMatch* nearMatch);
 
   // The lines of a file in UTF-8 encoding's place are in decoding's charset
@@ -92,7 +113,8 @@ class FileDiff final : public EditLog {
   bool isText(std::string_view bytes) const;
 
   DiffSpools& spools_;
-  const platform::OpenFile& old_;
+  FileContent fileContent_;
+  OldContent& old_;
   FileEncoding oldEncoding_, newEncoding_;
   std::string_view name_;
   const InsertLines& insertLines_;

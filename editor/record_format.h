@@ -5,6 +5,8 @@
 //   time SECONDS\n
 //   folder LENGTH:BYTES\n
 //   type LENGTH:BYTES\n
+//   method LENGTH:BYTES\n, the method's name as its menu lists it (records
+//     made before it was kept have no such line, and still read)
 //   then, in the order the files were touched, one entry per file:
 //   KIND LENGTH:PATH LENGTH:NAME DEVICE INODE INODE-HIGH OLD-LENGTH\n
 //   SCRIPT

@@ -261,12 +261,13 @@ void settleAtExit() {
 
 }  // namespace
 
-void startRecord(std::string_view folderTyped, std::string_view fileType) {
+void startRecord(std::string_view folderTyped, std::string_view fileType, std::string_view method) {
   record = ThisRunsRecord{};
   record.head = std::string(kRecordHead);
   record.head += "time " + std::to_string(platform::nanosecondsNow() / 1000000000u) + "\n";
   record.head += "folder " + counted(folderTyped) + "\n";
   record.head += "type " + counted(fileType) + "\n";
+  record.head += "method " + counted(method) + "\n";
   platform::callAtExit(settleAtExit);
 }
 

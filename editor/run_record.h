@@ -32,8 +32,8 @@ struct FileOnRecord {
   std::string_view shown;
 };
 
-// The settings the question of `vask --undo` shows; called when a run starts.
-void startRecord(std::string_view folderTyped, std::string_view fileType);
+// The settings `vask --undo` and `vask --show` name; called when a run starts.
+void startRecord(std::string_view folderTyped, std::string_view fileType, std::string_view method);
 
 // A file about to be rewritten, oldLength bytes long: its entry begins, and
 // the log returned, handed to the rewrite, puts the rewrite's changes in it

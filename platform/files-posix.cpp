@@ -139,6 +139,26 @@ EditTarget openThroughLink(int at, const std::string& name) {
 
 OpenFile openForReading(const SystemPath& path) { return openRegularFile(path, O_RDONLY); }
 
+LookedAtFile openToLookAt(const SystemPath& path) {
+  LookedAtFile looked;
+  looked.file = FileAccess::adopt(openRetrying(AT_FDCWD, path.text(), O_RDONLY | O_NONBLOCK));
+  struct stat status {};
+  if (!looked.file.isOpen() || fstat(descriptorOf(looked.file), &status) != 0) {
+    looked.missing = errno == ENOENT;
+    looked.reason = std::strerror(errno);
+    looked.file = OpenFile();
+    return looked;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    looked.reason = "it is not a regular file";
+    looked.file = OpenFile();
+    return looked;
+  }
+  looked.identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+  looked.length = static_cast<std::uint64_t>(status.st_size);
+  return looked;
+}
+
 namespace {
 
 EditTarget openForEditingAt(int at, const std::string& name, Missing missing) {

@@ -146,6 +146,25 @@ FileIdentity identityOf(const OpenFile& file, const BY_HANDLE_FILE_INFORMATION& 
 
 }  // namespace
 
+LookedAtFile openToLookAt(const SystemPath& path) {
+  LookedAtFile looked;
+  looked.file = openRegularFile(path, GENERIC_READ, OPEN_EXISTING);
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!looked.file.isOpen()) {
+    looked.missing = openFailureCode == ERROR_FILE_NOT_FOUND || openFailureCode == ERROR_PATH_NOT_FOUND;
+    looked.reason = openFailure;
+    return looked;
+  }
+  if (!GetFileInformationByHandle(handleOf(looked.file), &information)) {
+    looked.reason = describeError(GetLastError());
+    looked.file = OpenFile();
+    return looked;
+  }
+  looked.identity = identityOf(looked.file, information);
+  looked.length = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  return looked;
+}
+
 // Symbolic links on Windows are made only by administrators (or in developer
 // mode), so a link is followed like the file it leads to.
 EditTarget openForEditing(const SystemPath& path, Missing missing) {

@@ -50,6 +50,18 @@ struct FileIdentity {
   auto operator<=>(const FileIdentity&) const = default;
 };
 
+// A file to be looked at and never written (what `vask --show` reads of the
+// files a record names): opened for reading, links followed, with its
+// identity and length; or, not open, why (missing: no file of that name).
+struct LookedAtFile {
+  OpenFile file;
+  FileIdentity identity;
+  std::uint64_t length = 0;
+  bool missing = false;
+  std::string reason;
+};
+LookedAtFile openToLookAt(const SystemPath& path);
+
 // HeldElsewhere: another program holds a lease on the file (an NFS server's
 // delegation, Samba's oplock), which makes an open fail at once until the
 // holder, told by the system, lets go of it: to be tried again.

@@ -5,74 +5,10 @@
 
 #include "editor/copy_showing_progress.h"
 #include "editor/record_format.h"
+#include "undo/script_steps.h"
 
 namespace vask {
 namespace {
-
-// The steps of a script, read a buffer at a time from the record.
-class ScriptSteps {
- public:
-  ScriptSteps(const platform::OpenFile& record, const RecordEntry& entry)
-      : record_(record), at_(entry.scriptAt), end_(entry.scriptAt + entry.scriptLength) {}
-
-  struct Step {
-    ScriptStep kind = ScriptStep::Kept;
-    std::uint64_t count = 0;
-    std::uint64_t bytesAt = 0;  // Removed: where its bytes lie in the record
-  };
-  // False at the script's end, or when it cannot be read (failed()).
-  bool next(Step& step) {
-    if (at_ >= end_) return false;
-    int kind = get();
-    char c = 0;
-    step.count = 0;
-    for (int digits = 0; (c = static_cast<char>(get())) >= '0' && c <= '9'; ++digits) {
-      if (digits == 20) return fail();
-      step.count = step.count * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    step.kind = static_cast<ScriptStep>(kind);
-    switch (step.kind) {
-      case ScriptStep::Kept:
-      case ScriptStep::Inserted:
-        return c == ';' || fail();
-      case ScriptStep::Removed:
-        if (c != ':') return fail();
-        step.bytesAt = at_;
-        at_ += step.count;
-        return at_ <= end_ || fail();
-      case ScriptStep::Piece:
-        break;
-    }
-    return fail();
-  }
-  bool failed() const { return failed_; }
-
- private:
-  bool fail() {
-    failed_ = true;
-    return false;
-  }
-  int get() {
-    if (at_ >= end_) return -1;
-    if (at_ < bufferAt_ || at_ >= bufferAt_ + filled_) {
-      std::int64_t got = platform::readFullyAt(record_, buffer_, sizeof buffer_, at_);
-      if (got <= 0) {
-        failed_ = true;
-        return -1;
-      }
-      bufferAt_ = at_;
-      filled_ = static_cast<std::size_t>(got);
-    }
-    return static_cast<unsigned char>(buffer_[at_++ - bufferAt_]);
-  }
-
-  const platform::OpenFile& record_;
-  std::uint64_t at_, end_;
-  char buffer_[4096];
-  std::uint64_t bufferAt_ = 0;
-  std::size_t filled_ = 0;
-  bool failed_ = false;
-};
 
 // Walks the script: keep(from, to, count) for kept bytes (from the new
 // content at from to the old at to), restore(bytesAt, to, count) for removed

@@ -81,8 +81,17 @@ bool RecordReader::counted(std::string& text) {
 
 bool RecordReader::readHead(RecordHead& head) {
   at_ = 0;
-  const bool read = expect(kRecordHead) && expect("time ") && numberThen(head.time, '\n') && expect("folder ") &&
-                    counted(head.folder) && expect("\ntype ") && counted(head.fileType) && expect("\n");
+  head.method.clear();
+  bool read = expect(kRecordHead) && expect("time ") && numberThen(head.time, '\n') && expect("folder ") &&
+              counted(head.folder) && expect("\ntype ") && counted(head.fileType) && expect("\n");
+  // No entry starts with an m: a record without the method's line goes on
+  // with its first entry.
+  const std::uint64_t afterType = at_;
+  if (read && get() == 'm') {
+    read = expect("ethod ") && counted(head.method) && expect("\n");
+  } else {
+    at_ = afterType;
+  }
   entriesEnd_ = at_;
   return read;
 }

@@ -19,6 +19,7 @@ struct RecordHead {
   std::uint64_t time = 0;  // seconds since 1970
   std::string folder;      // as typed
   std::string fileType;
+  std::string method;  // as the method menu names it; empty in a record made before it was kept
 };
 
 struct RecordEntry {

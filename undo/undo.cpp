@@ -13,82 +13,13 @@
 #include "editor/write_over.h"
 #include "platform/process.h"
 #include "platform/state_folder.h"
+#include "undo/last_run.h"
 #include "undo/put_back.h"
 #include "undo/rebuild.h"
 #include "undo/record_reader.h"
 
 namespace vask {
 namespace {
-
-// A record as an undo finds it: its entries, those an earlier undo stopped
-// short already put back, and where the next note goes.
-struct RecordToTakeBack {
-  const platform::StateFolder* state = nullptr;
-  std::string name;
-  platform::OpenFile file;  // locked: a second undo waits for none, it finds it held
-  RecordHead head;
-  std::vector<bool> putBack;  // by entry
-  std::uint64_t changed = 0;
-  std::uint64_t created = 0;
-  std::uint64_t noteAt = 0;
-  std::size_t earlier = 0;  // runs older than this one that can still be taken back
-  bool ended = false;       // the run ended its record
-};
-
-bool readRecord(RecordToTakeBack& taken) {
-  RecordReader reader(taken.file);
-  if (!reader.readHead(taken.head)) {
-    if (reader.failed()) stopProgram(Stop::ReadFailed, "Cannot read the record " + taken.name);
-    return false;
-  }
-  RecordEntry entry;
-  std::vector<EntryKind> kinds;
-  while (reader.next(entry)) kinds.push_back(entry.kind);
-  if (reader.failed()) stopProgram(Stop::ReadFailed, "Cannot read the record " + taken.name);
-  if (!reader.ended()) return false;  // a run going on, or cut off and not repaired
-  taken.ended = true;
-  taken.putBack.assign(kinds.size(), false);
-  std::uint64_t index = 0, noteAt = 0;
-  while (reader.nextUndoNote(index, noteAt)) {
-    if (index < kinds.size()) taken.putBack[index] = true;
-    reader.flight();
-  }
-  if (reader.failed()) stopProgram(Stop::ReadFailed, "Cannot read the record " + taken.name);
-  taken.noteAt = reader.at();
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    if (taken.putBack[i] || kinds[i] == EntryKind::Creating) continue;
-    ++(kinds[i] == EntryKind::Created ? taken.created : taken.changed);
-  }
-  return taken.changed + taken.created > 0;
-}
-
-// The newest record of a run that is not going on, and that has a file left
-// to put back.
-std::optional<RecordToTakeBack> findLastRecord() {
-  const platform::StateFolder& state = platform::stateFolder();
-  std::vector<RecordName> records = recordsInOrder(state);
-  for (std::size_t i = records.size(); i-- > 0;) {
-    RecordToTakeBack taken;
-    taken.state = &state;
-    taken.name = records[i].name;
-    platform::RecordOpening opening = platform::openRecordFile(state.folder, taken.name);
-    if (!opening.file.isOpen() || opening.lock != platform::LockAttempt::Locked) continue;
-    taken.file = std::move(opening.file);
-    if (!readRecord(taken)) {
-      // Every file put back or left, and nothing in flight: an undo stopped
-      // just before removing the record. It goes now, not at the bound of
-      // the history.
-      if (taken.ended && taken.changed + taken.created == 0 && endsSettled(taken.file) == true) {
-        platform::closeFile(taken.file);
-        platform::removeRecordFile(state.folder, taken.name);
-      }
-      continue;
-    }
-    taken.earlier = i;
-    return taken;
-  }
-  return std::nullopt;
-}
 
 std::string files(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); }
 
@@ -257,11 +188,7 @@ PutBack putBack(const RecordToTakeBack& taken, const RecordEntry& entry, std::ui
 }  // namespace
 
 void undoLastRun() {
-  const platform::StateFolder& state = platform::stateFolder();
-  if (!state.folder.isOpen() && !state.missing)
-    stopProgram(Stop::OpenFailed, "Cannot read the records in " + state.shown + ": " + state.error);
-  // A folder never made holds no record.
-  std::optional<RecordToTakeBack> last = state.missing ? std::nullopt : findLastRecord();
+  std::optional<RecordToTakeBack> last = findLastRecord(FinishedRecord::Remove);
   if (!last) {
     write("Nothing to undo.\n");
     platform::exitProcess(kStatusOk);
@@ -298,7 +225,8 @@ void undoLastRun() {
         break;
     }
   }
-  if (reader.failed()) stopProgram(Stop::ReadFailed, "Cannot read the record " + last->name);
+  if (reader.failed())
+    stopProgram(Stop::ReadFailed, "Cannot read the record " + last->name + ": " + platform::lastFailure().reason);
   // Settled first: a record that cannot be removed is then one with nothing
   // left to put back; one with files left stays, for the next undo.
   if (!settle()) stopProgram(Stop::WriteFailed);

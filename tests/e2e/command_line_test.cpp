@@ -1,5 +1,5 @@
-// The two arguments vask answers before its menus start, the two that start
-// it otherwise, and the refusal of every other.
+// The two arguments vask answers before its menus start, the three that
+// start it otherwise, and the refusal of every other.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,10 +28,10 @@ TEST(CommandLine, VersionIsOneLine) {
 TEST(CommandLine, HelpSaysWhatItDoesHowItIsDrivenAndWhereTheManualIs) {
   VaskRun run = runWith({"--help"});
   EXPECT_EQ(run.status, 0);
-  for (const char* part :
-       {"edits every file of one type in one folder", "driven by its\nnumbered menus",
-        "pages/**/ takes that folder and every folder below it", "in the file's own charset", "man vask", "README.md",
-        "vask --undo", "vask --preview", "Usage: vask | vask --preview | vask --undo"})
+  for (const char* part : {"edits every file of one type in one folder", "driven by its\nnumbered menus",
+                           "pages/**/ takes that folder and every folder below it", "in the file's own charset",
+                           "man vask", "README.md", "vask --undo", "vask --preview", "vask --show",
+                           "Usage: vask [--preview | --show | --undo | --help | --version]"})
     EXPECT_NE(run.output.find(part), std::string::npos) << part << " in:\n" << run.output;
   EXPECT_EQ(run.errors, "");
 }
@@ -48,20 +48,26 @@ TEST(CommandLine, SlashQuestionMarkIsHelpOnWindowsOnly) {
     EXPECT_LT(run.output.find("README.md"), run.output.find("man vask")) << run.output;
   } else {
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.errors, "usage: vask [--preview | --undo | --help | --version]\n");
+    EXPECT_EQ(run.errors, "usage: vask [--preview | --show | --undo | --help | --version]\n");
     EXPECT_NE(runWith({"--help"}).output.find("The manual: `man vask`"), std::string::npos);
   }
 }
 
 TEST(CommandLine, AnyOtherArgumentIsRefusedWithAUsageLine) {
-  const std::vector<std::vector<std::string>> refused = {
-      {"-h"}, {"--versions"}, {"x"}, {"--help", "--version"}, {"--version", "extra"}, {"--preview", "--undo"}, {""}};
+  const std::vector<std::vector<std::string>> refused = {{"-h"},
+                                                         {"--versions"},
+                                                         {"x"},
+                                                         {"--help", "--version"},
+                                                         {"--version", "extra"},
+                                                         {"--preview", "--undo"},
+                                                         {"--show", "--undo"},
+                                                         {""}};
   for (const std::vector<std::string>& arguments : refused) {
     SCOPED_TRACE(arguments.front());
     VaskRun run = runWith(arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.output, "");
-    EXPECT_EQ(run.errors, "usage: vask [--preview | --undo | --help | --version]\n");
+    EXPECT_EQ(run.errors, "usage: vask [--preview | --show | --undo | --help | --version]\n");
   }
 }
 

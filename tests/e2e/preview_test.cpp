@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/scripts.h"
+#include "tests/support/shown_diff.h"
 #include "tests/support/vask_process.h"
 
 namespace vask::testing {
@@ -34,29 +35,6 @@ VaskRun preview(const fs::path& folder, const std::string& setup, char answer) {
                  {.environment = {}, .arguments = {"--preview"}});
 }
 
-// Larger than the rewrite's buffer, with a change near its start and one
-// near its end: it streams, in the preview as in the run.
-std::string largeFile() {
-  std::string text = "top\nX\n";
-  for (int line = 0; text.size() < (1 << 20) + 200000; ++line) text += "line " + std::to_string(line) + "\n";
-  return text + "Y\nX\nlast\n";
-}
-
-std::vector<std::string> linesStartingWith(const std::string& text, const std::string& start) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);)
-    if (line.starts_with(start)) lines.push_back(line);
-  return lines;
-}
-
-std::map<std::string, fs::file_time_type> timesOf(const fs::path& root) {
-  std::map<std::string, fs::file_time_type> times;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
-    times[fs::relative(entry.path(), root).generic_string()] = fs::last_write_time(entry.path());
-  return times;
-}
-
 // A run's record and its scratch file alike: a preview leaves neither.
 std::vector<std::string> runFilesIn(const fs::path& stateHome) {
   std::vector<std::string> names;
@@ -64,21 +42,6 @@ std::vector<std::string> runFilesIn(const fs::path& stateHome) {
   for (const fs::directory_entry& entry : fs::directory_iterator(stateHome / "vask"))
     if (entry.path().filename().string().starts_with("run-")) names.push_back(entry.path().filename().string());
   return names;
-}
-
-// Applies the preview's whole output (the menus around the diffs are
-// garbage to patch) in folder; patch's exit status.
-int applyWithPatch(const fs::path& folder, const std::string& plan) {
-  writeFile(folder / "plan.diff", plan);
-  const std::string command = "cd '" + folder.string() +
-                              "' && patch -s -p0 --no-backup-if-mismatch -i plan.diff >patch.log 2>&1; s=$?; "
-                              "rm -f plan.diff; exit $s";
-  return WEXITSTATUS(std::system(command.c_str()));
-}
-
-void setTimesBack(const fs::path& root) {
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
-    fs::last_write_time(entry.path(), fs::last_write_time(entry.path()) - std::chrono::hours(1));
 }
 
 struct MethodCase {
@@ -165,35 +128,6 @@ INSTANTIATE_TEST_SUITE_P(
                       MethodCase{"Chain", chooseChain("c", "2") + typeText("T")},
                       MethodCase{"EveryFolderBelow", chooseReplace("X") + typeText("T"), "pages/**/"}),
     [](const ::testing::TestParamInfo<MethodCase>& param) { return std::string(param.param.name); });
-
-std::string utf16Le(std::u16string_view text) {
-  std::string bytes = "\xFF\xFE";
-  for (char16_t unit : text) {
-    bytes += static_cast<char>(unit & 0xFF);
-    bytes += static_cast<char>(unit >> 8);
-  }
-  return bytes;
-}
-
-// UTF-16 without its mark, as UTF-8 (the test's text: no surrogates).
-std::string decodedUtf16Le(const std::string& bytes) {
-  std::string text;
-  for (std::size_t at = 2; at + 1 < bytes.size(); at += 2) {
-    const unsigned unit = static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
-                          (static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8);
-    if (unit < 0x80) {
-      text += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-      text += static_cast<char>(0xC0 | (unit >> 6));
-      text += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-      text += static_cast<char>(0xE0 | (unit >> 12));
-      text += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (unit & 0x3F));
-    }
-  }
-  return text;
-}
 
 // A file in UTF-16 is shown decoded, which patch cannot apply to the file
 // itself: the diff applied to the file's decoded text gives the decoded text
@@ -284,26 +218,6 @@ TEST(Preview, WarnsWhereItApplies) {
     EXPECT_EQ(readFile(folder.path() / "pages" / "a.txt"), c.content);
   }
 }
-
-// The first byte that could command a terminal: a control character but
-// tab and line feed, a CR not just before a line feed, a C1 control.
-std::size_t rawControlIn(const std::string& text) {
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte == '\t' || byte == '\n') continue;
-    if (byte == '\r' && at + 1 < text.size() && text[at + 1] == '\n') continue;
-    if (byte < 0x20 || byte == 0x7F) return at;
-    if (byte == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
-        static_cast<unsigned char>(text[at + 1]) <= 0x9F)
-      return at;
-  }
-  return std::string::npos;
-}
-
-const std::string kHostileLine =
-    "\x1b]0;owned\x07\x1b[2Jtext\rhidden\x7f"
-    "\xC2\x9B"
-    "31m\n";
 
 TEST(Preview, ControlBytesInAFileNeverReachTheOutputRaw) {
   ScratchFolder folder;

@@ -69,7 +69,9 @@ TEST(Record, WeighsWhatTheRunTakesOutNotTheFile) {
     ASSERT_EQ(runVask(folder.path(), method.setup + kRunAndQuit).status, 0);
     std::vector<fs::path> records = recordsIn(folder.stateHome());
     ASSERT_EQ(records.size(), 1u);
-    const std::size_t head = std::string("vask-record 2\ntime 1234567890\nfolder 0:\ntype 3:txt\n").size();
+    const std::size_t head =
+        std::string("vask-record 2\ntime 1234567890\nfolder 0:\ntype 3:txt\nmethod 25:Insert into place from/to\n")
+            .size();
     EXPECT_LE(fs::file_size(records[0]), head + (folder.path() / "a.txt").string().size() + method.most);
   }
 }

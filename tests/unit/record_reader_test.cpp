@@ -1,7 +1,8 @@
 // The record's reader against its writer: a record of every kind of entry,
 // cut at every byte, gives exactly the whole entries before the cut; and
 // with the bytes after the cut replaced (a later entry written over an
-// earlier one's flight, then cut off), never takes a torn entry for whole.
+// earlier one's flight, then cut off), never takes a torn entry for whole,
+// nor a torn head's method for the one the run kept.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -31,6 +32,8 @@ void writeWhole(const fs::path& path, const std::string& bytes) {
 }
 
 struct Read {
+  bool headRead = false;
+  RecordHead head;
   std::vector<RecordEntry> entries;
   std::vector<std::uint64_t> ends;  // where each entry ends
   bool ended = false;
@@ -41,8 +44,8 @@ Read readRecord(const fs::path& path) {
   platform::EditTarget opened = platform::openForEditing(platform::toSystemPath(path.string()));
   EXPECT_EQ(opened.outcome, platform::EditOpen::Opened);
   RecordReader reader(opened.file);
-  RecordHead head;
-  if (!reader.readHead(head)) return read;
+  read.headRead = reader.readHead(read.head);
+  if (!read.headRead) return read;
   RecordEntry entry;
   while (reader.next(entry)) {
     read.entries.push_back(entry);
@@ -64,7 +67,7 @@ std::string makeRecord(const fs::path& folder) {
   auto file = [&](const char* name, std::uint64_t inode) {
     return FileOnRecord{platform::toSystemPath((folder / name).string()), platform::FileIdentity{7, inode, 0}, name};
   };
-  startRecord("pages/", "html");
+  startRecord("pages/", "html", "Insert into place from/to");
   EditLog& log = beginRewriteEntry(file("a.html", 1), 12);
   log.kept(3);
   log.inserted("new\n");
@@ -98,6 +101,21 @@ TEST(RecordReader, ACutRecordGivesExactlyTheWholeEntriesBeforeTheCut) {
   const Read whole = readRecord(cut);
   ASSERT_EQ(whole.entries.size(), 6u);
   EXPECT_TRUE(whole.ended);
+  EXPECT_EQ(whole.head.folder, "pages/");
+  EXPECT_EQ(whole.head.fileType, "html");
+  EXPECT_EQ(whole.head.method, "Insert into place from/to");
+
+  // A record made before the method was kept reads as well, without it.
+  const std::string methodLine = "method 25:Insert into place from/to\n";
+  const std::size_t methodAt = record.find(methodLine);
+  ASSERT_NE(methodAt, std::string::npos);
+  writeWhole(cut, record.substr(0, methodAt) + record.substr(methodAt + methodLine.size()));
+  const Read older = readRecord(cut);
+  EXPECT_TRUE(older.headRead);
+  EXPECT_EQ(older.head.method, "");
+  EXPECT_EQ(older.head.fileType, "html");
+  EXPECT_EQ(older.entries.size(), 6u);
+  EXPECT_TRUE(older.ended);
   EXPECT_EQ(whole.entries[1].kind, EntryKind::Appended);
   EXPECT_EQ(whole.entries[2].appendedAt, whole.entries[1].appendedAt);
 
@@ -112,6 +130,14 @@ TEST(RecordReader, ACutRecordGivesExactlyTheWholeEntriesBeforeTheCut) {
       writeWhole(cut, bytes);
       const Read read = readRecord(cut);
       ASSERT_EQ(read.entries.size(), wholeBefore);
+      // A head read is all there, or without its method line (cut just
+      // before it): never a method cut short.
+      if (read.headRead && !read.head.method.empty()) {
+        EXPECT_EQ(read.head.method, whole.head.method);
+      }
+      if (wholeBefore > 0) {
+        EXPECT_EQ(read.head.method, whole.head.method);
+      }
       for (std::size_t i = 0; i < wholeBefore; ++i) {
         EXPECT_EQ(read.entries[i].path.text(), whole.entries[i].path.text());
         EXPECT_EQ(read.entries[i].shown, whole.entries[i].shown);

@@ -1,0 +1,69 @@
+#include "undo/last_run.h"
+
+#include "dialogue/stops.h"
+#include "editor/run_history.h"
+
+namespace vask {
+namespace {
+
+[[noreturn]] void stopUnreadable(const RecordToTakeBack& taken) {
+  stopProgram(Stop::ReadFailed, "Cannot read the record " + taken.name + ": " + platform::lastFailure().reason);
+}
+
+bool readRecord(RecordToTakeBack& taken) {
+  RecordReader reader(taken.file);
+  if (!reader.readHead(taken.head)) {
+    if (reader.failed()) stopUnreadable(taken);
+    return false;
+  }
+  RecordEntry entry;
+  std::vector<EntryKind> kinds;
+  while (reader.next(entry)) kinds.push_back(entry.kind);
+  if (reader.failed()) stopUnreadable(taken);
+  if (!reader.ended()) return false;  // a run going on, or cut off and not repaired
+  taken.ended = true;
+  taken.putBack.assign(kinds.size(), false);
+  std::uint64_t index = 0, noteAt = 0;
+  while (reader.nextUndoNote(index, noteAt)) {
+    if (index < kinds.size()) taken.putBack[index] = true;
+    reader.flight();
+  }
+  if (reader.failed()) stopUnreadable(taken);
+  taken.noteAt = reader.at();
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (taken.putBack[i] || kinds[i] == EntryKind::Creating) continue;
+    ++(kinds[i] == EntryKind::Created ? taken.created : taken.changed);
+  }
+  return taken.changed + taken.created > 0;
+}
+
+}  // namespace
+
+std::optional<RecordToTakeBack> findLastRecord(FinishedRecord finished) {
+  const platform::StateFolder& state = platform::stateFolder();
+  if (!state.folder.isOpen() && !state.missing)
+    stopProgram(Stop::OpenFailed, "Cannot read the records in " + state.shown + ": " + state.error);
+  if (state.missing) return std::nullopt;
+  std::vector<RecordName> records = recordsInOrder(state);
+  for (std::size_t i = records.size(); i-- > 0;) {
+    RecordToTakeBack taken;
+    taken.state = &state;
+    taken.name = records[i].name;
+    platform::RecordOpening opening = platform::openRecordFile(state.folder, taken.name);
+    if (!opening.file.isOpen() || opening.lock != platform::LockAttempt::Locked) continue;
+    taken.file = std::move(opening.file);
+    if (!readRecord(taken)) {
+      if (finished == FinishedRecord::Remove && taken.ended && taken.changed + taken.created == 0 &&
+          endsSettled(taken.file) == true) {
+        platform::closeFile(taken.file);
+        platform::removeRecordFile(state.folder, taken.name);
+      }
+      continue;
+    }
+    taken.earlier = i;
+    return taken;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vask

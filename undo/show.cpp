@@ -1,0 +1,221 @@
+#include "undo/show.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dialogue/console_conventions.h"
+#include "dialogue/stops.h"
+#include "dialogue/visible_text.h"
+#include "editor/digest.h"
+#include "editor/file_encoding.h"
+#include "editor/line_end_style.h"
+#include "editor/preview_diff.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/state_folder.h"
+#include "undo/last_run.h"
+#include "undo/rebuilt_old_content.h"
+#include "undo/record_reader.h"
+#include "undo/script_steps.h"
+
+namespace vask {
+namespace {
+
+constexpr std::size_t kChunk = 64 * 1024;
+char chunk[kChunk];
+
+// Nothing a run inserts is told apart as its text here: the counts of a
+// preview are not shown.
+const InsertLines kNoText;
+
+std::string files(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); }
+
+void writeHead(const RecordToTakeBack& taken) {
+  const std::string method =
+      taken.head.method.empty() ? "method not recorded" : "method \"" + visibleText(taken.head.method) + "\"";
+  write("The last run, at " + platform::localTimeText(taken.head.time) + ", in the folder \"" +
+        visibleText(taken.head.folder) + "\", file type \"" + visibleText(taken.head.fileType) + "\", " + method +
+        ", changed " + files(taken.changed) + " and created " + files(taken.created) + ".\n");
+}
+
+[[noreturn]] void stopUnreadable(const RecordToTakeBack& taken, std::string_view reason) {
+  stopProgram(Stop::ReadFailed, "Cannot read the record " + taken.name + ": " + std::string(reason));
+}
+
+// Why the file of entry is not shown, or nothing when it holds exactly what
+// the run left in it.
+std::optional<std::string> whyNotShown(const RecordEntry& entry, const platform::LookedAtFile& now) {
+  if (!now.file.isOpen()) return "cannot be opened: " + now.reason;
+  if (now.identity != entry.identity) return std::string("is another file now than the one that run edited");
+  // An append's digest is that of the bytes it appended, at the file's end.
+  const bool appended = entry.kind == EntryKind::Appended;
+  const std::uint64_t from = appended ? entry.oldLength : 0;
+  if (now.length != from + entry.newContent.length) return std::string("has changed since that run");
+  std::optional<Digest> held = digestOfFile(now.file, from, entry.newContent.length);
+  if (!held) stopForLastFailure(Stop::ReadFailed, Failure::Read, entry.shown);
+  if (*held != entry.newContent) return std::string("has changed since that run");
+  return std::nullopt;
+}
+
+FileEncoding encodingOfStart(OldContent& content, std::uint64_t length) {
+  char start[4] = {};
+  const std::int64_t got = content.readAt(start, static_cast<std::size_t>(std::min<std::uint64_t>(4, length)), 0);
+  return encodingOf(std::string_view(start, static_cast<std::size_t>(std::max<std::int64_t>(got, 0))));
+}
+
+// The bytes of a file from at, given to the diff as inserted.
+void insertFrom(FileDiff& diff, const platform::OpenFile& file, std::uint64_t at, std::uint64_t length,
+                std::string_view name) {
+  while (length > 0) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, length));
+    const std::int64_t got = platform::readFullyAt(file, chunk, want, at);
+    if (got < 0) stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
+    if (got != static_cast<std::int64_t>(want)) stopProgram(Stop::ReadFailed, Failure::Read, name, kChangedWhileShown);
+    diff.inserted(std::string_view(chunk, want));
+    at += want;
+    length -= want;
+  }
+}
+
+class Show {
+ public:
+  explicit Show(const RecordToTakeBack& taken) : taken_(taken) {}
+
+  void entry(const RecordEntry& entry) {
+    platform::LookedAtFile now = platform::openToLookAt(entry.path);
+    if (std::optional<std::string> why = whyNotShown(entry, now)) {
+      write("\nNot shown: " + visibleText(entry.shown) + " " + *why + "\n");
+      return;
+    }
+    switch (entry.kind) {
+      case EntryKind::WrittenOver:
+        rewritten(entry, now.file);
+        break;
+      case EntryKind::Appended: {
+        // The old content is the file up to the bytes appended.
+        FileContent prefix;
+        prefix.file = &now.file;
+        const FileEncoding encoding = encodingOfStart(prefix, entry.oldLength);
+        FileDiff shown(spools_, now.file, encoding, encoding, entry.shown, kNoText, nullptr);
+        shown.kept(entry.oldLength);
+        insertFrom(shown, taken_.file, entry.appendedAt, entry.newContent.length, "the record " + taken_.name);
+        finish(shown, entry, encoding != FileEncoding::Utf8);
+        break;
+      }
+      case EntryKind::Created: {
+        FileContent content;
+        content.file = &now.file;
+        const FileEncoding encoding = encodingOfStart(content, now.length);
+        FileDiff diff(spools_, now.file, FileEncoding::Utf8, encoding, entry.shown, kNoText, nullptr);
+        insertFrom(diff, now.file, 0, now.length, entry.shown);
+        finish(diff, entry, encoding != FileEncoding::Utf8);
+        break;
+      }
+      case EntryKind::Creating:
+        break;
+    }
+  }
+
+ private:
+  // The script walked from the old content to the new: what the run kept,
+  // what it put in (read from the file), what it took out (read, as the
+  // diff goes, from the record).
+  void rewritten(const RecordEntry& entry, const platform::OpenFile& now) {
+    checkScriptFits(entry);
+    RebuiltOldContent old(taken_.file, entry, now, taken_.name, entry.shown);
+    FileContent content;
+    content.file = &now;
+    const FileEncoding oldEncoding = encodingOfStart(old, entry.oldLength);
+    const FileEncoding newEncoding = encodingOfStart(content, entry.newContent.length);
+    FileDiff diff(spools_, old, oldEncoding, newEncoding, entry.shown, kNoText, nullptr);
+    ScriptSteps steps(taken_.file, entry);
+    ScriptSteps::Step step;
+    std::uint64_t newAt = 0;
+    while (steps.next(step)) {
+      switch (step.kind) {
+        case ScriptStep::Kept:
+          diff.kept(step.count);
+          newAt += step.count;
+          break;
+        case ScriptStep::Inserted:
+          insertFrom(diff, now, newAt, step.count, entry.shown);
+          newAt += step.count;
+          break;
+        case ScriptStep::Removed:
+          diff.removedLength(step.count);
+          break;
+        case ScriptStep::Piece:
+          break;
+      }
+    }
+    if (steps.failed()) stopUnreadable(taken_, platform::lastFailure().reason);
+    finish(diff, entry, oldEncoding != FileEncoding::Utf8 || newEncoding != FileEncoding::Utf8);
+  }
+
+  // A script that leads from the old length to the new, as the record's
+  // digest says the run wrote it: the diff then reads no byte beyond either.
+  void checkScriptFits(const RecordEntry& entry) {
+    ScriptSteps steps(taken_.file, entry);
+    ScriptSteps::Step step;
+    std::uint64_t oldLength = 0, newLength = 0;
+    bool fits = true;
+    while (steps.next(step)) {
+      fits = fits && step.kind != ScriptStep::Piece;
+      if (step.kind != ScriptStep::Inserted) oldLength += step.count;
+      if (step.kind != ScriptStep::Removed) newLength += step.count;
+    }
+    if (steps.readFailed()) stopUnreadable(taken_, platform::lastFailure().reason);
+    if (steps.failed() || !fits || oldLength != entry.oldLength || newLength != entry.newContent.length)
+      stopUnreadable(taken_, "the entry of " + visibleText(entry.shown) + " does not fit the file's lengths");
+  }
+
+  void finish(FileDiff& diff, const RecordEntry& entry, bool decoded) {
+    diff.finish();
+    const DiffTotals& totals = diff.totals();
+    if (!totals.changed) return;
+    const std::string shownName = visibleText(entry.shown);
+    const bool madeVisible = totals.madeVisible || shownName != entry.shown;
+    if (decoded || madeVisible) {
+      write("\n(");
+      if (decoded) write("UTF-16, shown as UTF-8");
+      if (decoded && madeVisible) write("; ");
+      if (madeVisible) write("control characters shown as ^X and M-^X");
+      write(": this diff is for reading, not for patch)");
+    }
+    write("\n--- " + shownName + "\n+++ " + shownName + "\n");
+    spools_.file.writeOutAndClear();
+  }
+
+  const RecordToTakeBack& taken_;
+  DiffSpools spools_;
+};
+
+}  // namespace
+
+void showLastRun() {
+  std::optional<RecordToTakeBack> last = findLastRecord(FinishedRecord::Keep);
+  if (!last) {
+    write("Nothing to show.\n");
+    platform::exitProcess(kStatusOk);
+  }
+  writeHead(*last);
+  Show show(*last);
+  RecordReader reader(last->file);
+  RecordHead head;
+  RecordEntry entry;
+  reader.readHead(head);
+  for (std::uint64_t index = 0; reader.next(entry); ++index) {
+    stopIfInterrupted();
+    // Put back, or left for good, by an undo stopped short; a chain file's
+    // C entry follows its P entry when it was made.
+    if (last->putBack[index] || entry.kind == EntryKind::Creating) continue;
+    show.entry(entry);
+  }
+  if (reader.failed()) stopUnreadable(*last, platform::lastFailure().reason);
+  stopIfOutputFailed();
+  platform::exitProcess(kStatusOk);
+}
+
+}  // namespace vask
