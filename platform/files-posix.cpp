@@ -15,6 +15,7 @@
 
 #include "platform/file_access-posix.h"
 #include "platform/files.h"
+#include "platform/long_path-posix.h"
 #include "platform/raw_files.h"
 #include "platform/system_path.h"
 
@@ -38,9 +39,9 @@ Result noting(Result result, int error = errno) {
 
 // Every name below is taken from the folder at (AT_FDCWD: the current folder,
 // which a full path ignores).
-int openRetrying(int at, const std::string& name, int flags) {
+int openRetrying(int at, const char* name, int flags) {
   for (;;) {
-    int descriptor = openat(at, name.c_str(), flags | O_CLOEXEC, 0666);
+    int descriptor = openat(at, name, flags | O_CLOEXEC, 0666);
     if (descriptor >= 0 || errno != EINTR) return descriptor;
   }
 }
@@ -53,7 +54,9 @@ bool isRegularFile(const OpenFile& file) {
 // Non-blocking so that a FIFO cannot hang the open; anything but a regular
 // file is refused. On a regular file the flag changes nothing, so it stays.
 OpenFile openRegularFile(const SystemPath& path, int flags) {
-  OpenFile file = FileAccess::adopt(openRetrying(AT_FDCWD, path.text(), flags | O_NONBLOCK));
+  ReachedName reached = reachName(path);
+  if (reached.error != 0) return OpenFile();
+  OpenFile file = FileAccess::adopt(openRetrying(reached.at, reached.name, flags | O_NONBLOCK));
   if (file.isOpen() && !isRegularFile(file)) return OpenFile();
   return file;
 }
@@ -100,11 +103,10 @@ constexpr const char* kChanged = "it changed while it was being opened";
 // foreign target is not even opened) and again against the file the
 // descriptor really holds; the link must be the same link, leading to the
 // same file, after the open as before it.
-EditTarget openThroughLink(int at, const std::string& name) {
+EditTarget openThroughLink(int at, const char* name) {
   struct stat linkBefore {
   }, targetBefore{};
-  if (fstatat(at, name.c_str(), &linkBefore, AT_SYMLINK_NOFOLLOW) != 0 ||
-      fstatat(at, name.c_str(), &targetBefore, 0) != 0)
+  if (fstatat(at, name, &linkBefore, AT_SYMLINK_NOFOLLOW) != 0 || fstatat(at, name, &targetBefore, 0) != 0)
     return failedToOpen(errno);
   if (!S_ISLNK(linkBefore.st_mode)) return failed(kChanged);
   if (!S_ISREG(targetBefore.st_mode)) return failed("it is not a regular file");
@@ -119,9 +121,8 @@ EditTarget openThroughLink(int at, const std::string& name) {
   LockAttempt lock = tryLockExclusive(file);
   struct stat openedStatus {
   }, linkAfter{}, targetAfter{};
-  if (fstat(descriptorOf(file), &openedStatus) != 0 ||
-      fstatat(at, name.c_str(), &linkAfter, AT_SYMLINK_NOFOLLOW) != 0 ||
-      fstatat(at, name.c_str(), &targetAfter, 0) != 0)
+  if (fstat(descriptorOf(file), &openedStatus) != 0 || fstatat(at, name, &linkAfter, AT_SYMLINK_NOFOLLOW) != 0 ||
+      fstatat(at, name, &targetAfter, 0) != 0)
     return failed(std::strerror(errno));
   if (!sameFile(linkBefore, linkAfter) || linkAfter.st_uid != linkBefore.st_uid ||
       !sameFile(openedStatus, targetAfter) || !sameFile(openedStatus, targetBefore))
@@ -141,7 +142,7 @@ OpenFile openForReading(const SystemPath& path) { return openRegularFile(path, O
 
 namespace {
 
-EditTarget openForEditingAt(int at, const std::string& name, Missing missing) {
+EditTarget openForEditingAt(int at, const char* name, Missing missing) {
   if (missing == Missing::Create) {
     // Exclusively, so that the caller knows the file is its own: what O_EXCL
     // creates is a new regular file, never the target of a link.
@@ -152,7 +153,7 @@ EditTarget openForEditingAt(int at, const std::string& name, Missing missing) {
       target.lock = tryLockExclusive(file);
       struct stat status {};
       if (fstat(descriptorOf(file), &status) != 0) {
-        unlinkat(at, name.c_str(), 0);
+        unlinkat(at, name, 0);
         return failed(std::strerror(errno));
       }
       target.identity = {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
@@ -177,7 +178,9 @@ EditTarget openForEditingAt(int at, const std::string& name, Missing missing) {
 }  // namespace
 
 EditTarget openForEditing(const SystemPath& path, Missing missing) {
-  return openForEditingAt(AT_FDCWD, path.text(), missing);
+  ReachedName reached = reachName(path);
+  if (reached.error != 0) return failedToOpen(reached.error);
+  return openForEditingAt(reached.at, reached.name, missing);
 }
 
 LockAttempt tryLockExclusive(const OpenFile& file) {
@@ -198,7 +201,10 @@ bool closeFile(OpenFile& file) {
 
 OpenFile duplicate(const OpenFile& file) { return FileAccess::adopt(fcntl(descriptorOf(file), F_DUPFD_CLOEXEC, 0)); }
 
-bool removeFile(const SystemPath& path) { return unlink(path.text().c_str()) == 0; }
+bool removeFile(const SystemPath& path) {
+  ReachedName reached = reachName(path);
+  return reached.error == 0 && unlinkat(reached.at, reached.name, 0) == 0;
+}
 
 namespace {
 
@@ -208,7 +214,7 @@ namespace {
 // lease. No lock is taken; only the first bytes are read. A name that is no
 // link (as the listing said, or as O_NOFOLLOW finds) may be kept open for
 // its turn; a link is judged as the edit judges it, and closed.
-EditTarget checkForEditingAt(int at, const std::string& name, bool keepOpen) {
+EditTarget checkForEditingAt(int at, const char* name, bool keepOpen) {
   OpenFile file = FileAccess::adopt(openRetrying(at, name, kEditFlags | O_NOFOLLOW));
   if (!file.isOpen()) {
     if (errno != ELOOP) return failedToOpen(errno);
@@ -239,17 +245,21 @@ EditTarget takeUp(OpenFile file) {
 
 }  // namespace
 
-EditTarget checkForEditing(const SystemPath& path, bool) { return checkForEditingAt(AT_FDCWD, path.text(), false); }
+EditTarget checkForEditing(const SystemPath& path, bool) {
+  ReachedName reached = reachName(path);
+  if (reached.error != 0) return failedToOpen(reached.error);
+  return checkForEditingAt(reached.at, reached.name, false);
+}
 
 EditTarget openForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name) {
   if (!folder.isOpen()) return openForEditing(inFolder(folderPath, name));
-  return openForEditingAt(descriptorOf(folder), name, Missing::Fail);
+  return openForEditingAt(descriptorOf(folder), name.c_str(), Missing::Fail);
 }
 
 EditTarget checkForEditingIn(const OpenFile& folder, const SystemPath& folderPath, const std::string& name, bool,
                              bool keepOpen) {
-  if (!folder.isOpen()) return checkForEditingAt(AT_FDCWD, inFolder(folderPath, name).text(), keepOpen);
-  return checkForEditingAt(descriptorOf(folder), name, keepOpen);
+  if (!folder.isOpen()) return checkForEditingAt(AT_FDCWD, inFolder(folderPath, name).text().c_str(), keepOpen);
+  return checkForEditingAt(descriptorOf(folder), name.c_str(), keepOpen);
 }
 
 // The kept file is the one to edit only while its name still leads to it: a
