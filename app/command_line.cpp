@@ -58,11 +58,7 @@ int print(std::FILE* stream, std::string_view text, int status) {
   std::fwrite(text.data(), 1, text.size(), stream);
   if (std::fflush(stream) == 0 && std::ferror(stream) == 0) return status;
   if (stream == stdout) {
-    FailureText failure = failureText(Failure::StandardOutput);
-    std::string line(failure.beforeName);
-    line += failure.beforeReason;
-    line += std::strerror(errno);
-    line += "\n";
+    std::string line = outputFailureLine(std::strerror(errno));
     std::fwrite(line.data(), 1, line.size(), stderr);
   }
   return kStatusFileError;

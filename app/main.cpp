@@ -4,9 +4,9 @@
 #include "app/command_line.h"
 #include "app/main_menu.h"
 #include "dialogue/stops.h"
-#include "editor/repair.h"
-#include "editor/undo.h"
 #include "platform/process.h"
+#include "undo/repair.h"
+#include "undo/undo.h"
 
 int main(int argumentCount, char** arguments) {
   // First of all: a closed standard descriptor would otherwise be taken by

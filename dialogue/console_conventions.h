@@ -24,6 +24,19 @@ char readCharacter();
 // the keystroke that opened a dialogue.
 void discardOneCharacter();
 
+// The answer to a yes-or-no question: y or n, in either case; any other
+// character asks again, ask() being called before each read (for a question
+// written again each time, or for nothing).
+template <typename Ask>
+bool readYesOrNo(Ask ask) {
+  for (;;) {
+    ask();
+    char answer = readCharacter();
+    if (answer == 'y' || answer == 'Y') return true;
+    if (answer == 'n' || answer == 'N') return false;
+  }
+}
+
 // One key straight from the terminal; returns at once without one.
 void waitForKey();
 

@@ -20,18 +20,26 @@ bool tellOutputFailure() {
     if (reason.empty()) return false;
     if (!outputFailureTold) {
       outputFailureTold = true;
-      FailureText text = failureText(Failure::StandardOutput);
-      std::string line(text.beforeName);
-      line += text.beforeReason;
-      line += reason;
-      line += "\n";
-      platform::writeErrorOutput(line);
+      platform::writeErrorOutput(outputFailureLine(reason));
     }
   } catch (const std::bad_alloc&) {
     // Out of memory as well: the status still says that something failed.
   }
   return true;
 }
+
+}  // namespace
+
+std::string outputFailureLine(std::string_view reason) {
+  FailureText text = failureText(Failure::StandardOutput);
+  std::string line(text.beforeName);
+  line += text.beforeReason;
+  line += reason;
+  line += "\n";
+  return line;
+}
+
+namespace {
 
 // The stop's own status, unless it is success while the output was lost.
 [[noreturn]] void exitWith(int status) {

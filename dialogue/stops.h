@@ -1,6 +1,7 @@
 #pragma once
 // Every way the process ends, with its message and exit status, in one table:
 // a stop is named here and nowhere else gets to choose its words or status.
+#include <string>
 #include <string_view>
 
 namespace vask {
@@ -110,6 +111,10 @@ inline constexpr std::string_view kControlCharacterRefused =
 
 // Reasons that are the program's own, not the system's.
 inline constexpr std::string_view kChangedWhileEdited = "it changed while it was being edited";
+
+// The line, with its line end, that says on standard error that standard
+// output failed, and why.
+std::string outputFailureLine(std::string_view reason);
 
 // What failed, on a line of its own: the failure's words, the name and the
 // reason, between line ends.

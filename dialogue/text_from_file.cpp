@@ -4,13 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "dialogue/byte_order_mark.h"
 #include "dialogue/console_conventions.h"
 #include "dialogue/job_settings.h"
 #include "dialogue/typed_name.h"
-#include "dialogue/utf16.h"
 #include "platform/files.h"
 #include "platform/system_path.h"
+#include "platform/unicode.h"
 
 namespace vask {
 namespace {

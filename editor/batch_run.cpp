@@ -196,13 +196,11 @@ void editFoundFiles(const std::string& pattern, bool charsetsMatter) {
 }  // namespace
 
 void confirmSettings() {
-  for (;;) {
+  bool correct = readYesOrNo([] {
     discardOneCharacter();
     writeSummary();
-    char answer = readCharacter();
-    if (answer == 'y' || answer == 'Y') return;
-    if (answer == 'n' || answer == 'N') stopProgram(Stop::DataIncorrect);
-  }
+  });
+  if (!correct) stopProgram(Stop::DataIncorrect);
 }
 
 std::string buildSearchPattern() {

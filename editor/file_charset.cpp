@@ -5,13 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "dialogue/byte_order_mark.h"
 #include "dialogue/job_settings.h"
 #include "dialogue/stops.h"
-#include "dialogue/utf16.h"
 #include "editor/charset_prescan.h"
 #include "platform/charset.h"
-#include "platform/utf8_sequence.h"
+#include "platform/unicode.h"
 
 namespace vask {
 namespace {
@@ -170,7 +168,7 @@ std::string encodedFor(std::string_view utf8, const std::string& charset, bool p
                                            std::string(name) + ": this system has no conversion to it");
     encoded += converted.text;
     if (converted.outcome == platform::ConversionOutcome::Done) return encoded;
-    platform::Utf8Sequence character = platform::utf8SequenceAt(utf8, converted.stoppedAt);
+    Utf8Sequence character = utf8SequenceAt(utf8, converted.stoppedAt);
     if (character.length == 0)  // not reached: the text was found valid UTF-8
       stopProgram(Stop::ConvertFailed, "Cannot convert the text to " + charset + " for " + std::string(name));
     if (!page)

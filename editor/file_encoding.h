@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "dialogue/utf16.h"
+#include "platform/unicode.h"
 
 namespace vask {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "dialogue/utf16.h"
+#include "platform/unicode.h"
 
 namespace vask {
 namespace {

@@ -337,13 +337,10 @@ class Preview {
 
 // Answered like the summary: y or n, anything else asks again.
 bool askToEdit() {
-  for (;;) {
+  return readYesOrNo([] {
     discardOneCharacter();
     write("\nEdit these files (y/n)? ");
-    char answer = readCharacter();
-    if (answer == 'y' || answer == 'Y') return true;
-    if (answer == 'n' || answer == 'N') return false;
-  }
+  });
 }
 
 }  // namespace

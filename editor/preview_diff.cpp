@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "dialogue/stops.h"
-#include "dialogue/utf16.h"
 #include "platform/process.h"
+#include "platform/unicode.h"
 
 namespace vask {
 namespace {
@@ -40,12 +40,12 @@ struct Showing {
       const unsigned first = static_cast<unsigned>(heldByte);
       const unsigned second = static_cast<unsigned char>(byte);
       heldByte = -1;
-      const unsigned unit = encoding == FileEncoding::Utf16LittleEndian ? first | (second << 8) : (first << 8) | second;
+      const unsigned unit = utf16UnitOf(first, second, orderOf(encoding));
       std::size_t length = 0;
       auto put = [&](char c) { utf8[length++] = c; };
       if (highSurrogate != 0) {
-        if (unit >= 0xDC00 && unit <= 0xDFFF) {
-          putUtf8(0x10000 + ((static_cast<unsigned long>(highSurrogate) - 0xD800) << 10) + (unit - 0xDC00), put);
+        if (isLowSurrogate(unit)) {
+          putUtf8(pointOfPair(highSurrogate, unit), put);
           highSurrogate = 0;
           appendVisible(out, std::string_view(utf8, length), visible);
           continue;
@@ -53,9 +53,9 @@ struct Showing {
         highSurrogate = 0;
         appendVisible(out, kReplacement, visible);
       }
-      if (unit >= 0xD800 && unit <= 0xDBFF) {
+      if (isHighSurrogate(unit)) {
         highSurrogate = unit;
-      } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      } else if (isLowSurrogate(unit)) {
         appendVisible(out, kReplacement, visible);
       } else if (unit == 0xFEFF) {
         // The byte-order mark, which tells the encoding, is no text.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/charset.h"
-#include "platform/utf8_sequence.h"
+#include "platform/unicode.h"
 
 namespace vask::platform {
 namespace {
@@ -118,7 +118,7 @@ Conversion fromUtf8(std::string_view text, std::optional<UINT> codePage, const B
   for (std::size_t at = 0; at < text.size();) {
     Utf8Sequence sequence = utf8SequenceAt(text, at);
     std::optional<std::string> bytes;
-    if (sequence.length != 0 && (sequence.point < 0xD800 || sequence.point > 0xDFFF)) {
+    if (sequence.length != 0 && !isHighSurrogate(sequence.point) && !isLowSurrogate(sequence.point)) {
       if (table != nullptr) {
         bytes = encodeInTable(sequence.point, *table);
       } else if (*codePage == CP_UTF8) {
@@ -129,9 +129,9 @@ Conversion fromUtf8(std::string_view text, std::optional<UINT> codePage, const B
         if (sequence.point < 0x10000) {
           units[0] = static_cast<wchar_t>(sequence.point);
         } else {
-          unsigned long rest = sequence.point - 0x10000;
-          units[0] = static_cast<wchar_t>(0xD800 + (rest >> 10));
-          units[1] = static_cast<wchar_t>(0xDC00 + (rest & 0x3FF));
+          SurrogatePair pair = pairOf(sequence.point);
+          units[0] = static_cast<wchar_t>(pair.high);
+          units[1] = static_cast<wchar_t>(pair.low);
           count = 2;
         }
         bytes = encodeCharacter(units, count, *codePage);

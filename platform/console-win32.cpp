@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "platform/raw_console.h"
 #include "platform/text-win32.h"
+#include "platform/unicode.h"
 #include "platform/wait_readable-win32.h"
 
 namespace vask::platform {
@@ -154,7 +155,7 @@ std::size_t readConsoleAsUtf8(HANDLE in, std::span<char, kInputCapacity> buffer)
   if (!read) return 0;
   std::size_t length = offset + got;
   if (got == 0) return 0;
-  if (length > 0 && wide[length - 1] >= 0xD800 && wide[length - 1] <= 0xDBFF) pendingHighSurrogate = wide[--length];
+  if (length > 0 && isHighSurrogate(wide[length - 1])) pendingHighSurrogate = wide[--length];
   std::string bytes = narrow(std::wstring_view(wide, length));
   // Ctrl-Z typed at the start of a line is the console's end of input.
   if (!bytes.empty() && bytes[0] == '\x1a') return 0;

@@ -53,7 +53,14 @@ void listMatchingFiles(std::string_view pattern, const SplitPattern& split, Sear
     names.push_back({narrow(name), (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
     if (foundSoFar != nullptr) foundSoFar(names.size());
   } while (FindNextFileW(search, &entry));
+  // A listing cut short by a failure is no listing: the folder could not be
+  // read, as on POSIX.
+  DWORD ended = GetLastError();
   FindClose(search);
+  if (ended != ERROR_NO_MORE_FILES) {
+    result.folderOpened = false;
+    result.error = describeError(ended);
+  }
 }
 
 // Windows holds no folder open for the files to be opened from (they are

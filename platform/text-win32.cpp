@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "platform/text-win32.h"
-#include "platform/utf8_sequence.h"
+#include "platform/unicode.h"
 
 namespace vask::platform {
 
@@ -9,25 +9,9 @@ namespace {
 
 constexpr wchar_t kReplacement = 0xFFFD;
 
-bool isHighSurrogate(unsigned unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(unsigned unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
 void appendUtf8(std::string& bytes, unsigned long point) {
-  if (point < 0x80) {
-    bytes += static_cast<char>(point);
-  } else if (point < 0x800) {
-    bytes += static_cast<char>(0xC0 | (point >> 6));
-    bytes += static_cast<char>(0x80 | (point & 0x3F));
-  } else if (point < 0x10000) {
-    bytes += static_cast<char>(0xE0 | (point >> 12));
-    bytes += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    bytes += static_cast<char>(0x80 | (point & 0x3F));
-  } else {
-    bytes += static_cast<char>(0xF0 | (point >> 18));
-    bytes += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-    bytes += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    bytes += static_cast<char>(0x80 | (point & 0x3F));
-  }
+  auto put = [&bytes](char byte) { bytes += byte; };
+  putUtf8(point, put);
 }
 
 }  // namespace
@@ -50,8 +34,9 @@ std::wstring widen(std::string_view utf8) {
     if (decoded.point < 0x10000) {
       wide += static_cast<wchar_t>(decoded.point);
     } else {
-      wide += static_cast<wchar_t>(0xD800 + ((decoded.point - 0x10000) >> 10));
-      wide += static_cast<wchar_t>(0xDC00 + ((decoded.point - 0x10000) & 0x3FF));
+      SurrogatePair pair = pairOf(decoded.point);
+      wide += static_cast<wchar_t>(pair.high);
+      wide += static_cast<wchar_t>(pair.low);
     }
   }
   return wide;
@@ -64,7 +49,7 @@ std::string narrow(std::wstring_view utf16) {
     unsigned unit = static_cast<unsigned short>(utf16[at]);
     if (isHighSurrogate(unit) && at + 1 < utf16.size() && isLowSurrogate(static_cast<unsigned short>(utf16[at + 1]))) {
       unsigned low = static_cast<unsigned short>(utf16[++at]);
-      appendUtf8(bytes, 0x10000 + ((static_cast<unsigned long>(unit) - 0xD800) << 10) + (low - 0xDC00));
+      appendUtf8(bytes, pointOfPair(unit, low));
     } else {
       appendUtf8(bytes, unit);
     }

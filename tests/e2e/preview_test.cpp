@@ -57,12 +57,13 @@ std::map<std::string, fs::file_time_type> timesOf(const fs::path& root) {
   return times;
 }
 
-std::vector<std::string> recordsIn(const fs::path& stateHome) {
-  std::vector<std::string> records;
-  if (!fs::exists(stateHome / "vask")) return records;
+// A run's record and its scratch file alike: a preview leaves neither.
+std::vector<std::string> runFilesIn(const fs::path& stateHome) {
+  std::vector<std::string> names;
+  if (!fs::exists(stateHome / "vask")) return names;
   for (const fs::directory_entry& entry : fs::directory_iterator(stateHome / "vask"))
-    if (entry.path().filename().string().starts_with("run-")) records.push_back(entry.path().filename().string());
-  return records;
+    if (entry.path().filename().string().starts_with("run-")) names.push_back(entry.path().filename().string());
+  return names;
 }
 
 // Applies the preview's whole output (the menus around the diffs are
@@ -122,7 +123,7 @@ TEST_P(PreviewOfMethod, ShowsWhatTheRunWrites) {
   ASSERT_EQ(shown.status, 0) << shown.output;
   EXPECT_EQ(readTree(edited), before);
   EXPECT_EQ(timesOf(edited), timesBefore);
-  EXPECT_TRUE(recordsIn(folder.stateHome()).empty());
+  EXPECT_TRUE(runFilesIn(folder.stateHome()).empty());
   ASSERT_NE(shown.output.find(kEditQuestion), std::string::npos) << shown.output;
 
   fs::copy(edited, folder.path() / "patched", fs::copy_options::recursive);

@@ -222,10 +222,7 @@ TEST(UndoHistory, KeepsTheNewestRunsWithinItsBound) {
   constexpr int kRuns = 103;
   for (int n = 0; n < kRuns; ++n)
     ASSERT_EQ(runVask(folder.path(), chooseMethod(2) + typeText(std::to_string(n)) + kRunAndQuit).status, 0);
-  std::size_t records = 0;
-  for (const auto& entry : fs::directory_iterator(folder.stateHome() / "vask"))
-    records += entry.path().extension() == ".record";
-  EXPECT_EQ(records, 100u);
+  EXPECT_EQ(recordsIn(folder.stateHome()).size(), 100u);
   VaskRun run = undo(folder.path(), "y\n");
   EXPECT_NE(run.output.find("99 earlier runs can still be taken back after it."), std::string::npos) << run.output;
   EXPECT_EQ(readFile(folder.path() / "a.txt").find("\n102\n"), std::string::npos);

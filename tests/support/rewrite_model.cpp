@@ -7,9 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "dialogue/byte_order_mark.h"
-#include "dialogue/utf16.h"
 #include "editor/markers.h"
+#include "platform/unicode.h"
 
 namespace vask::testing {
 

@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/byte_order_mark.h"
-#include "dialogue/utf16.h"
 #include "editor/markers.h"
+#include "platform/unicode.h"
 #include "tests/support/rewrite_model.h"
 
 namespace vask {

@@ -12,9 +12,9 @@
 #include <system_error>
 #include <vector>
 
-#include "editor/record_reader.h"
 #include "editor/run_record.h"
 #include "platform/state_folder.h"
+#include "undo/record_reader.h"
 
 namespace vask {
 namespace {

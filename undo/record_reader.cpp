@@ -1,4 +1,4 @@
-#include "editor/record_reader.h"
+#include "undo/record_reader.h"
 
 #include <algorithm>
 

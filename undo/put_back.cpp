@@ -1,4 +1,4 @@
-#include "editor/put_back.h"
+#include "undo/put_back.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "editor/repair.h"
+#include "undo/repair.h"
 
 #include <optional>
 #include <string>
@@ -6,11 +6,11 @@
 #include "dialogue/console_conventions.h"
 #include "dialogue/stops.h"
 #include "dialogue/visible_text.h"
-#include "editor/put_back.h"
-#include "editor/rebuild.h"
-#include "editor/record_reader.h"
 #include "editor/run_history.h"
 #include "platform/state_folder.h"
+#include "undo/put_back.h"
+#include "undo/rebuild.h"
+#include "undo/record_reader.h"
 
 namespace vask {
 namespace {

@@ -1,4 +1,4 @@
-#include "editor/rebuild.h"
+#include "undo/rebuild.h"
 
 #include <algorithm>
 #include <cstring>

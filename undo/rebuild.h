@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "editor/record_reader.h"
 #include "platform/files.h"
+#include "undo/record_reader.h"
 
 namespace vask {
 

@@ -1,4 +1,4 @@
-#include "editor/undo.h"
+#include "undo/undo.h"
 
 #include <optional>
 #include <string>
@@ -8,14 +8,14 @@
 #include "dialogue/progress.h"
 #include "dialogue/stops.h"
 #include "dialogue/visible_text.h"
-#include "editor/put_back.h"
-#include "editor/rebuild.h"
 #include "editor/record_lines.h"
-#include "editor/record_reader.h"
 #include "editor/run_history.h"
 #include "editor/write_over.h"
 #include "platform/process.h"
 #include "platform/state_folder.h"
+#include "undo/put_back.h"
+#include "undo/rebuild.h"
+#include "undo/record_reader.h"
 
 namespace vask {
 namespace {
@@ -91,14 +91,9 @@ void askToGoOn(const RecordToTakeBack& taken) {
         visibleText(taken.head.folder) + "\", file type \"" + visibleText(taken.head.fileType) + "\", changed " +
         files(taken.changed) + " and created " + files(taken.created) + ".\n" + earlierRuns(taken.earlier) +
         "\nTake it back (y/n)? ");
-  for (;;) {
-    char answer = readCharacter();
-    if (answer == 'y' || answer == 'Y') return;
-    if (answer == 'n' || answer == 'N') {
-      write("\nNothing was changed.\n");
-      platform::exitProcess(kStatusOk);
-    }
-  }
+  if (readYesOrNo([] {})) return;
+  write("\nNothing was changed.\n");
+  platform::exitProcess(kStatusOk);
 }
 
 // Every file that will be put back must be writable before the first is.

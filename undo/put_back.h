@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "editor/record_reader.h"
 #include "platform/files.h"
+#include "undo/record_reader.h"
 
 namespace vask {
 

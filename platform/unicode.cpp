@@ -1,6 +1,4 @@
-#include "dialogue/utf16.h"
-
-#include "platform/utf8_sequence.h"
+#include "platform/unicode.h"
 
 namespace vask {
 namespace {
@@ -18,7 +16,7 @@ std::optional<std::string> utf16Of(std::string_view utf8, Utf16Order order, Inva
   std::string bytes;
   bytes.reserve(2 * utf8.size());
   for (std::size_t at = 0; at < utf8.size();) {
-    platform::Utf8Sequence sequence = platform::utf8SequenceAt(utf8, at);
+    Utf8Sequence sequence = utf8SequenceAt(utf8, at);
     if (sequence.length == 0) {
       if (invalid == Invalid::NoResult) return std::nullopt;
       putUnit(bytes, 0xFFFD, order);
@@ -29,8 +27,9 @@ std::optional<std::string> utf16Of(std::string_view utf8, Utf16Order order, Inva
     if (sequence.point < 0x10000) {
       putUnit(bytes, sequence.point, order);
     } else {
-      putUnit(bytes, 0xD800 + ((sequence.point - 0x10000) >> 10), order);
-      putUnit(bytes, 0xDC00 + ((sequence.point - 0x10000) & 0x3FF), order);
+      SurrogatePair pair = pairOf(sequence.point);
+      putUnit(bytes, pair.high, order);
+      putUnit(bytes, pair.low, order);
     }
   }
   return bytes;

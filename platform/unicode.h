@@ -1,0 +1,153 @@
+#pragma once
+// The one home of UTF-8 and UTF-16 for every layer: the byte-order marks,
+// reading UTF-8 a sequence at a time, writing a code point as UTF-8, the
+// surrogate pairs, and UTF-16 as Windows programs save text (Notepad's
+// "Unicode", Windows PowerShell's Out-File) read in pieces of any size. Pure
+// logic, no system call: the dialogue, the editor and the Win32 names share it.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vask {
+
+// The UTF-8 byte-order mark. At the start of a file being edited it stays at
+// the start; at the start of a file read for a text or a fragment it is left
+// out. Either way it is never part of a line that is compared.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+enum class Utf16Order { LittleEndian, BigEndian };
+
+inline constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
+inline constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
+inline constexpr std::size_t kUtf16MarkLength = 2;
+
+inline std::string_view utf16MarkOf(Utf16Order order) {
+  return order == Utf16Order::BigEndian ? kUtf16BigEndianMark : kUtf16LittleEndianMark;
+}
+
+// The byte order a file's first bytes announce with a UTF-16 mark, if any.
+inline std::optional<Utf16Order> utf16OrderOf(std::string_view start) {
+  if (start.starts_with(kUtf16LittleEndianMark)) return Utf16Order::LittleEndian;
+  if (start.starts_with(kUtf16BigEndianMark)) return Utf16Order::BigEndian;
+  return std::nullopt;
+}
+
+// The code unit of two bytes in the given order.
+inline unsigned utf16UnitOf(unsigned first, unsigned second, Utf16Order order) {
+  return order == Utf16Order::LittleEndian ? first | (second << 8) : (first << 8) | second;
+}
+
+constexpr bool isHighSurrogate(unsigned long unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+constexpr bool isLowSurrogate(unsigned long unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The code point of a surrogate pair, and the pair of a point above U+FFFF.
+constexpr unsigned long pointOfPair(unsigned long high, unsigned long low) {
+  return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+struct SurrogatePair {
+  unsigned high = 0;
+  unsigned low = 0;
+};
+constexpr SurrogatePair pairOf(unsigned long point) {
+  return {static_cast<unsigned>(0xD800 + ((point - 0x10000) >> 10)),
+          static_cast<unsigned>(0xDC00 + ((point - 0x10000) & 0x3FF))};
+}
+
+struct Utf8Sequence {
+  unsigned long point = 0;
+  std::size_t length = 0;  // 0: no valid sequence starts here
+};
+
+// The sequence at bytes[at]. Three-byte forms of surrogates are taken, as
+// they stand for unpaired ones in names and in files carried losslessly.
+inline Utf8Sequence utf8SequenceAt(std::string_view bytes, std::size_t at) {
+  unsigned char lead = static_cast<unsigned char>(bytes[at]);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                       : lead >= 0xE0 && lead <= 0xEF ? 3
+                       : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                      : 0;
+  if (length == 0 || at + length > bytes.size()) return {};
+  unsigned long point = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    unsigned char next = static_cast<unsigned char>(bytes[at + i]);
+    if ((next & 0xC0) != 0x80) return {};
+    point = (point << 6) | (next & 0x3F);
+  }
+  constexpr unsigned long kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (point < kSmallest[length] || point > 0x10FFFF) return {};
+  return {point, length};
+}
+
+template <typename Put>
+void putUtf8(unsigned long point, Put& put) {
+  if (point < 0x80) {
+    put(static_cast<char>(point));
+  } else if (point < 0x800) {
+    put(static_cast<char>(0xC0 | (point >> 6)));
+    put(static_cast<char>(0x80 | (point & 0x3F)));
+  } else if (point < 0x10000) {
+    put(static_cast<char>(0xE0 | (point >> 12)));
+    put(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+    put(static_cast<char>(0x80 | (point & 0x3F)));
+  } else {
+    put(static_cast<char>(0xF0 | (point >> 18)));
+    put(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
+    put(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+    put(static_cast<char>(0x80 | (point & 0x3F)));
+  }
+}
+
+struct Utf16Reader {
+  Utf16Order order = Utf16Order::LittleEndian;
+  int heldByte = -1;           // the first byte of a code unit split between two pieces
+  unsigned highSurrogate = 0;  // the first half of a pair, waiting for its second
+  bool invalid = false;        // an unpaired surrogate was met
+};
+
+// Hands put(char) the UTF-8 of every code unit that bytes complete. An
+// unpaired surrogate makes the text invalid: nothing more is read from it.
+template <typename Put>
+void readUtf16(Utf16Reader& reader, std::string_view bytes, Put put) {
+  for (char byte : bytes) {
+    if (reader.invalid) return;
+    if (reader.heldByte < 0) {
+      reader.heldByte = static_cast<unsigned char>(byte);
+      continue;
+    }
+    unsigned unit = utf16UnitOf(static_cast<unsigned>(reader.heldByte), static_cast<unsigned char>(byte), reader.order);
+    reader.heldByte = -1;
+    if (reader.highSurrogate != 0) {
+      if (!isLowSurrogate(unit)) {
+        reader.invalid = true;
+        return;
+      }
+      putUtf8(pointOfPair(reader.highSurrogate, unit), put);
+      reader.highSurrogate = 0;
+    } else if (isHighSurrogate(unit)) {
+      reader.highSurrogate = unit;
+    } else if (isLowSurrogate(unit)) {
+      reader.invalid = true;
+      return;
+    } else {
+      putUtf8(unit, put);
+    }
+  }
+}
+
+// Whether the text read is valid UTF-16 and complete: no unpaired surrogate,
+// and no half code unit or half pair left at its end.
+inline bool endsWhole(const Utf16Reader& reader) {
+  return !reader.invalid && reader.heldByte < 0 && reader.highSurrogate == 0;
+}
+
+// The other way: UTF-8 as UTF-16 bytes in the given order, for text written
+// into a file in UTF-16. The three-byte forms of surrogates (as the Windows
+// build carries unpaired ones in names) give those code units. A byte that is
+// no UTF-8 gives U+FFFD, or, when Invalid::NoResult, no result at all: a
+// fragment that no UTF-16 text can hold then matches nothing.
+enum class Invalid { Replaced, NoResult };
+std::optional<std::string> utf16Of(std::string_view utf8, Utf16Order order, Invalid invalid);
+
+}  // namespace vask
