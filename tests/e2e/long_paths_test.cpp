@@ -191,5 +191,24 @@ TEST(LongPaths, ARunInAFolderBeyondPathMaxIsTakenBackFromElsewhere) {
   removeBelow(tree.at(0), kLevel.c_str());
 }
 
+// On Windows a tree is walked, and its files put back, by their whole paths
+// under the prefix that lifts the classic limit of 260 characters: a file
+// 3,000 characters below the folder typed is taken back by an undo.
+TEST(LongPaths, FilesBeyondTheClassicWindowsLimitAreTakenBack) {
+  ScratchFolder folder;
+  fs::create_directories(folder.path() / "site");
+  constexpr int kLevels = 12;
+  DeepFolders tree(folder.path() / "site", kLevels);
+  writeAt(tree.at(kLevels), "a.html", kOld);
+  VaskRun edited = runVask(
+      folder.path(), typeFileType("html") + typeDirectory("site/**/") + chooseMethod(1) + typeText("T") + kRunAndQuit);
+  ASSERT_EQ(edited.status, 0) << edited.output;
+  EXPECT_EQ(readAt(tree.at(kLevels), "a.html"), kEdited);
+  VaskRun undone = runVask(folder.path(), "y\n", undo());
+  EXPECT_EQ(undone.status, 0) << undone.output;
+  EXPECT_EQ(readAt(tree.at(kLevels), "a.html"), kOld);
+  removeBelow(tree.at(0), kLevel.c_str());
+}
+
 }  // namespace
 }  // namespace vask::testing

@@ -131,7 +131,8 @@ TEST(RecordReader, ACutRecordGivesExactlyTheWholeEntriesBeforeTheCut) {
 // A path longer than any limit a reader could set (a walk has no depth
 // limit) is read whole, and the entry after it too.
 TEST(RecordReader, APathOfAnyLengthIsReadWhole) {
-  const fs::path folder = fs::temp_directory_path() / ("vask-record-reader-" + std::to_string(std::rand()));
+  // Apart from the other test's folder, which may be in use at the same time.
+  const fs::path folder = fs::temp_directory_path() / ("vask-record-reader-long-" + std::to_string(std::rand()));
   fs::create_directories(folder / "state");
 #ifdef _WIN32
   _putenv_s("LOCALAPPDATA", (folder / "state").string().c_str());
