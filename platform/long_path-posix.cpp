@@ -17,13 +17,19 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 // The folder of that name in the open folder at. A symbolic link is judged
 // before it is followed and again after: it must be the same link, and its
-// owner the user or the owner of the folder it led to.
-int openFolderBelow(int at, const std::string& name) {
+// owner the user or the owner of the folder it led to (else foreignLink).
+int openFolderBelow(int at, const std::string& name, bool& foreignLink) {
   int folder = openat(at, name.c_str(), kFolderFlags | O_NOFOLLOW);
-  if (folder >= 0 || errno != ELOOP) return folder;
+  // A link is refused with ELOOP, or, as Linux does with O_DIRECTORY, ENOTDIR.
+  if (folder >= 0 || (errno != ELOOP && errno != ENOTDIR)) return folder;
+  const int refused = errno;
   struct stat linkBefore {
   }, linkAfter{}, reached{};
   if (fstatat(at, name.c_str(), &linkBefore, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  if (!S_ISLNK(linkBefore.st_mode)) {
+    errno = refused;
+    return -1;
+  }
   folder = openat(at, name.c_str(), kFolderFlags);
   if (folder < 0) return -1;
   const bool trusted = fstat(folder, &reached) == 0 &&
@@ -32,6 +38,7 @@ int openFolderBelow(int at, const std::string& name) {
                        (linkBefore.st_uid == geteuid() || linkBefore.st_uid == reached.st_uid);
   if (trusted) return folder;
   close(folder);
+  foreignLink = true;
   errno = ELOOP;
   return -1;
 }
@@ -58,7 +65,7 @@ ReachedName reachName(const SystemPath& path) {
     from = end + 1;
     if (name.empty()) continue;
     reached.folder = FileAccess::adopt(folder);
-    folder = openFolderBelow(folder, name);
+    folder = openFolderBelow(folder, name, reached.foreignLink);
   }
   if (folder < 0) {
     reached.error = errno;

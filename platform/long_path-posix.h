@@ -18,13 +18,17 @@ namespace vask::platform {
 // to the owner of the folder it leads to, as a link to a file is judged;
 // folder then holds the last one open and name is the path's last name.
 // error is the errno of the folder on the way that could not be opened (0
-// when it was reached).
+// when it was reached); foreignLink says that it is a link not followed.
 struct ReachedName {
   OpenFile folder;
   int at = AT_FDCWD;
   const char* name = "";
   int error = 0;
+  bool foreignLink = false;
 };
+
+inline constexpr const char* kForeignFolderLink =
+    "a folder on its way is a symbolic link owned by neither you nor the owner of the folder it points to";
 ReachedName reachName(const SystemPath& path);
 
 }  // namespace vask::platform

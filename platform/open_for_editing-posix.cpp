@@ -64,6 +64,13 @@ EditTarget failedToOpen(int error) {
   return target;
 }
 
+// A folder on the path's way could not be opened (long_path-posix.h).
+EditTarget notReached(const ReachedName& reached) {
+  EditTarget target = failedToOpen(reached.error);
+  if (reached.foreignLink) target.reason = kForeignFolderLink;
+  return target;
+}
+
 EditTarget opened(OpenFile file, LockAttempt lock, const struct stat& status) {
   EditTarget target;
   target.outcome = EditOpen::Opened;
@@ -165,7 +172,7 @@ EditTarget openForEditingAt(int at, const char* name, Missing missing) {
 
 EditTarget openForEditing(const SystemPath& path, Missing missing) {
   ReachedName reached = reachName(path);
-  if (reached.error != 0) return failedToOpen(reached.error);
+  if (reached.error != 0) return notReached(reached);
   return openForEditingAt(reached.at, reached.name, missing);
 }
 
@@ -210,7 +217,7 @@ EditTarget takeUp(OpenFile file) {
 
 EditTarget checkForEditing(const SystemPath& path, bool) {
   ReachedName reached = reachName(path);
-  if (reached.error != 0) return failedToOpen(reached.error);
+  if (reached.error != 0) return notReached(reached);
   return checkForEditingAt(reached.at, reached.name, false);
 }
 

@@ -157,37 +157,54 @@ TEST(LongPaths, FilesBeyondPathMaxInATreeAreTakenBackAndRepaired) {
   }
 }
 
-// A run started in a folder deeper than PATH_MAX records where its files
-// are from anywhere: an undo started elsewhere, beside files of the same
-// names, puts back the run's own (a created file of a chain removed, an
-// edited file given back) and leaves those alone.
+// A run started in a folder deeper than PATH_MAX, in a folder typed there
+// that is a link of the user's, records where its files are from anywhere:
+// an undo started elsewhere, beside files of the same names, puts back the
+// run's own (a created file of a chain removed, an edited file given back)
+// and leaves those alone. A link of another user's on that way is not
+// followed: the undo stops at its check, before it puts anything back.
 TEST(LongPaths, ARunInAFolderBeyondPathMaxIsTakenBackFromElsewhere) {
   VASK_SKIP_UNDER_WINE("Wine reaches a file through its whole Unix path, which the system refuses beyond PATH_MAX");
   ScratchFolder folder;
   constexpr int kLevels = 20;
   DeepFolders tree(folder.path(), kLevels);
   ASSERT_GT(DeepFolders::below(kLevels).size(), std::size_t{PATH_MAX});
-  for (int at : {tree.at(kLevels), tree.at(0)}) writeAt(at, "a.txt", kOld);
-  writeAt(tree.at(0), "n0.txt", "mine\n");
+  const int deep = tree.at(kLevels);
+  ASSERT_EQ(mkdirat(deep, "real", 0700), 0);
+  ASSERT_EQ(symlinkat("real", deep, "pages"), 0);
+  ASSERT_EQ(mkdirat(tree.at(0), "pages", 0700), 0);
+  for (int at : {deep, tree.at(0)}) writeAt(at, "pages/a.txt", kOld);
+  writeAt(tree.at(0), "pages/n0.txt", "mine\n");
 
   // Reached one level at a time, as a user would with cd.
   const fs::path here = fs::current_path();
-  ASSERT_EQ(fchdir(tree.at(kLevels)), 0);
-  VaskRun edited = runVask(".", chooseMethod(1) + typeText("T") + kRunAndQuit);
-  VaskRun made = runVask(".", chooseChain("n", "0") + typeText("T") + kRunAndQuit);
+  ASSERT_EQ(fchdir(deep), 0);
+  VaskRun edited = runVask(".", typeDirectory("pages/") + chooseMethod(1) + typeText("T") + kRunAndQuit);
+  VaskRun made = runVask(".", typeDirectory("pages/") + chooseChain("n", "0") + typeText("T") + kRunAndQuit);
   ASSERT_EQ(chdir(here.c_str()), 0);
   ASSERT_EQ(edited.status, 0) << edited.output;
   ASSERT_EQ(made.status, 0) << made.output;
-  ASSERT_EQ(readAt(tree.at(kLevels), "a.txt"), kEdited);
+  ASSERT_EQ(readAt(deep, "real/a.txt"), kEdited);
 
   VaskRun removed = runVask(folder.path(), "y\n", undo());
   EXPECT_EQ(removed.status, 0) << removed.output;
-  EXPECT_EQ(readAt(tree.at(kLevels), "n0.txt"), "(none)");
-  EXPECT_EQ(readAt(tree.at(0), "n0.txt"), "mine\n");
+  EXPECT_EQ(readAt(deep, "real/n0.txt"), "(none)");
+  EXPECT_EQ(readAt(tree.at(0), "pages/n0.txt"), "mine\n");
+  // Only root can give a link to another user.
+  if (fchownat(deep, "pages", 12345, 12345, AT_SYMLINK_NOFOLLOW) == 0) {
+    VaskRun refused = runVask(folder.path(), "y\n", undo());
+    EXPECT_EQ(refused.status, 2) << refused.output;
+    EXPECT_NE(refused.output.find("Cannot open pages/a.txt for writing: a folder on its way is a symbolic link owned "
+                                  "by neither you nor the owner of the folder it points to\n"),
+              std::string::npos)
+        << refused.output;
+    EXPECT_EQ(readAt(deep, "real/a.txt"), kEdited);
+    ASSERT_EQ(fchownat(deep, "pages", geteuid(), getegid(), AT_SYMLINK_NOFOLLOW), 0);
+  }
   VaskRun undone = runVask(folder.path(), "y\n", undo());
   EXPECT_EQ(undone.status, 0) << undone.output;
-  EXPECT_EQ(readAt(tree.at(kLevels), "a.txt"), kOld);
-  EXPECT_EQ(readAt(tree.at(0), "a.txt"), kOld);
+  EXPECT_EQ(readAt(deep, "real/a.txt"), kOld);
+  EXPECT_EQ(readAt(tree.at(0), "pages/a.txt"), kOld);
   removeBelow(tree.at(0), kLevel.c_str());
 }
 
