@@ -19,7 +19,7 @@
 #include "editor/scratch_rewrite.h"
 #include "platform/directory.h"
 #include "platform/files.h"
-#include "platform/state_folder.h"
+#include "platform/system_path.h"
 
 namespace vask {
 namespace {

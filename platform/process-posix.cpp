@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
+#include <string>
 
 #include "platform/raw_process.h"
 #include "platform/wait_readable-posix.h"
@@ -149,5 +152,21 @@ bool pauseUnlessStopped(int milliseconds) {
 // Only a name starting with '.' hides a file here, and the kept file keeps
 // its name: the message gives it in full.
 void revealKeptFile(const SystemPath&) {}
+
+std::uint64_t nanosecondsNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+std::uint64_t processNumber() { return static_cast<std::uint64_t>(getpid()); }
+
+std::string localTimeText(std::uint64_t seconds) {
+  std::time_t moment = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  char text[32] = "";
+  if (localtime_r(&moment, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
 
 }  // namespace vask::platform

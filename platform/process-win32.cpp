@@ -163,4 +163,25 @@ void revealKeptFile(const SystemPath& path) {
   SetFileAttributesW(openingPathW(path.text()).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+std::uint64_t nanosecondsNow() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  std::uint64_t ticks = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+  constexpr std::uint64_t kTicksFrom1601To1970 = 116444736000000000ull;
+  return (ticks - kTicksFrom1601To1970) * 100;
+}
+
+std::uint64_t processNumber() { return GetCurrentProcessId(); }
+
+std::string localTimeText(std::uint64_t seconds) {
+  std::uint64_t ticks = seconds * 10000000ull + 116444736000000000ull;
+  FILETIME universal{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  SYSTEMTIME utc{}, local{};
+  if (!FileTimeToSystemTime(&universal, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", local.wYear, local.wMonth, local.wDay, local.wHour,
+                local.wMinute);
+  return text;
+}
+
 }  // namespace vask::platform

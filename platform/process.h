@@ -1,5 +1,8 @@
 #pragma once
 // Stops (signals, console events) and ending the process.
+#include <cstdint>
+#include <string>
+
 #include "platform/system_path.h"
 
 namespace vask::platform {
@@ -41,5 +44,14 @@ void callAtExit(void (*atExit)());
 // Flushes output, restores the terminal (the console's modes), removes the
 // registered file and ends the process with the status. Never returns.
 [[noreturn]] void exitProcess(int status);
+
+// Nanoseconds since 1970, for ordering records by their start.
+std::uint64_t nanosecondsNow();
+
+// This process's number, to keep two runs started in the same nanosecond apart.
+std::uint64_t processNumber();
+
+// A moment (seconds since 1970) as local time, "YYYY-MM-DD HH:MM".
+std::string localTimeText(std::uint64_t seconds);
 
 }  // namespace vask::platform

@@ -152,34 +152,4 @@ bool removeRecordFile(const OpenFile& folder, const std::string& name) {
   return unlinkat(descriptorOf(folder), name.c_str(), 0) == 0;
 }
 
-SystemPath absolutePath(const SystemPath& path) {
-  if (!path.empty() && path.text()[0] == '/') return path;
-  // Any length: a current folder deeper than PATH_MAX must not leave the
-  // record a relative path, which an undo from elsewhere would take for
-  // other files.
-  char* here = getcwd(nullptr, 0);
-  if (here == nullptr) return path;
-  std::string joined = here;
-  std::free(here);
-  if (joined.back() != '/') joined += '/';
-  joined += path.text();
-  return givenBySystem(std::move(joined));
-}
-
-std::uint64_t nanosecondsNow() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u + static_cast<std::uint64_t>(now.tv_nsec);
-}
-
-std::uint64_t processNumber() { return static_cast<std::uint64_t>(getpid()); }
-
-std::string localTimeText(std::uint64_t seconds) {
-  std::time_t moment = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  char text[32] = "";
-  if (localtime_r(&moment, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return text;
-}
-
 }  // namespace vask::platform

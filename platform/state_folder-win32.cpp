@@ -119,33 +119,4 @@ bool removeRecordFile(const OpenFile&, const std::string& name) {
   return DeleteFileW(inStateFolder(name).c_str()) != 0;
 }
 
-// The path every later look opens it by (openingPathW): a found file's,
-// already absolute under the prefix, exactly as it is, since a second pass
-// through the system's clean-up would drop a final dot or space of its names
-// (c0. would become c0, another file); a typed one (a chain file's) with its
-// folder made absolute and its final name appended by hand, so that a name
-// like com1 is never taken for the device \\.\COM1.
-SystemPath absolutePath(const SystemPath& path) { return givenBySystem(narrow(openingPathW(path.text()))); }
-
-std::uint64_t nanosecondsNow() {
-  FILETIME now{};
-  GetSystemTimeAsFileTime(&now);
-  std::uint64_t ticks = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-  constexpr std::uint64_t kTicksFrom1601To1970 = 116444736000000000ull;
-  return (ticks - kTicksFrom1601To1970) * 100;
-}
-
-std::uint64_t processNumber() { return GetCurrentProcessId(); }
-
-std::string localTimeText(std::uint64_t seconds) {
-  std::uint64_t ticks = seconds * 10000000ull + 116444736000000000ull;
-  FILETIME universal{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-  SYSTEMTIME utc{}, local{};
-  if (!FileTimeToSystemTime(&universal, &utc) || !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) return "";
-  char text[32];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", local.wYear, local.wMonth, local.wDay, local.wHour,
-                local.wMinute);
-  return text;
-}
-
 }  // namespace vask::platform

@@ -55,17 +55,4 @@ std::vector<std::string> namesInStateFolder(const OpenFile& folder);
 
 bool removeRecordFile(const OpenFile& folder, const std::string& name);
 
-// The path as the system reads it from anywhere: a relative path is joined to
-// the current folder, so a record names its files wherever undo is started.
-SystemPath absolutePath(const SystemPath& path);
-
-// Nanoseconds since 1970, for ordering records by their start.
-std::uint64_t nanosecondsNow();
-
-// This process's number, to keep two runs started in the same nanosecond apart.
-std::uint64_t processNumber();
-
-// A moment (seconds since 1970) as local time, "YYYY-MM-DD HH:MM".
-std::string localTimeText(std::uint64_t seconds);
-
 }  // namespace vask::platform

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/raw_files.h"
 #include "platform/system_path-win32.h"
 #include "platform/system_path.h"
 #include "platform/text-win32.h"
@@ -93,5 +94,13 @@ SystemPath belowFolder(const SystemPath& folder, std::string_view listedFolders)
 }
 
 SystemPath toSystemPath(std::string_view typed) { return SystemPath(narrow(systemPathW(typed))); }
+
+// The path every later look opens it by (openingPathW): a found file's,
+// already absolute under the prefix, exactly as it is, since a second pass
+// through the system's clean-up would drop a final dot or space of its names
+// (c0. would become c0, another file); a typed one (a chain file's) with its
+// folder made absolute and its final name appended by hand, so that a name
+// like com1 is never taken for the device \\.\COM1.
+SystemPath absolutePath(const SystemPath& path) { return givenBySystem(narrow(openingPathW(path.text()))); }
 
 }  // namespace vask::platform

@@ -48,4 +48,8 @@ SystemPath inFolder(const SystemPath& folder, std::string_view listedName);
 // separator.
 SystemPath belowFolder(const SystemPath& folder, std::string_view listedFolders);
 
+// The path as the system reads it from anywhere: a relative path is joined to
+// the current folder, so a record names its files wherever undo is started.
+SystemPath absolutePath(const SystemPath& path);
+
 }  // namespace vask::platform
