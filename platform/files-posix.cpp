@@ -61,7 +61,9 @@ OpenFile duplicate(const OpenFile& file) { return FileAccess::adopt(fcntl(descri
 
 bool removeFile(const SystemPath& path) {
   ReachedName reached = reachName(path);
-  return reached.error == 0 && unlinkat(reached.at, reached.name, 0) == 0;
+  if (reached.error != 0) return false;
+  // A path that fits in one call is removed as it always was.
+  return (reached.folder.isOpen() ? unlinkat(reached.at, reached.name, 0) : unlink(reached.name)) == 0;
 }
 
 ScratchCreation createPrivateScratchFile() {

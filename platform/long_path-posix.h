@@ -26,9 +26,10 @@ struct ReachedName {
   int error = 0;
   bool foreignLink = false;
 };
+ReachedName reachName(const SystemPath& path);
 
+// Why a path was not reached when foreignLink is set.
 inline constexpr const char* kForeignFolderLink =
     "a folder on its way is a symbolic link owned by neither you nor the owner of the folder it points to";
-ReachedName reachName(const SystemPath& path);
 
 }  // namespace vask::platform
