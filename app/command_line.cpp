@@ -44,6 +44,8 @@ constexpr std::string_view kHelp =
     "unified diff, counts, and warnings (a region with no \"to\" line, a fragment\n"
     "that matches no line, \"Replace files\", a folder without a final\n"
     "separator), then asks \"Edit these files (y/n)?\"; n goes back to the menu.\n"
+    "A file that declares a charset other than UTF-8 is shown decoded from it, in\n"
+    "the terminal's charset (the locale's; UTF-8 on Windows), its diff for reading.\n"
     "`vask --preview < answers > plan.txt` is a script's dry run. Its exit\n"
     "statuses are those of the menus.\n"
     "\n"

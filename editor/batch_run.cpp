@@ -224,7 +224,7 @@ void runBatch(RunMode mode) {
   if (jobSettings.method == EditMethod::CreateChain && platform::searchesTree(pattern))
     stopProgram(Stop::OpenFailed, "The chain makes its files in one folder, not in every folder below " +
                                       std::string(jobSettings.directory.view()));
-  if (mode == RunMode::Preview && !previewThenAsk(pattern, insertLines)) return;
+  if (mode == RunMode::Preview && !previewThenAsk(pattern, insertLines, charsetsMatter)) return;
   startRecord(jobSettings.directory.view(), jobSettings.fileType.view());
 
   switch (jobSettings.method) {

@@ -8,17 +8,22 @@
 #include <vector>
 
 #include "dialogue/console_conventions.h"
+#include "dialogue/decoded_text.h"
 #include "dialogue/job_settings.h"
 #include "dialogue/progress.h"
 #include "dialogue/visible_text.h"
 #include "editor/append_overwrite.h"
 #include "editor/chain.h"
+#include "editor/charset_prescan.h"
+#include "editor/file_charset.h"
 #include "editor/file_lock.h"
 #include "editor/file_processor.h"
 #include "editor/file_search.h"
 #include "editor/line_rewrite.h"
 #include "editor/preview_diff.h"
 #include "editor/scratch_rewrite.h"
+#include "editor/shown_charset.h"
+#include "platform/charset.h"
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/system_path.h"
@@ -91,23 +96,25 @@ std::string count(std::uint64_t number, std::string_view one, std::string_view m
   return std::to_string(number) + " " + std::string(number == 1 ? one : many);
 }
 
+// The run's request for one file, with the texts that file gets.
+RewriteRequest requestFor(RewriteRule rule, const FileTexts& texts) {
+  RewriteRequest request;
+  request.rule = rule;
+  request.insertLines = texts.insertLines;
+  if (rule == RewriteRule::ReplaceEqualLines) request.replaceFragment = texts.replaceFragment;
+  if (rule == RewriteRule::ReplaceRegion) {
+    request.fromFragment = texts.fromFragment;
+    request.toFragment = texts.toFragment;
+  }
+  request.utf16Fragments = texts.utf16Fragments;
+  return request;
+}
+
 class Preview {
  public:
-  explicit Preview(const InsertLines& insertLines) : insertLines_(insertLines) {
+  Preview(const InsertLines& insertLines, bool charsetsMatter)
+      : insertLines_(insertLines), charsetsMatter_(charsetsMatter) {
     if (std::optional<std::string_view> fragment = soughtFragment()) nearMatch_.emplace(*fragment);
-    if (std::optional<RewriteRule> rule = ruleOf(jobSettings.method)) {
-      request_.rule = *rule;
-      request_.insertLines = &insertLines_;
-      if (*rule == RewriteRule::ReplaceEqualLines) request_.replaceFragment = jobSettings.replaceFragment.view();
-      if (*rule == RewriteRule::ReplaceRegion) {
-        request_.fromFragment = jobSettings.fromFragment.view();
-        request_.toFragment = jobSettings.toFragment.view();
-      }
-      for (Utf16Order order : {Utf16Order::LittleEndian, Utf16Order::BigEndian})
-        utf16Fragments_[order == Utf16Order::BigEndian] =
-            utf16FragmentsOf(request_.replaceFragment, request_.fromFragment, request_.toFragment, order);
-      request_.utf16Fragments = utf16Fragments_;
-    }
   }
 
   void foundFiles(const std::string& pattern) {
@@ -167,7 +174,7 @@ class Preview {
       FileDiff diff(spools_, existing, FileEncoding::Utf8, FileEncoding::Utf8, name, insertLines_, nullptr);
       diff.removedLength(oldLength);
       for (std::string_view piece : pieces) diff.inserted(piece);
-      show(diff, name, false);
+      show(diff, name, {}, {});
     }
   }
 
@@ -240,10 +247,44 @@ class Preview {
     return discarding_;
   }
 
+  // The file's lines decoded from the charset its start declares, when it
+  // declares one that is not UTF-8 and the system can convert from it; one
+  // read, which also tells a UTF-16 file by its mark.
+  struct Start {
+    FileEncoding encoding = FileEncoding::Utf8;
+    DecodedText* decoding = nullptr;
+  };
+  Start startOf(const platform::OpenFile& file, std::string_view name) {
+    const std::int64_t got = platform::readAt(file, head_, sizeof head_, 0);
+    if (got < 0) stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
+    const std::string_view head(head_, static_cast<std::size_t>(got));
+    Start start{encodingOf(head), nullptr};
+    std::optional<std::string_view> charset = charsetToDecode(head);
+    if (!charset) return start;
+    // Opened again only for a file of another charset than the last.
+    if (!decoding_.isOpen() || decoding_.fileCharset() != *charset) {
+      if (outputCharset_.empty()) outputCharset_ = platform::outputCharset();
+      if (!decoding_.open(*charset, outputCharset_)) return start;
+    }
+    start.decoding = &decoding_;
+    return start;
+  }
+
   void previewFile(const platform::OpenFile& file, std::string_view name) {
     const std::uint64_t size = sizeOrStop(file, name);
-    std::optional<FileEncoding> encoding = encodingOfFile(file);
-    if (!encoding) stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
+    const Start start = startOf(file, name);
+    const FileEncoding encoding = start.encoding;
+    // What the run gives this file: the texts in its charset.
+    const FileTexts& texts = charsetsMatter_ ? textsOf(charsetOfFile(file, name)) : typedTexts();
+    const InsertLines& insertLines = *texts.insertLines;
+    const std::string_view decodedFrom = start.decoding != nullptr ? std::string_view(start.decoding->fileCharset())
+                                         : encoding != FileEncoding::Utf8 ? std::string_view("UTF-16")
+                                                                          : std::string_view();
+    const std::string_view shownIn =
+        start.decoding != nullptr ? std::string_view(start.decoding->outputCharset()) : std::string_view("UTF-8");
+    auto decoded = [&](FileDiff& diff) {
+      if (start.decoding != nullptr) diff.decodeWith(*start.decoding);
+    };
     switch (jobSettings.method) {
       case EditMethod::InsertAtBeginning:
       case EditMethod::InsertIntoPlace:
@@ -251,8 +292,9 @@ class Preview {
       case EditMethod::InsertFromTo: {
         // The run's rewrite, told to tell every change; what it writes goes
         // nowhere.
-        FileDiff diff(spools_, file, *encoding, *encoding, name, insertLines_, nearMatchOrNull());
-        RewriteRequest request = request_;
+        FileDiff diff(spools_, file, encoding, encoding, name, insertLines, nearMatchOrNull());
+        decoded(diff);
+        RewriteRequest request = requestFor(*ruleOf(jobSettings.method), texts);
         request.edits = &diff;
         startBytesStep(size);
         RewriteOutcome outcome =
@@ -268,24 +310,26 @@ class Preview {
           case IoOutcome::Interrupted:
             stopForSignal();
         }
-        show(diff, name, *encoding != FileEncoding::Utf8);
+        show(diff, name, decodedFrom, shownIn);
         break;
       }
       case EditMethod::InsertAtEnd: {
-        FileDiff diff(spools_, file, *encoding, *encoding, name, insertLines_, nullptr);
+        FileDiff diff(spools_, file, encoding, encoding, name, insertLines, nullptr);
+        decoded(diff);
         diff.kept(size);
-        for (std::string_view piece : appendedPieces(shapeOfExistingFile(file, name), insertLines_))
+        for (std::string_view piece : appendedPieces(shapeOfExistingFile(file, name), insertLines))
           diff.inserted(piece);
-        show(diff, name, *encoding != FileEncoding::Utf8);
+        show(diff, name, decodedFrom, shownIn);
         break;
       }
       case EditMethod::ReplaceFiles: {
-        // Written in UTF-8 whatever the file held.
-        FileDiff diff(spools_, file, *encoding, FileEncoding::Utf8, name, insertLines_, nullptr);
+        // Written in UTF-8 whatever the file held (a page in its charset).
+        FileDiff diff(spools_, file, encoding, FileEncoding::Utf8, name, insertLines, nullptr);
+        decoded(diff);
         diff.removedLength(size);
-        for (std::string_view piece : replacementPieces(shapeOfExistingFile(file, name), insertLines_))
+        for (std::string_view piece : replacementPieces(shapeOfExistingFile(file, name), insertLines))
           diff.inserted(piece);
-        show(diff, name, *encoding != FileEncoding::Utf8);
+        show(diff, name, decodedFrom, shownIn);
         break;
       }
       case EditMethod::None:
@@ -296,7 +340,9 @@ class Preview {
 
   NearMatch* nearMatchOrNull() { return nearMatch_ ? &*nearMatch_ : nullptr; }
 
-  void show(FileDiff& diff, std::string_view name, bool decoded) {
+  // decodedFrom: the charset the lines were decoded from, shownIn the one
+  // they are shown in; empty for a file shown as its bytes are.
+  void show(FileDiff& diff, std::string_view name, std::string_view decodedFrom, std::string_view shownIn) {
     diff.finish();
     const DiffTotals& file = diff.totals();
     totals_.removedLines += file.removedLines;
@@ -315,21 +361,27 @@ class Preview {
     ++totals_.changing;
     const std::string shownName = visibleText(name);
     const bool nameMadeVisible = shownName != name;
+    const bool decoded = !decodedFrom.empty();
     if (decoded || file.madeVisible || nameMadeVisible) {
-      write("\n(");
-      if (decoded) write("UTF-16, shown as UTF-8");
-      if (decoded && (file.madeVisible || nameMadeVisible)) write("; ");
-      if (file.madeVisible || nameMadeVisible) write("control characters shown as ^X and M-^X");
-      write(": this diff is for reading, not for patch)");
+      // What was shown otherwise than as the file holds it, in turn.
+      std::string why;
+      auto add = [&](const std::string& part) { why += (why.empty() ? "" : "; ") + part; };
+      if (decoded) add(std::string(decodedFrom) + ", shown as " + std::string(shownIn));
+      if (file.madeVisible || nameMadeVisible) add("control characters shown as ^X and M-^X");
+      if (file.undecodable) add("bytes not of " + std::string(decodedFrom) + " shown as \\xHH");
+      if (file.unshown) add("characters " + std::string(shownIn) + " lacks shown as \\u{HHHH}");
+      write("\n(" + why + ": this diff is for reading, not for patch)");
     }
     write("\n--- " + shownName + "\n+++ " + shownName + "\n");
     spools_.file.writeOutAndClear();
   }
 
   const InsertLines& insertLines_;
-  RewriteRequest request_;
-  Utf16Fragments utf16Fragments_[2];
+  bool charsetsMatter_;
   std::optional<NearMatch> nearMatch_;
+  char head_[kDeclarationReach];
+  std::string outputCharset_;  // asked for at the first file that needs it
+  DecodedText decoding_;
   DiffSpools spools_;
   platform::OpenFile discarding_;
   Totals totals_;
@@ -345,9 +397,9 @@ bool askToEdit() {
 
 }  // namespace
 
-bool previewThenAsk(const std::string& pattern, const InsertLines& insertLines) {
+bool previewThenAsk(const std::string& pattern, const InsertLines& insertLines, bool charsetsMatter) {
   {
-    Preview preview(insertLines);
+    Preview preview(insertLines, charsetsMatter);
     if (jobSettings.method == EditMethod::CreateChain) {
       preview.chain();
     } else {

@@ -10,6 +10,8 @@
 namespace vask {
 
 // Shows the preview and asks; true when the files are to be edited.
-bool previewThenAsk(const std::string& pattern, const InsertLines& insertLines);
+// charsetsMatter: as file_charset.h's startFileCharsets said, so that each
+// file is shown getting the texts the run gives it.
+bool previewThenAsk(const std::string& pattern, const InsertLines& insertLines, bool charsetsMatter);
 
 }  // namespace vask

@@ -18,17 +18,24 @@ char lineChunk[64 * 1024];
 constexpr std::string_view kNoLineEnd = "\n\\ No newline at end of file\n";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// Appends the visible form of a file's bytes: as they are, or decoded from
-// UTF-16 (an unpaired surrogate, or half a code unit, as U+FFFD).
+// Appends the visible form of a file's bytes: as they are, decoded from
+// their charset, or decoded from UTF-16 (an unpaired surrogate, or half a
+// code unit, as U+FFFD).
 struct Showing {
   FileEncoding encoding;
   VisibleState& visible;
   int& heldByte;
   unsigned& highSurrogate;
+  DecodedText* decoding;
+  DecodedText::Line& decoded;
 
   void feed(std::string& out, std::string_view bytes) {
     if (encoding == FileEncoding::Utf8) {
-      appendVisible(out, bytes, visible);
+      if (decoding != nullptr) {
+        decoding->feed(out, bytes, decoded);
+      } else {
+        appendVisible(out, bytes, visible);
+      }
       return;
     }
     char utf8[8];
@@ -67,6 +74,11 @@ struct Showing {
   }
 
   void finish(std::string& out) {
+    if (encoding == FileEncoding::Utf8 && decoding != nullptr) {
+      decoding->finish(out, decoded);
+      visible.changed = visible.changed || decoded.visible.changed;
+      return;
+    }
     if (heldByte >= 0 || highSurrogate != 0) appendVisible(out, kReplacement, visible);
     heldByte = -1;
     highSurrogate = 0;
@@ -215,7 +227,13 @@ void FileDiff::startNewLine() {
 void FileDiff::newText(std::string_view bytes) {
   startNewLine();
   text_.clear();
-  Showing{newEncoding_, newShown_.visible, newShown_.heldByte, newShown_.highSurrogate}.feed(text_, bytes);
+  Showing{newEncoding_,
+          newShown_.visible,
+          newShown_.heldByte,
+          newShown_.highSurrogate,
+          newEncoding_ == oldEncoding_ ? decoding_ : nullptr,
+          newShown_.decoded}
+      .feed(text_, bytes);
   spools_.added.append(text_);
 }
 
@@ -226,8 +244,13 @@ void FileDiff::newTextFromOld(std::uint64_t start, std::uint64_t end) {
     if (platform::readFullyAt(old_, lineChunk, want, at) != static_cast<std::int64_t>(want))
       stopForLastFailure(Stop::ReadFailed, Failure::Read, name_);
     text_.clear();
-    Showing{newEncoding_, newShown_.visible, newShown_.heldByte, newShown_.highSurrogate}.feed(
-        text_, std::string_view(lineChunk, want));
+    Showing{newEncoding_,
+            newShown_.visible,
+            newShown_.heldByte,
+            newShown_.highSurrogate,
+            newEncoding_ == oldEncoding_ ? decoding_ : nullptr,
+            newShown_.decoded}
+        .feed(text_, std::string_view(lineChunk, want));
     spools_.added.append(text_);
     at += want;
   }
@@ -262,7 +285,8 @@ void FileDiff::emitOld(char prefix, std::uint64_t start, std::uint64_t end, bool
   VisibleState visible;
   int heldByte = -1;
   unsigned highSurrogate = 0;
-  Showing showing{oldEncoding_, visible, heldByte, highSurrogate};
+  DecodedText::Line decoded;
+  Showing showing{oldEncoding_, visible, heldByte, highSurrogate, decoding_, decoded};
   const char prefixText[1] = {prefix};
   into.append(std::string_view(prefixText, 1));
   for (std::uint64_t at = start; at < end;) {
@@ -277,8 +301,14 @@ void FileDiff::emitOld(char prefix, std::uint64_t start, std::uint64_t end, bool
   text_.clear();
   showing.finish(text_);
   into.append(text_);
-  if (visible.changed) totals_.madeVisible = true;
+  noteShown(visible, decoded);
   if (withoutLineEnd) into.append(kNoLineEnd);
+}
+
+void FileDiff::noteShown(const VisibleState& visible, const DecodedText::Line& decoded) {
+  totals_.madeVisible = totals_.madeVisible || visible.changed;
+  totals_.undecodable = totals_.undecodable || decoded.undecodable;
+  totals_.unshown = totals_.unshown || decoded.unshown;
 }
 
 void FileDiff::completeOld(bool withoutLineEnd) {
@@ -296,8 +326,14 @@ void FileDiff::completeNew(bool withoutLineEnd) {
   enterChange();
   startNewLine();
   text_.clear();
-  Showing{newEncoding_, newShown_.visible, newShown_.heldByte, newShown_.highSurrogate}.finish(text_);
-  if (newShown_.visible.changed) totals_.madeVisible = true;
+  Showing{newEncoding_,
+          newShown_.visible,
+          newShown_.heldByte,
+          newShown_.highSurrogate,
+          newEncoding_ == oldEncoding_ ? decoding_ : nullptr,
+          newShown_.decoded}
+      .finish(text_);
+  noteShown(newShown_.visible, newShown_.decoded);
   newShown_ = Shown{};
   spools_.added.append(text_);
   if (withoutLineEnd) spools_.added.append(kNoLineEnd);

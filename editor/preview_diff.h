@@ -5,11 +5,13 @@
 // lines: memory stays the same whatever the size of the file or of a line,
 // and the text of the diff goes to spools (preview_spool.h). Lines are
 // written as the file holds them (a CR before its line feed stays), made
-// visible (dialogue/visible_text.h); a file in UTF-16 is shown decoded.
+// visible (dialogue/visible_text.h); a file in UTF-16 is shown decoded, and
+// so is one in another charset when the diff is given its decoding.
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "dialogue/decoded_text.h"
 #include "dialogue/visible_text.h"
 #include "editor/edit_log.h"
 #include "editor/file_encoding.h"
@@ -40,6 +42,9 @@ struct DiffTotals {
   std::uint64_t nearMatches = 0;
   bool changed = false;
   bool madeVisible = false;  // some byte had to be shown visibly
+  // Decoded lines: a byte shown as \xHH, a character as \u{HHHH}.
+  bool undecodable = false;
+  bool unshown = false;
 };
 
 class FileDiff final : public EditLog {
@@ -50,6 +55,10 @@ class FileDiff final : public EditLog {
   // content's only where nothing is kept ("Replace files" over UTF-16).
   FileDiff(DiffSpools& spools, const platform::OpenFile& old, FileEncoding oldEncoding, FileEncoding newEncoding,
            std::string_view name, const InsertLines& insertLines, NearMatch* nearMatch);
+
+  // The lines of a file in UTF-8 encoding's place are in decoding's charset
+  // (a legacy page's), and shown decoded by it; told before the first change.
+  void decodeWith(DecodedText& decoding) { decoding_ = &decoding; }
 
   void kept(std::uint64_t length) override;
   void inserted(std::string_view bytes) override;
@@ -77,6 +86,7 @@ class FileDiff final : public EditLog {
   void completeNew(bool withoutLineEnd);
   void contextLine(bool withoutLineEnd);
   void emitOld(char prefix, std::uint64_t start, std::uint64_t end, bool withoutLineEnd, PreviewSpool& into);
+  void noteShown(const VisibleState& visible, const DecodedText::Line& decoded);
   void flushChange();
   void closeHunk();
   bool isText(std::string_view bytes) const;
@@ -87,6 +97,7 @@ class FileDiff final : public EditLog {
   std::string_view name_;
   const InsertLines& insertLines_;
   NearMatch* nearMatch_;
+  DecodedText* decoding_ = nullptr;
   DiffTotals totals_;
 
   std::uint64_t oldPos_ = 0;
@@ -117,6 +128,7 @@ class FileDiff final : public EditLog {
     VisibleState visible;
     int heldByte = -1;
     unsigned highSurrogate = 0;
+    DecodedText::Line decoded;
   } newShown_;
   std::string text_;
 };

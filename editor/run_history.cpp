@@ -29,14 +29,22 @@ bool numberOf(const std::string& name, std::uint64_t& number) {
 std::vector<RecordName> recordsInOrder(const platform::StateFolder& state) {
   std::vector<RecordName> records;
   if (!state.folder.isOpen()) return records;
+  std::vector<std::string> scratches;
   for (std::string& name : platform::namesInStateFolder(state.folder)) {
     RecordName record;
+    if (name.ends_with(kScratchSuffix)) {
+      scratches.push_back(std::move(name));
+      continue;
+    }
     if (!numberOf(name, record.number)) continue;
     record.name = std::move(name);
     records.push_back(std::move(record));
   }
   std::sort(records.begin(), records.end(),
             [](const RecordName& a, const RecordName& b) { return a.number < b.number; });
+  std::sort(scratches.begin(), scratches.end());
+  for (RecordName& record : records)
+    record.scratchBeside = std::binary_search(scratches.begin(), scratches.end(), scratchNameOf(record.name));
   return records;
 }
 

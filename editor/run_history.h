@@ -19,6 +19,7 @@ inline constexpr std::uint64_t kHistoryRoom = std::uint64_t{256} << 20;
 struct RecordName {
   std::uint64_t number = 0;
   std::string name;
+  bool scratchBeside = false;  // its scratch file was in the folder too
 };
 
 // The records of the folder (by their names), oldest first.

@@ -84,15 +84,65 @@ Conversion convertText(std::string_view from, std::string_view to, std::string_v
   return result;
 }
 
-TypedCharsets typedCharsets() {
-  TypedCharsets charsets;
-  // The environment's locale, looked at without making it the process's:
-  // messages, in the system's words, stay as they are.
+namespace {
+
+// The environment's locale's charset, looked at without making the locale
+// the process's: messages, in the system's words, stay as they are. Empty
+// where it says nothing.
+std::string localeCharset() {
   locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
   std::string name = locale == static_cast<locale_t>(nullptr) ? std::string() : nl_langinfo_l(CODESET, locale);
   if (locale != static_cast<locale_t>(nullptr)) freelocale(locale);
   if (isUtf8Name(name)) name = "UTF-8";
   if (isAsciiName(name)) name.clear();
+  return name;
+}
+
+}  // namespace
+
+struct PieceConverter::State {
+  iconv_t converter;
+};
+
+PieceConverter::PieceConverter() = default;
+
+PieceConverter::~PieceConverter() {
+  if (state_ != nullptr) iconv_close(state_->converter);
+}
+
+bool PieceConverter::open(std::string_view from, std::string_view to) {
+  if (state_ != nullptr) iconv_close(state_->converter);
+  state_.reset();
+  iconv_t converter = iconv_open(iconvName(to).c_str(), iconvName(from).c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  state_ = std::make_unique<State>(State{converter});
+  return true;
+}
+
+PieceConversion PieceConverter::convert(std::string_view piece, std::span<char> out) {
+  char* in = const_cast<char*>(piece.data());
+  std::size_t inLeft = piece.size();
+  char* outAt = out.data();
+  std::size_t outLeft = out.size();
+  const std::size_t done = iconv(state_->converter, &in, &inLeft, &outAt, &outLeft);
+  PieceConversion result;
+  result.read = piece.size() - inLeft;
+  result.written = out.size() - outLeft;
+  if (done != static_cast<std::size_t>(-1)) return result;
+  result.outcome = errno == E2BIG    ? PieceOutcome::OutputFull
+                   : errno == EINVAL ? PieceOutcome::Incomplete
+                                     : PieceOutcome::Invalid;
+  return result;
+}
+
+std::string outputCharset() {
+  std::string name = localeCharset();
+  return name.empty() ? std::string("UTF-8") : name;
+}
+
+TypedCharsets typedCharsets() {
+  TypedCharsets charsets;
+  const std::string name = localeCharset();
   charsets.atTerminal = isatty(STDIN_FILENO) == 1;
   charsets.terminal = name;
   charsets.redirected = name;

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -169,7 +170,146 @@ Conversion toUtf8(std::string_view text, UINT codePage) {
   return result;
 }
 
+// How many bytes the character that starts with lead takes in a code page
+// (1 for a table's charset); next is the byte after it, or -1 at the end.
+std::size_t characterLength(UINT codePage, int maxCharSize, unsigned char lead, int next) {
+  if (maxCharSize <= 1) return 1;
+  if (codePage == CP_UTF8) return lead < 0xC2 ? 1 : lead <= 0xDF ? 2 : lead <= 0xEF ? 3 : lead <= 0xF4 ? 4 : 1;
+  if (codePage == 54936) {
+    if (lead < 0x81 || lead == 0xFF) return 1;
+    if (next < 0) return 2;  // one more byte tells whether it takes four
+    return next >= 0x30 && next <= 0x39 ? 4 : 2;
+  }
+  if (codePage == 20932) return lead == 0x8F ? 3 : lead == 0x8E || (lead >= 0xA1 && lead <= 0xFE) ? 2 : 1;
+  return IsDBCSLeadByteEx(codePage, lead) ? 2 : 1;
+}
+
 }  // namespace
+
+// Through UTF-16: what the system converts every code page to and from.
+struct PieceConverter::State {
+  UINT from = 0, to = 0;
+  const ByteTable* fromTable = nullptr;
+  const ByteTable* toTable = nullptr;
+  int fromMaxCharSize = 1;
+  static constexpr std::size_t kUnits = 4096;
+  wchar_t units[kUnits];
+};
+
+PieceConverter::PieceConverter() = default;
+PieceConverter::~PieceConverter() = default;
+
+bool PieceConverter::open(std::string_view from, std::string_view to) {
+  state_.reset();
+  auto side = [](std::string_view charset, UINT& page, const ByteTable*& table) {
+    table = byteTableOf(charset);
+    if (table != nullptr) return true;
+    std::optional<UINT> found = codePageOf(charset);
+    if (!found || (*found != CP_UTF8 && !IsValidCodePage(*found))) return false;
+    page = *found;
+    return true;
+  };
+  auto state = std::make_unique<State>();
+  if (!side(from, state->from, state->fromTable) || !side(to, state->to, state->toTable)) return false;
+  if (state->fromTable == nullptr) {
+    CPINFO info;
+    state->fromMaxCharSize = state->from == CP_UTF8          ? 4
+                             : GetCPInfo(state->from, &info) ? static_cast<int>(info.MaxCharSize)
+                                                             : 1;
+  }
+  state_ = std::move(state);
+  return true;
+}
+
+namespace {
+
+// bytes in from as UTF-16 units, or -1 when some byte is invalid in from.
+int decodeUnits(const PieceConverter::State& state, std::string_view bytes, wchar_t* units, std::size_t room) {
+  if (bytes.empty()) return 0;
+  if (state.fromTable != nullptr) {
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      const unsigned char byte = static_cast<unsigned char>(bytes[at]);
+      units[at] = static_cast<wchar_t>(byte < 0xA0 ? byte : state.fromTable->upper[byte - 0xA0]);
+    }
+    return static_cast<int>(bytes.size());
+  }
+  const int count = MultiByteToWideChar(state.from, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
+                                        units, static_cast<int>(room));
+  return count <= 0 ? -1 : count;
+}
+
+// UTF-16 units in to, or -1 when some character has no place in it.
+int encodeUnits(const PieceConverter::State& state, const wchar_t* units, int count, char* out, std::size_t room) {
+  if (count == 0) return 0;
+  if (state.toTable != nullptr) {
+    std::size_t written = 0;
+    for (int at = 0; at < count; ++at) {
+      std::optional<std::string> byte = encodeInTable(static_cast<unsigned long>(units[at]), *state.toTable);
+      if (!byte || written == room) return -1;
+      out[written++] = (*byte)[0];
+    }
+    return static_cast<int>(written);
+  }
+  const bool noFlags = takesNoFlags(state.to);
+  BOOL usedDefault = FALSE;
+  const int written = WideCharToMultiByte(state.to, noFlags ? 0 : WC_NO_BEST_FIT_CHARS, units, count, out,
+                                          static_cast<int>(room), nullptr, noFlags ? nullptr : &usedDefault);
+  return written <= 0 || usedDefault ? -1 : written;
+}
+
+}  // namespace
+
+PieceConversion PieceConverter::convert(std::string_view piece, std::span<char> out) {
+  State& state = *state_;
+  PieceConversion result;
+  // Each byte in becomes at most one unit, and each unit at most three bytes
+  // out (four for two units).
+  const std::size_t take = std::min({piece.size(), State::kUnits, out.size() / 4});
+  // Only whole characters are converted.
+  std::size_t whole = 0;
+  while (whole < take) {
+    const int next = whole + 1 < piece.size() ? static_cast<unsigned char>(piece[whole + 1]) : -1;
+    const std::size_t length =
+        state.fromTable != nullptr
+            ? 1
+            : characterLength(state.from, state.fromMaxCharSize, static_cast<unsigned char>(piece[whole]), next);
+    if (whole + length > take) break;
+    whole += length;
+  }
+  auto stopped = [&](PieceOutcome outcome) {
+    result.outcome = outcome;
+    return result;
+  };
+  // The fast way, the whole of it at once.
+  const int units = decodeUnits(state, piece.substr(0, whole), state.units, State::kUnits);
+  const int written = units < 0 ? -1 : encodeUnits(state, state.units, units, out.data(), out.size());
+  if (written >= 0) {
+    result.read = whole;
+    result.written = static_cast<std::size_t>(written);
+  } else {
+    // One character after another, to find the one that does not convert.
+    for (std::size_t at = 0; at < whole;) {
+      const int next = at + 1 < piece.size() ? static_cast<unsigned char>(piece[at + 1]) : -1;
+      const std::size_t length =
+          state.fromTable != nullptr
+              ? 1
+              : characterLength(state.from, state.fromMaxCharSize, static_cast<unsigned char>(piece[at]), next);
+      const int one = decodeUnits(state, piece.substr(at, length), state.units, State::kUnits);
+      const int bytes =
+          one < 0 ? -1 : encodeUnits(state, state.units, one, out.data() + result.written, out.size() - result.written);
+      if (bytes < 0) return stopped(PieceOutcome::Invalid);
+      result.read = at += length;
+      result.written += static_cast<std::size_t>(bytes);
+    }
+  }
+  if (result.read == piece.size()) return result;
+  if (take < piece.size() && whole == take) return stopped(PieceOutcome::OutputFull);
+  // What is left is shorter than its character: cut by the piece's end, or
+  // by what this call takes, which then is only short of room.
+  return stopped(take == piece.size() ? PieceOutcome::Incomplete : PieceOutcome::OutputFull);
+}
+
+std::string outputCharset() { return "UTF-8"; }
 
 Conversion convertText(std::string_view from, std::string_view to, std::string_view text) {
   std::optional<UINT> fromPage = codePageOf(from);

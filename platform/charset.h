@@ -5,6 +5,8 @@
 // "Shift_JIS", "UTF-8"), or as the system named its own locale's
 // (typedCharset).
 #include <cstddef>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,48 @@ struct Conversion {
 // The whole text from one charset to another, with no replacement character
 // and no nearest match: a character that does not convert exactly stops it.
 Conversion convertText(std::string_view from, std::string_view to, std::string_view text);
+
+// A conversion of text that comes in pieces of any size, written into the
+// caller's buffer, so that a line of any length is converted in the memory of
+// one piece. Opened once for many pieces; a piece that ends inside a
+// character leaves it for the next piece to complete.
+enum class PieceOutcome {
+  Done,        // the whole piece is converted
+  OutputFull,  // the buffer was filled first: the rest waits for another call
+  Invalid,     // at read: a sequence invalid in from, or a character with no place in to
+  Incomplete,  // at read: the piece ends inside a character
+};
+struct PieceConversion {
+  PieceOutcome outcome = PieceOutcome::Done;
+  std::size_t read = 0;     // of the piece, converted
+  std::size_t written = 0;  // into the buffer
+};
+
+class PieceConverter {
+ public:
+  PieceConverter();
+  ~PieceConverter();
+  PieceConverter(const PieceConverter&) = delete;
+  PieceConverter& operator=(const PieceConverter&) = delete;
+
+  // False when the system cannot convert between the two (nothing is open then).
+  bool open(std::string_view from, std::string_view to);
+  bool isOpen() const { return state_ != nullptr; }
+  // As much of piece as out has room for; out holds at least kLeastRoom bytes.
+  static constexpr std::size_t kLeastRoom = 64;
+  PieceConversion convert(std::string_view piece, std::span<char> out);
+
+  struct State;  // the system's own, in its source
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// The charset of what vask writes to standard output, at a terminal or not:
+// the locale's on POSIX, or UTF-8 where the locale says nothing (the C
+// locale); UTF-8 on Windows, which a console window shows whatever its code
+// page and which a UTF-16 file's preview has always been written in.
+std::string outputCharset();
 
 // Where what the user types comes from, and the charset it is in:
 // at a terminal, the locale's on POSIX, and UTF-8 from a Windows console

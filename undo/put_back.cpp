@@ -56,7 +56,11 @@ FileOfEntry lookAtFileOf(const platform::OpenFile& record, const RecordEntry& en
   if (entry.kind == EntryKind::Creating) {
     // Made by the run and cut off before its entry with identity: it is
     // still empty. A file of that name with content is not the run's.
-    if (file.target.outcome != platform::EditOpen::Opened) {
+    // A file that is there but cannot be opened now is not given up on:
+    // taken for one never made, its record would go and the file stay.
+    if (file.target.outcome == platform::EditOpen::Failed && !file.target.missing) {
+      file.now = FileNow::Unreachable;
+    } else if (file.target.outcome != platform::EditOpen::Opened) {
       file.now = FileNow::Old;
     } else {
       file.extent = file.target.extent;

@@ -189,7 +189,12 @@ Flight RecordReader::flight() {
     flight.at = at_;
     flight.content = {value, length};
     std::optional<Digest> held = digestOfFile(record_, flight.at, length);
-    if (!held && platform::sizeOf(record_) < 0) failed_ = true;
+    // Not there whole is a flight cut off; there and not read is a failure,
+    // and the flight must not be taken for one never written.
+    if (!held) {
+      const std::int64_t size = platform::sizeOf(record_);
+      if (size < 0 || static_cast<std::uint64_t>(size) >= flight.at + length) failed_ = true;
+    }
     if (held && *held == flight.content) {
       flight.kind = Flight::Kind::Content;
       at_ = flight.at + length;

@@ -104,17 +104,24 @@ void settleAt(const platform::OpenFile& record, std::uint64_t at) {
 }
 
 // A run cut off: the file it was writing set right, its record ended where
-// its whole entries end, for --undo; a record left with no entry goes. False
-// when the file cannot be reached now: everything stays for the next start.
+// its whole entries end, for --undo; a record left with nothing to take back
+// (no entry, or only names of chain files it never made) goes. False when
+// the file cannot be reached now: everything stays for the next start.
+// entries: how many whole entries hold something to take back.
 bool endCutOffRun(const platform::StateFolder& state, const std::string& name, const platform::OpenFile& record,
                   RecordReader& reader, const std::optional<RecordEntry>& last, std::uint64_t lastAt,
-                  std::uint64_t headEnd) {
+                  std::uint64_t entries) {
   const std::uint64_t entriesEnd = reader.entriesEnd();
   const Flight flight = reader.flight();
+  if (reader.failed()) stopUnreadable(name);
   const LastEntry fate = last ? repairRunFile(state, name, record, *last, flight) : LastEntry::Stays;
   if (fate == LastEntry::NotReached) return false;
   const std::uint64_t end = fate == LastEntry::Stays ? entriesEnd : lastAt;
-  if (end <= headEnd) {
+  if (fate == LastEntry::Goes && last->kind != EntryKind::Creating) --entries;
+  if (entries == 0) {
+    // The scratch file first: once the record is gone, no start would
+    // know the scratch file was its own.
+    platform::removeRecordFile(state.folder, scratchNameOf(name));
     platform::removeRecordFile(state.folder, name);
     return true;
   }
@@ -173,14 +180,21 @@ bool finishCutOffUndo(const platform::StateFolder& state, const std::string& nam
   return true;
 }
 
-void repairRecord(const platform::StateFolder& state, const std::string& name) {
+void repairRecord(const platform::StateFolder& state, const RecordName& recordName) {
+  const std::string& name = recordName.name;
   platform::RecordOpening opening = platform::openRecordFile(state.folder, name);
   // Locked elsewhere: a vask still going.
   if (!opening.file.isOpen() || opening.lock != platform::LockAttempt::Locked) return;
   const platform::OpenFile& record = opening.file;
   const std::optional<bool> settledAlready = endsSettled(record);
   if (!settledAlready) stopUnreadable(name);
-  if (*settledAlready) return;
+  if (*settledAlready) {
+    // A settled record needs no scratch file: one beside it was left by a
+    // start or an undo stopped, or failing, between settling the record
+    // and removing it, and would stay there for good.
+    if (recordName.scratchBeside) platform::removeRecordFile(state.folder, scratchNameOf(name));
+    return;
+  }
   const std::int64_t size = platform::sizeOf(record);
   if (size < 0) stopUnreadable(name);
   RecordReader reader(record);
@@ -192,17 +206,17 @@ void repairRecord(const platform::StateFolder& state, const std::string& name) {
     return;
   }
   std::optional<RecordEntry> last;
-  const std::uint64_t headEnd = reader.at();
-  std::uint64_t lastAt = headEnd;
+  std::uint64_t lastAt = reader.at(), entries = 0;
   RecordEntry entry;
   for (std::uint64_t at = reader.at(); reader.next(entry); at = reader.at()) {
     last = entry;
     lastAt = at;
+    if (entry.kind != EntryKind::Creating) ++entries;
   }
   if (reader.failed()) stopUnreadable(name);
   bool settled = true;
   if (!reader.ended()) {
-    settled = endCutOffRun(state, name, record, reader, last, lastAt, headEnd);
+    settled = endCutOffRun(state, name, record, reader, last, lastAt, entries);
   } else {
     std::uint64_t index = 0, noteAt = 0;
     std::optional<std::uint64_t> noted;
@@ -215,7 +229,14 @@ void repairRecord(const platform::StateFolder& state, const std::string& name) {
       flight = reader.flight();
     }
     if (reader.failed()) stopUnreadable(name);
-    if (noted) settled = finishCutOffUndo(state, name, record, *noted, notedAt, noteEnd, flight);
+    if (!noted || (flight.kind == Flight::Kind::None && reader.settledAfterNotes())) {
+      // The end line after the entries or after the last note: nothing is
+      // in flight, and only the cut after that line was not made.
+      if (static_cast<std::uint64_t>(size) > reader.at() && !platform::truncateTo(record, reader.at()))
+        stopProgram(Stop::WriteFailed);
+    } else {
+      settled = finishCutOffUndo(state, name, record, *noted, notedAt, noteEnd, flight);
+    }
   }
   if (settled) platform::removeRecordFile(state.folder, scratchNameOf(name));
 }
@@ -225,7 +246,7 @@ void repairRecord(const platform::StateFolder& state, const std::string& name) {
 void repairCutOffRuns() {
   const platform::StateFolder& state = platform::stateFolder();
   if (!state.folder.isOpen()) return;  // a run that needs it says why
-  for (const RecordName& record : recordsInOrder(state)) repairRecord(state, record.name);
+  for (const RecordName& record : recordsInOrder(state)) repairRecord(state, record);
 }
 
 }  // namespace vask

@@ -32,6 +32,7 @@ struct RecordToTakeBack {
   std::uint64_t created = 0;
   std::uint64_t noteAt = 0;
   std::size_t earlier = 0;  // runs older than this one that can still be taken back
+  bool ended = false;       // the run ended its record
 };
 
 bool readRecord(RecordToTakeBack& taken) {
@@ -45,12 +46,14 @@ bool readRecord(RecordToTakeBack& taken) {
   while (reader.next(entry)) kinds.push_back(entry.kind);
   if (reader.failed()) stopProgram(Stop::ReadFailed, "Cannot read the record " + taken.name);
   if (!reader.ended()) return false;  // a run going on, or cut off and not repaired
+  taken.ended = true;
   taken.putBack.assign(kinds.size(), false);
   std::uint64_t index = 0, noteAt = 0;
   while (reader.nextUndoNote(index, noteAt)) {
     if (index < kinds.size()) taken.putBack[index] = true;
     reader.flight();
   }
+  if (reader.failed()) stopProgram(Stop::ReadFailed, "Cannot read the record " + taken.name);
   taken.noteAt = reader.at();
   for (std::size_t i = 0; i < kinds.size(); ++i) {
     if (taken.putBack[i] || kinds[i] == EntryKind::Creating) continue;
@@ -71,7 +74,16 @@ std::optional<RecordToTakeBack> findLastRecord() {
     platform::RecordOpening opening = platform::openRecordFile(state.folder, taken.name);
     if (!opening.file.isOpen() || opening.lock != platform::LockAttempt::Locked) continue;
     taken.file = std::move(opening.file);
-    if (!readRecord(taken)) continue;
+    if (!readRecord(taken)) {
+      // Every file put back or left, and nothing in flight: an undo stopped
+      // just before removing the record. It goes now, not at the bound of
+      // the history.
+      if (taken.ended && taken.changed + taken.created == 0 && endsSettled(taken.file) == true) {
+        platform::closeFile(taken.file);
+        platform::removeRecordFile(state.folder, taken.name);
+      }
+      continue;
+    }
     taken.earlier = i;
     return taken;
   }

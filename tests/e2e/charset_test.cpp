@@ -1,9 +1,12 @@
 // A text typed in UTF-8 reaches each page in the page's own charset, by every
 // method, compared byte for byte with the page as written by hand in that
 // charset; what a charset lacks; pages whose charset is not known; what a run
-// of ASCII or into UTF-8 pages costs.
+// of ASCII or into UTF-8 pages costs; the preview of each page, in its own
+// charset decoded for the output.
 #include <gtest/gtest.h>
+#include <locale.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -106,6 +109,59 @@ TEST(PageCharsets, EveryMethodWritesAndMatchesInThePagesCharset) {
       EXPECT_EQ(readFile(folder.path() / "page.html"), method.after(charset, page));
     }
   }
+}
+
+VaskRun previewAnswered(const fs::path& folder, const std::string& setup, char answer, VaskOptions options = {}) {
+  options.arguments = {"--preview"};
+  return runVask(folder, setup + "5\ny\n" + std::string(1, answer) + "\n~", options);
+}
+
+// The preview of a page in each charset: its fragment found as the run finds
+// it, the lines decoded from the page's charset to UTF-8, the charset named
+// above the diff; and the yes then writes the page by hand in its charset.
+TEST(PageCharsets, ThePreviewShowsEachPageDecodedFromItsCharset) {
+  for (const PageCharset& c : kPageCharsets) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    writeFile(folder.path() / "page.html", pageOf(c));
+    const std::string setup = typeFileType("html") + chooseReplace(c.fragment) + typeText(c.text);
+    VaskRun shown = previewAnswered(folder.path(), setup, 'y');
+    EXPECT_EQ(shown.status, 0) << shown.output;
+    const std::string diff = "\n(" + std::string(c.name) +
+                             ", shown as UTF-8: this diff is for reading, not for patch)\n--- page.html\n+++ "
+                             "page.html\n@@ -1,5 +1,7 @@\n " +
+                             c.declaration + "\n-" + c.fragment + "\n+" + c.text + "\n <p>mid</p>\n " + c.to +
+                             "\n </body></html>\n+\n+" + M + "\n\\ No newline at end of file\n";
+    EXPECT_NE(shown.output.find(diff), std::string::npos) << shown.output;
+    EXPECT_EQ(readFile(folder.path() / "page.html"),
+              lines({c.declaration, c.textIn, "<p>mid</p>", c.toIn, "</body></html>"}) + "\n" + M);
+  }
+}
+
+// Where the locale's charset is not UTF-8, the preview is in it, and what it
+// lacks is shown by its code point.
+TEST(PageCharsets, ThePreviewIsInTheLocalesCharset) {
+  VASK_SKIP_UNDER_WINE("a POSIX locale");
+  constexpr const char* kLocale = "en_US.ISO-8859-1";
+  locale_t installed = newlocale(LC_CTYPE_MASK, kLocale, static_cast<locale_t>(nullptr));
+  if (installed == static_cast<locale_t>(nullptr))
+    GTEST_SKIP() << "the locale " << kLocale << " is not installed (.ci/run makes it with localedef)";
+  freelocale(installed);
+  const PageCharset& c = kPageCharsets.front();
+  ScratchFolder folder;
+  writeFile(folder.path() / "page.html", pageOf(c));
+  VaskRun shown = previewAnswered(folder.path(), typeFileType("html") + chooseReplace(c.fragment) + typeText(c.text),
+                                  'n', {.environment = {std::string("LC_ALL=") + kLocale}});
+  EXPECT_EQ(shown.status, 0) << shown.output;
+  EXPECT_NE(shown.output.find("\n(windows-1252, shown as ISO-8859-1; characters ISO-8859-1 lacks shown as "
+                              "\\u{HHHH}: this diff is for reading, not for patch)\n"),
+            std::string::npos)
+      << shown.output;
+  EXPECT_NE(shown.output.find("\n-<p>Gr\xF6\xDF"
+                              "e</p>\n+<p>Caf\xE9 \\u{2013} d\xE9j\xE0 vu</p>\n"),
+            std::string::npos)
+      << shown.output;
+  EXPECT_EQ(readFile(folder.path() / "page.html"), pageOf(c));
 }
 
 const std::string kWindows1252Page = "<html><head><meta charset=\"iso-8859-1\"></head>\n<p>old</p>\n";
@@ -217,6 +273,36 @@ TEST(PageCharsets, AnAsciiTextOrAUtf8PageCostsNoConversion) {
   EXPECT_EQ(std::count(utf8Calls.begin(), utf8Calls.end(), "iconv_open"), 0);
   // One more read of the page's first bytes for its charset, in the check.
   EXPECT_EQ(std::count(utf8Calls.begin(), utf8Calls.end(), "pread"), 3);
+}
+
+// The calls a preview of the fault-injecting vask makes, answered no, by
+// name, in order, over the pages given.
+std::vector<std::string> callsOfPreview(const std::vector<std::string>& pages, const std::string& text) {
+  ScratchFolder folder;
+  for (std::size_t at = 0; at < pages.size(); ++at)
+    writeFile(folder.path() / ("p" + std::to_string(at) + ".html"), pages[at]);
+  VaskOptions options;
+  options.binary = VASK_FAULTY_BINARY;
+  options.environment = {"VASK_FAULT_LOG=" + (folder.path() / "calls").string()};
+  VaskRun run = previewAnswered(folder.path(), typeFileType("html") + chooseMethod(1) + typeText(text), 'n', options);
+  EXPECT_EQ(run.status, 0) << run.output;
+  return callNames(readFile(folder.path() / "calls"));
+}
+
+// The preview of a UTF-8 page makes the calls a page that declares nothing
+// makes, and no conversion; pages in another charset open one decoding for
+// that charset, however many there are.
+TEST(PageCharsets, APreviewDecodesOnlyWhatIsNotUtf8) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build of vask");
+  const std::string utf8Page = "<html><meta charset=\"utf-8\">\n<p>Caf\xC3\xA9</p>\n";
+  const std::string plainPage = "<html><meta name=\"x\" content=\"utf-8\">\n<p>Caf\xC3\xA9</p>\n";
+  const std::vector<std::string> utf8Calls = callsOfPreview({utf8Page}, "<p>new</p>");
+  EXPECT_EQ(utf8Calls, callsOfPreview({plainPage}, "<p>new</p>"));
+  EXPECT_EQ(std::count(utf8Calls.begin(), utf8Calls.end(), "iconv_open"), 0);
+  const std::vector<std::string> typedCalls = callsOfPreview({utf8Page}, "<p>D\xC3\xA9j\xC3\xA0</p>");
+  EXPECT_EQ(std::count(typedCalls.begin(), typedCalls.end(), "iconv_open"), 0);
+  const std::vector<std::string> legacyCalls = callsOfPreview({kWindows1252Page, kWindows1252Page}, "<p>new</p>");
+  EXPECT_EQ(std::count(legacyCalls.begin(), legacyCalls.end(), "iconv_open"), 1);
 }
 
 // A charset the system cannot convert to stops the run before any edit,

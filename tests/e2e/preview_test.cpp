@@ -318,6 +318,51 @@ TEST(Preview, ControlBytesInAFileNeverReachTheOutputRaw) {
   EXPECT_NE(shown.output.find("\n ^[]0;owned^G^[[2Jtext^Mhidden^?M-^[31m\n"), std::string::npos) << shown.output;
 }
 
+std::string repeated(const std::string& piece, int times) {
+  std::string text;
+  for (int n = 0; n < times; ++n) text += piece;
+  return text;
+}
+
+struct DecodedLineCase {
+  const char* name;
+  std::string declaration;
+  std::string line;   // in the page's charset
+  std::string shown;  // as the preview shows it, in UTF-8
+  std::string header;
+};
+
+// A byte that a page's charset reads as a control is shown visibly once
+// decoded, as one in a UTF-8 file is; a byte that is no character of the
+// charset is shown by its value.
+TEST(Preview, ControlsOfAPagesCharsetNeverReachTheOutputRaw) {
+  const std::vector<DecodedLineCase> cases = {
+      {"ISO-8859-2 bytes for C1 controls, and an ESC", "<meta charset=\"iso-8859-2\">",
+       "<p>\x85\x1b[2J \x9b"
+       "31m \xB1</p>",
+       "<p>M-^E^[[2J M-^[31m \xC4\x85</p>", "ISO-8859-2, shown as UTF-8; control characters shown as ^X and M-^X"},
+      {"a Shift_JIS lead byte with no second byte", "<meta charset=\"shift_jis\">", "<p>\x81 \x82\xA0</p>",
+       "<p>\\x81 \xE3\x81\x82</p>", "Shift_JIS, shown as UTF-8; bytes not of Shift_JIS shown as \\xHH"},
+      // Read in pieces, one of which ends inside a character.
+      {"a Shift_JIS line longer than a piece", "<meta charset=\"shift_jis\">", "a" + repeated("\x82\xA0", 40000),
+       "a" + repeated("\xE3\x81\x82", 40000), "Shift_JIS, shown as UTF-8"},
+  };
+  for (const DecodedLineCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    const std::string page = c.declaration + "\nX\n" + c.line + "\n";
+    writeFile(folder.path() / "pages" / "a.txt", page);
+    VaskRun shown = preview(folder.path(), setupOf("pages/", chooseReplace("X") + typeText("T")), 'n');
+    ASSERT_EQ(shown.status, 0) << shown.output;
+    EXPECT_EQ(rawControlIn(shown.output), std::string::npos) << shown.output;
+    EXPECT_NE(shown.output.find("\n(" + c.header + ": this diff is for reading, not for patch)\n--- pages/a.txt\n"),
+              std::string::npos)
+        << shown.output;
+    EXPECT_NE(shown.output.find("\n-X\n+T\n " + c.shown + "\n"), std::string::npos) << shown.output.substr(0, 2000);
+    EXPECT_EQ(readFile(folder.path() / "pages" / "a.txt"), page);
+  }
+}
+
 // A file name holding an escape sequence is shown visibly wherever vask
 // names it: the preview, the run, a stop's message, the undo.
 TEST(Preview, ControlBytesInAFileNameNeverReachTheOutputRaw) {

@@ -10,10 +10,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/scripts.h"
@@ -152,11 +154,18 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 }
 
 // Every mention of the folder a run worked in, as FOLDER: an undo names the
-// files it puts back by their whole path.
+// files it puts back by their whole path; and the minute an undo says its run
+// began, as TIME, since runs set up apart may fall in different minutes.
 std::string withFolderAsWord(std::string output, const fs::path& folder) {
   const std::string path = fs::absolute(folder).lexically_normal().string();
   for (std::size_t at = 0; (at = output.find(path, at)) != std::string::npos; at += 6)
     output.replace(at, path.size(), "FOLDER");
+  constexpr std::string_view kRunAt = "The last run, at ";
+  constexpr std::size_t kMinuteLength = std::string_view("YYYY-MM-DD HH:MM").size();
+  for (std::size_t at = 0; (at = output.find(kRunAt, at)) != std::string::npos;) {
+    at += kRunAt.size();
+    output.replace(at, std::min(kMinuteLength, output.size() - at), "TIME");
+  }
   return output;
 }
 
