@@ -3,12 +3,6 @@
 #include <algorithm>
 
 namespace vask {
-namespace {
-
-// No record this vask writes names a path or typed value longer than this.
-constexpr std::uint64_t kLongestCounted = std::uint64_t{1} << 20;
-
-}  // namespace
 
 int RecordReader::get() {
   if (at_ < bufferAt_ || at_ >= bufferAt_ + filled_) {
@@ -23,7 +17,9 @@ int RecordReader::get() {
   return static_cast<unsigned char>(c);
 }
 
-bool RecordReader::skip(std::uint64_t length) {
+bool RecordReader::skip(std::uint64_t length) { return take(length, nullptr); }
+
+bool RecordReader::take(std::uint64_t length, std::string* into) {
   while (length > 0) {
     if (at_ < bufferAt_ || at_ >= bufferAt_ + filled_) {
       std::int64_t got = platform::readFullyAt(record_, buffer_, sizeof buffer_, at_);
@@ -35,6 +31,7 @@ bool RecordReader::skip(std::uint64_t length) {
     const std::size_t from = static_cast<std::size_t>(at_ - bufferAt_);
     const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(length, filled_ - from));
     if (digesting_) digest_.add({buffer_ + from, part});
+    if (into != nullptr) into->append(buffer_ + from, part);
     at_ += part;
     length -= part;
   }
@@ -69,14 +66,19 @@ bool RecordReader::numberThen(std::uint64_t& value, char end, int base) {
 
 bool RecordReader::counted(std::string& text) {
   std::uint64_t length = 0;
-  if (!numberThen(length, ':') || length > kLongestCounted) return false;
-  text.clear();
-  for (std::uint64_t i = 0; i < length; ++i) {
-    int c = get();
-    if (c < 0) return false;
-    text += static_cast<char>(c);
+  if (!numberThen(length, ':')) return false;
+  // A path may be as long as a run can reach (a tree has no depth limit),
+  // but never longer than what the record holds after it: a length torn
+  // or written over asks for no more memory than the record's size.
+  if (length > sizeof buffer_) {
+    const std::int64_t size = platform::sizeOf(record_);
+    if (size < 0) failed_ = true;
+    if (size < 0 || static_cast<std::uint64_t>(size) < at_ || length > static_cast<std::uint64_t>(size) - at_)
+      return false;
   }
-  return true;
+  text.clear();
+  text.reserve(static_cast<std::size_t>(length));
+  return take(length, &text);
 }
 
 bool RecordReader::readHead(RecordHead& head) {

@@ -81,6 +81,8 @@ class RecordReader {
   bool numberThen(std::uint64_t& value, char end, int base = 10);
   bool counted(std::string& text);
   bool skip(std::uint64_t length);
+  // The next length bytes, added to into unless it is null.
+  bool take(std::uint64_t length, std::string* into);
   bool script(RecordEntry& entry);
 
   const platform::OpenFile& record_;

@@ -154,5 +154,38 @@ TEST(RecordReader, ACutRecordGivesExactlyTheWholeEntriesBeforeTheCut) {
   fs::remove_all(folder, ignored);
 }
 
+// A path longer than any limit a reader could set (a walk has no depth
+// limit) is read whole, and the entry after it too.
+TEST(RecordReader, APathOfAnyLengthIsReadWhole) {
+  // Apart from the other test's folder, which may be in use at the same time.
+  const fs::path folder = fs::temp_directory_path() / ("vask-record-reader-long-" + std::to_string(std::rand()));
+  fs::create_directories(folder / "state");
+#ifdef _WIN32
+  _putenv_s("LOCALAPPDATA", (folder / "state").string().c_str());
+#else
+  setenv("XDG_STATE_HOME", (folder / "state").string().c_str(), 1);
+#endif
+  std::string longPath = (folder / "").string();
+  while (longPath.size() <= (std::size_t{1} << 21)) longPath += std::string(250, 'd') + "/";
+  longPath += "a.html";
+  startRecord("pages/**/", "html", "Insert in the end");
+  const std::string_view appended[] = {"\nT\n"};
+  recordAppend(FileOnRecord{platform::recordedPath(longPath), platform::FileIdentity{7, 1, 0}, "a.html"}, 4, appended);
+  recordAppend(FileOnRecord{platform::recordedPath("z.html"), platform::FileIdentity{7, 2, 0}, "z.html"}, 4, appended);
+  endRecord();
+  fs::path written;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder / "state" / "vask"))
+    if (entry.path().extension() == ".record") written = entry.path();
+  const fs::path copy = folder / "copy.record";
+  writeWhole(copy, readWhole(written));
+  const Read read = readRecord(copy);
+  ASSERT_EQ(read.entries.size(), 2u);
+  EXPECT_EQ(read.entries[0].path.text(), longPath);
+  EXPECT_EQ(read.entries[1].path.text(), "z.html");
+  EXPECT_TRUE(read.ended);
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
 }  // namespace
 }  // namespace vask
