@@ -224,14 +224,8 @@ void FileDiff::inserted(std::string_view bytes) {
   }
 }
 
-void FileDiff::startNewLine() {
-  if (newWritten_) return;
-  spools_.added.append("+");
-  newWritten_ = true;
-}
-
-void FileDiff::newText(std::string_view bytes) {
-  startNewLine();
+// Bytes of the new side, in the visible (and decoded) form, after the "+".
+void FileDiff::appendNewShown(std::string_view bytes) {
   text_.clear();
   Showing{newEncoding_,
           newShown_.visible,
@@ -243,21 +237,24 @@ void FileDiff::newText(std::string_view bytes) {
   spools_.added.append(text_);
 }
 
+void FileDiff::startNewLine() {
+  if (newWritten_) return;
+  spools_.added.append("+");
+  newWritten_ = true;
+}
+
+void FileDiff::newText(std::string_view bytes) {
+  startNewLine();
+  appendNewShown(bytes);
+}
+
 void FileDiff::newTextFromOld(std::uint64_t start, std::uint64_t end) {
   startNewLine();
   for (std::uint64_t at = start; at < end;) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof lineChunk, end - at));
     if (old_.readAt(lineChunk, want, at) != static_cast<std::int64_t>(want))
       stopForLastFailure(Stop::ReadFailed, Failure::Read, name_);
-    text_.clear();
-    Showing{newEncoding_,
-            newShown_.visible,
-            newShown_.heldByte,
-            newShown_.highSurrogate,
-            newEncoding_ == oldEncoding_ ? decoding_ : nullptr,
-            newShown_.decoded}
-        .feed(text_, std::string_view(lineChunk, want));
-    spools_.added.append(text_);
+    appendNewShown(std::string_view(lineChunk, want));
     at += want;
   }
 }

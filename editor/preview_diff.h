@@ -101,6 +101,7 @@ class FileDiff final : public EditLog {
   void newText(std::string_view bytes);
   void newTextFromOld(std::uint64_t start, std::uint64_t end);
   void startNewLine();
+  void appendNewShown(std::string_view bytes);
   void breakPair();
   void enterChange();
   void completeOld(bool withoutLineEnd);

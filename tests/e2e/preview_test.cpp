@@ -23,7 +23,6 @@ namespace vask::testing {
 namespace {
 namespace fs = std::filesystem;
 
-const std::string kBom = "\xEF\xBB\xBF";
 const std::string kEditQuestion = "\nEdit these files (y/n)? ";
 
 std::string setupOf(const std::string& folder, const std::string& method) {
@@ -59,17 +58,7 @@ void PrintTo(const MethodCase& c, std::ostream* out) { *out << c.name; }
 class PreviewOfMethod : public ::testing::TestWithParam<MethodCase> {};
 
 TEST_P(PreviewOfMethod, ShowsWhatTheRunWrites) {
-  const std::map<std::string, std::string> files = {
-      {"pages/lf.txt", "a\nX\nb\nY\nc\n"},
-      {"pages/crlf.txt", "a\r\nX\r\nb\r\nY\r\nc\r\n"},
-      {"pages/bom.txt", kBom + "X\nb\nY\n"},
-      {"pages/no-final-line-end.txt", "a\nX\nb\nY\nc"},
-      {"pages/empty.txt", ""},
-      {"pages/large.txt", largeFile()},
-      {"pages/c1.txt", "a chain file there before\n"},
-      {"pages/blog/2024/deep.txt", "q\r\nX\r\nz\r\n"},
-      {"fragment.txt", "X\n"},
-  };
+  const std::map<std::string, std::string> files = everyKindOfFile();
   const MethodCase& c = GetParam();
   ScratchFolder folder;
   for (const auto& [name, content] : files) {

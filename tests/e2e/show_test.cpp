@@ -19,8 +19,6 @@ namespace vask::testing {
 namespace {
 namespace fs = std::filesystem;
 
-const std::string kBom = "\xEF\xBB\xBF";
-
 VaskOptions withArgument(const char* argument) {
   VaskOptions options;
   options.arguments = {argument};
@@ -55,17 +53,7 @@ void PrintTo(const MethodCase& c, std::ostream* out) { *out << c.name; }
 class ShowOfMethod : public ::testing::TestWithParam<MethodCase> {};
 
 TEST_P(ShowOfMethod, ItsDiffAppliedToTheOldFilesGivesTheFilesNow) {
-  const std::map<std::string, std::string> files = {
-      {"pages/lf.txt", "a\nX\nb\nY\nc\n"},
-      {"pages/crlf.txt", "a\r\nX\r\nb\r\nY\r\nc\r\n"},
-      {"pages/bom.txt", kBom + "X\nb\nY\n"},
-      {"pages/no-final-line-end.txt", "a\nX\nb\nY\nc"},
-      {"pages/empty.txt", ""},
-      {"pages/large.txt", largeFile()},
-      {"pages/c1.txt", "a chain file there before\n"},
-      {"pages/blog/2024/deep.txt", "q\r\nX\r\nz\r\n"},
-      {"fragment.txt", "X\n"},
-  };
+  const std::map<std::string, std::string> files = everyKindOfFile();
   const MethodCase& c = GetParam();
   ScratchFolder folder;
   const fs::path site = folder.path() / "site";

@@ -17,6 +17,21 @@ std::string largeFile() {
   return text + "Y\nX\nlast\n";
 }
 
+std::map<std::string, std::string> everyKindOfFile() {
+  const std::string bom = "\xEF\xBB\xBF";
+  return {
+      {"pages/lf.txt", "a\nX\nb\nY\nc\n"},
+      {"pages/crlf.txt", "a\r\nX\r\nb\r\nY\r\nc\r\n"},
+      {"pages/bom.txt", bom + "X\nb\nY\n"},
+      {"pages/no-final-line-end.txt", "a\nX\nb\nY\nc"},
+      {"pages/empty.txt", ""},
+      {"pages/large.txt", largeFile()},
+      {"pages/c1.txt", "a chain file there before\n"},
+      {"pages/blog/2024/deep.txt", "q\r\nX\r\nz\r\n"},
+      {"fragment.txt", "X\n"},
+  };
+}
+
 std::vector<std::string> linesStartingWith(const std::string& text, const std::string& start) {
   std::vector<std::string> lines;
   std::istringstream stream(text);

@@ -14,6 +14,12 @@ namespace vask::testing {
 // near its end, and a Y line before the last: it streams.
 std::string largeFile();
 
+// The files every method's shown diff is tried on, by path below the folder
+// a run starts in: LF, CR LF, a byte-order mark, no final line end, empty,
+// larger than the buffer, a chain file's name already taken, one in a tree
+// below pages/, and fragment.txt, the fragment read from a file.
+std::map<std::string, std::string> everyKindOfFile();
+
 std::vector<std::string> linesStartingWith(const std::string& text, const std::string& start);
 
 // Every entry below root, by relative path, with its modification time.
