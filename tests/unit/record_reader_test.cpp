@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -92,7 +93,7 @@ std::string makeRecord(const fs::path& folder) {
 }
 
 TEST(RecordReader, ACutRecordGivesExactlyTheWholeEntriesBeforeTheCut) {
-  const fs::path folder = fs::temp_directory_path() / ("vask-record-reader-" + std::to_string(std::rand()));
+  const fs::path folder = fs::temp_directory_path() / ("vask-record-reader-" + std::to_string(std::random_device{}()));
   fs::create_directories(folder);
   const std::string record = makeRecord(folder);
   ASSERT_FALSE(record.empty());
@@ -158,7 +159,8 @@ TEST(RecordReader, ACutRecordGivesExactlyTheWholeEntriesBeforeTheCut) {
 // limit) is read whole, and the entry after it too.
 TEST(RecordReader, APathOfAnyLengthIsReadWhole) {
   // Apart from the other test's folder, which may be in use at the same time.
-  const fs::path folder = fs::temp_directory_path() / ("vask-record-reader-long-" + std::to_string(std::rand()));
+  const fs::path folder =
+      fs::temp_directory_path() / ("vask-record-reader-long-" + std::to_string(std::random_device{}()));
   fs::create_directories(folder / "state");
 #ifdef _WIN32
   _putenv_s("LOCALAPPDATA", (folder / "state").string().c_str());
