@@ -6,7 +6,8 @@ cd "$(dirname "$0")"
 jobs=$(nproc)
 for variant in plain sanitize; do
   dir=build-test-$variant
-  # The plain build is optimised, as users get it; the sanitized one is not.
+  # The plain build is optimised, as users get it; the sanitized one is a
+  # debug build, which CMakeLists.txt optimises at -O1 for the sanitizers.
   sanitize=OFF
   type=Release
   [ "$variant" = sanitize ] && sanitize=ON && type=Debug
