@@ -23,66 +23,63 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 // code unit, as U+FFFD).
 struct Showing {
   FileEncoding encoding;
-  VisibleState& visible;
-  int& heldByte;
-  unsigned& highSurrogate;
+  ShownLine& line;
   DecodedText* decoding;
-  DecodedText::Line& decoded;
 
   void feed(std::string& out, std::string_view bytes) {
     if (encoding == FileEncoding::Utf8) {
       if (decoding != nullptr) {
-        decoding->feed(out, bytes, decoded);
+        decoding->feed(out, bytes, line.decoded);
       } else {
-        appendVisible(out, bytes, visible);
+        appendVisible(out, bytes, line.visible);
       }
       return;
     }
     char utf8[8];
     for (char byte : bytes) {
-      if (heldByte < 0) {
-        heldByte = static_cast<unsigned char>(byte);
+      if (line.heldByte < 0) {
+        line.heldByte = static_cast<unsigned char>(byte);
         continue;
       }
-      const unsigned first = static_cast<unsigned>(heldByte);
+      const unsigned first = static_cast<unsigned>(line.heldByte);
       const unsigned second = static_cast<unsigned char>(byte);
-      heldByte = -1;
+      line.heldByte = -1;
       const unsigned unit = utf16UnitOf(first, second, orderOf(encoding));
       std::size_t length = 0;
       auto put = [&](char c) { utf8[length++] = c; };
-      if (highSurrogate != 0) {
+      if (line.highSurrogate != 0) {
         if (isLowSurrogate(unit)) {
-          putUtf8(pointOfPair(highSurrogate, unit), put);
-          highSurrogate = 0;
-          appendVisible(out, std::string_view(utf8, length), visible);
+          putUtf8(pointOfPair(line.highSurrogate, unit), put);
+          line.highSurrogate = 0;
+          appendVisible(out, std::string_view(utf8, length), line.visible);
           continue;
         }
-        highSurrogate = 0;
-        appendVisible(out, kReplacement, visible);
+        line.highSurrogate = 0;
+        appendVisible(out, kReplacement, line.visible);
       }
       if (isHighSurrogate(unit)) {
-        highSurrogate = unit;
+        line.highSurrogate = unit;
       } else if (isLowSurrogate(unit)) {
-        appendVisible(out, kReplacement, visible);
+        appendVisible(out, kReplacement, line.visible);
       } else if (unit == 0xFEFF) {
         // The byte-order mark, which tells the encoding, is no text.
       } else {
         putUtf8(unit, put);
-        appendVisible(out, std::string_view(utf8, length), visible);
+        appendVisible(out, std::string_view(utf8, length), line.visible);
       }
     }
   }
 
   void finish(std::string& out) {
     if (encoding == FileEncoding::Utf8 && decoding != nullptr) {
-      decoding->finish(out, decoded);
-      visible.changed = visible.changed || decoded.visible.changed;
+      decoding->finish(out, line.decoded);
+      line.visible.changed = line.visible.changed || line.decoded.visible.changed;
       return;
     }
-    if (heldByte >= 0 || highSurrogate != 0) appendVisible(out, kReplacement, visible);
-    heldByte = -1;
-    highSurrogate = 0;
-    finishVisible(out, visible);
+    if (line.heldByte >= 0 || line.highSurrogate != 0) appendVisible(out, kReplacement, line.visible);
+    line.heldByte = -1;
+    line.highSurrogate = 0;
+    finishVisible(out, line.visible);
   }
 };
 
@@ -224,16 +221,14 @@ void FileDiff::inserted(std::string_view bytes) {
   }
 }
 
+// The new side is decoded from the file's charset only while it is in the
+// old side's encoding.
+DecodedText* FileDiff::newDecoding() const { return newEncoding_ == oldEncoding_ ? decoding_ : nullptr; }
+
 // Bytes of the new side, in the visible (and decoded) form, after the "+".
 void FileDiff::appendNewShown(std::string_view bytes) {
   text_.clear();
-  Showing{newEncoding_,
-          newShown_.visible,
-          newShown_.heldByte,
-          newShown_.highSurrogate,
-          newEncoding_ == oldEncoding_ ? decoding_ : nullptr,
-          newShown_.decoded}
-      .feed(text_, bytes);
+  Showing{newEncoding_, newShown_, newDecoding()}.feed(text_, bytes);
   spools_.added.append(text_);
 }
 
@@ -285,11 +280,8 @@ void FileDiff::enterChange() {
 }
 
 void FileDiff::emitOld(char prefix, std::uint64_t start, std::uint64_t end, bool withoutLineEnd, PreviewSpool& into) {
-  VisibleState visible;
-  int heldByte = -1;
-  unsigned highSurrogate = 0;
-  DecodedText::Line decoded;
-  Showing showing{oldEncoding_, visible, heldByte, highSurrogate, decoding_, decoded};
+  ShownLine line;
+  Showing showing{oldEncoding_, line, decoding_};
   const char prefixText[1] = {prefix};
   into.append(std::string_view(prefixText, 1));
   for (std::uint64_t at = start; at < end;) {
@@ -304,14 +296,14 @@ void FileDiff::emitOld(char prefix, std::uint64_t start, std::uint64_t end, bool
   text_.clear();
   showing.finish(text_);
   into.append(text_);
-  noteShown(visible, decoded);
+  noteShown(line);
   if (withoutLineEnd) into.append(kNoLineEnd);
 }
 
-void FileDiff::noteShown(const VisibleState& visible, const DecodedText::Line& decoded) {
-  totals_.madeVisible = totals_.madeVisible || visible.changed;
-  totals_.undecodable = totals_.undecodable || decoded.undecodable;
-  totals_.unshown = totals_.unshown || decoded.unshown;
+void FileDiff::noteShown(const ShownLine& line) {
+  totals_.madeVisible = totals_.madeVisible || line.visible.changed;
+  totals_.undecodable = totals_.undecodable || line.decoded.undecodable;
+  totals_.unshown = totals_.unshown || line.decoded.unshown;
 }
 
 void FileDiff::completeOld(bool withoutLineEnd) {
@@ -329,15 +321,9 @@ void FileDiff::completeNew(bool withoutLineEnd) {
   enterChange();
   startNewLine();
   text_.clear();
-  Showing{newEncoding_,
-          newShown_.visible,
-          newShown_.heldByte,
-          newShown_.highSurrogate,
-          newEncoding_ == oldEncoding_ ? decoding_ : nullptr,
-          newShown_.decoded}
-      .finish(text_);
-  noteShown(newShown_.visible, newShown_.decoded);
-  newShown_ = Shown{};
+  Showing{newEncoding_, newShown_, newDecoding()}.finish(text_);
+  noteShown(newShown_);
+  newShown_ = ShownLine{};
   spools_.added.append(text_);
   if (withoutLineEnd) spools_.added.append(kNoLineEnd);
   ++hunkNew_;

@@ -66,6 +66,15 @@ struct FileContent final : OldContent {
   }
 };
 
+// A line being shown: its visible form's state, half a UTF-16 code unit or
+// pair held between two pieces, and its decoding from the file's charset.
+struct ShownLine {
+  VisibleState visible;
+  int heldByte = -1;
+  unsigned highSurrogate = 0;
+  DecodedText::Line decoded;
+};
+
 class FileDiff final : public EditLog {
  public:
   // old: the file as it is, read again for every line; name: for a failed
@@ -108,7 +117,8 @@ class FileDiff final : public EditLog {
   void completeNew(bool withoutLineEnd);
   void contextLine(bool withoutLineEnd);
   void emitOld(char prefix, std::uint64_t start, std::uint64_t end, bool withoutLineEnd, PreviewSpool& into);
-  void noteShown(const VisibleState& visible, const DecodedText::Line& decoded);
+  void noteShown(const ShownLine& line);
+  DecodedText* newDecoding() const;
   void flushChange();
   void closeHunk();
   bool isText(std::string_view bytes) const;
@@ -147,12 +157,7 @@ class FileDiff final : public EditLog {
   std::uint64_t oldLinesAtLastText_ = 0;
 
   // The new line in hand, as it is shown.
-  struct Shown {
-    VisibleState visible;
-    int heldByte = -1;
-    unsigned highSurrogate = 0;
-    DecodedText::Line decoded;
-  } newShown_;
+  ShownLine newShown_;
   std::string text_;
 };
 
