@@ -168,18 +168,7 @@ void editFoundFiles(const std::string& pattern, bool charsetsMatter) {
     }
     platform::EditTarget target = openWaitingForLease(
         [&] { return platform::openCheckedFoundFile(found, file, std::move(checked[index])); }, shown);
-    switch (target.outcome) {
-      case platform::EditOpen::ForeignLink:
-        write("\nSkipped " + visibleText(shown) + ": " + target.reason);
-        continue;
-      case platform::EditOpen::Failed:
-      case platform::EditOpen::HeldElsewhere:  // waited for above
-        announce(shown);
-        stopProgram(Stop::OpenFailed, Failure::OpenForWriting, shown, target.reason);
-      case platform::EditOpen::Opened:
-        break;
-    }
-    announce(shown);
+    if (!takeOpened(target, shown, announce)) continue;
     auto [first, isNew] = edited.try_emplace(target.identity, index);
     if (!isNew) {
       write(" (the same file as " + visibleText(shownPath(found, found.files[first->second])) + ", already edited)");

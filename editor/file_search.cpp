@@ -1,7 +1,9 @@
 #include "editor/file_search.h"
 
+#include "dialogue/console_conventions.h"
 #include "dialogue/progress.h"
 #include "dialogue/stops.h"
+#include "dialogue/visible_text.h"
 
 namespace vask {
 
@@ -17,6 +19,22 @@ platform::SearchResult findFilesOrStop(const std::string& pattern) {
                 "Cannot read folder " + (folder.empty() ? std::string(".") : folder) + ": " + found.error);
   }
   return found;
+}
+
+bool takeOpened(const platform::EditTarget& target, std::string_view name, void (*announce)(std::string_view name)) {
+  switch (target.outcome) {
+    case platform::EditOpen::ForeignLink:
+      write("\nSkipped " + visibleText(name) + ": " + target.reason);
+      return false;
+    case platform::EditOpen::Failed:
+    case platform::EditOpen::HeldElsewhere:  // waited for by openWaitingForLease
+      announce(name);
+      stopProgram(Stop::OpenFailed, Failure::OpenForWriting, name, target.reason);
+    case platform::EditOpen::Opened:
+      break;
+  }
+  announce(name);
+  return true;
 }
 
 platform::SystemPath folderOf(const platform::SearchResult& found, const platform::FoundFile& file) {

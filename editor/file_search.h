@@ -2,14 +2,22 @@
 // The search a run starts with, shown as a step and stopped on the folder's
 // failures; the run and its preview take the same files in the same order.
 #include <string>
+#include <string_view>
 
 #include "platform/directory.h"
+#include "platform/files.h"
 
 namespace vask {
 
 // The files the pattern finds; a folder that cannot be read, or an entry
 // whose kind cannot be learned, ends the process.
 platform::SearchResult findFilesOrStop(const std::string& pattern);
+
+// What a found file's turn does with its open, the same for the run and its
+// preview: a link of another user's is skipped, saying so (false); else the
+// file is announced ("Working on NAME"), and one that could not be opened
+// ends the process.
+bool takeOpened(const platform::EditTarget& target, std::string_view name, void (*announce)(std::string_view name));
 
 // Where the file is, as the run's record names it.
 platform::SystemPath folderOf(const platform::SearchResult& found, const platform::FoundFile& file);

@@ -35,6 +35,13 @@ namespace {
 // streams in the run.
 char previewBuffer[kRewriteBufferSize];
 
+// The preview announces a file as the run does, but leaves the run's
+// settings alone: nothing is being worked on yet.
+void announce(std::string_view name) {
+  write("\nWorking on ");
+  write(visibleText(name));
+}
+
 // Files named one by one in a warning; more are counted.
 constexpr std::size_t kNamedFiles = 10;
 
@@ -133,18 +140,7 @@ class Preview {
       // Opened as the run opens it, so that what would stop the run stops
       // the preview, and a link the run would skip is skipped.
       platform::EditTarget target = openWaitingForLease([&] { return platform::openFoundFile(found, file); }, name);
-      switch (target.outcome) {
-        case platform::EditOpen::ForeignLink:
-          write("\nSkipped " + visibleText(name) + ": " + target.reason);
-          continue;
-        case platform::EditOpen::Failed:
-        case platform::EditOpen::HeldElsewhere:  // waited for above
-          announce(name);
-          stopProgram(Stop::OpenFailed, Failure::OpenForWriting, name, target.reason);
-        case platform::EditOpen::Opened:
-          break;
-      }
-      announce(name);
+      if (!takeOpened(target, name, announce)) continue;
       ++totals_.found;
       auto [first, isNew] = shown.try_emplace(target.identity, index);
       if (!isNew) {
@@ -228,11 +224,6 @@ class Preview {
   }
 
  private:
-  void announce(std::string_view name) {
-    write("\nWorking on ");
-    write(visibleText(name));
-  }
-
   std::uint64_t sizeOrStop(const platform::OpenFile& file, std::string_view name) {
     std::int64_t size = platform::sizeOf(file);
     if (size < 0) stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
