@@ -1,7 +1,9 @@
 #include "undo/last_run.h"
 
 #include "dialogue/stops.h"
+#include "dialogue/visible_text.h"
 #include "editor/run_history.h"
+#include "platform/process.h"
 
 namespace vask {
 namespace {
@@ -37,7 +39,23 @@ bool readRecord(RecordToTakeBack& taken) {
   return taken.changed + taken.created > 0;
 }
 
+std::string files(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); }
+
 }  // namespace
+
+std::string describedRun(const RecordToTakeBack& taken, MethodNamed method) {
+  std::string text = "The last run, at " + platform::localTimeText(taken.head.time) + ", in the folder \"" +
+                     visibleText(taken.head.folder) + "\", file type \"" + visibleText(taken.head.fileType) + "\", ";
+  switch (method) {
+    case MethodNamed::No:
+      break;
+    case MethodNamed::Yes:
+      text += taken.head.method.empty() ? "method not recorded" : "method \"" + visibleText(taken.head.method) + "\"";
+      text += ", ";
+      break;
+  }
+  return text + "changed " + files(taken.changed) + " and created " + files(taken.created) + ".";
+}
 
 std::optional<RecordToTakeBack> findLastRecord(FinishedRecord finished) {
   const platform::StateFolder& state = platform::stateFolder();

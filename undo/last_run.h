@@ -37,4 +37,10 @@ enum class FinishedRecord { Remove, Keep };
 // with status 2, saying which.
 std::optional<RecordToTakeBack> findLastRecord(FinishedRecord finished);
 
+// "The last run, at TIME, in the folder "F", file type "T", changed N files
+// and created M files.", as the undo asks and the show heads its diffs; with
+// the method named before "changed" where asked (the show's).
+enum class MethodNamed { No, Yes };
+std::string describedRun(const RecordToTakeBack& taken, MethodNamed method);
+
 }  // namespace vask

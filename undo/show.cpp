@@ -30,15 +30,7 @@ char chunk[kChunk];
 // preview are not shown.
 const InsertLines kNoText;
 
-std::string files(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); }
-
-void writeHead(const RecordToTakeBack& taken) {
-  const std::string method =
-      taken.head.method.empty() ? "method not recorded" : "method \"" + visibleText(taken.head.method) + "\"";
-  write("The last run, at " + platform::localTimeText(taken.head.time) + ", in the folder \"" +
-        visibleText(taken.head.folder) + "\", file type \"" + visibleText(taken.head.fileType) + "\", " + method +
-        ", changed " + files(taken.changed) + " and created " + files(taken.created) + ".\n");
-}
+void writeHead(const RecordToTakeBack& taken) { write(describedRun(taken, MethodNamed::Yes) + "\n"); }
 
 [[noreturn]] void stopUnreadable(const RecordToTakeBack& taken, std::string_view reason) {
   stopProgram(Stop::ReadFailed, "Cannot read the record " + taken.name + ": " + std::string(reason));

@@ -21,8 +21,6 @@
 namespace vask {
 namespace {
 
-std::string files(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); }
-
 std::string earlierRuns(std::size_t count) {
   if (count == 0) return "No earlier run can be taken back after it.";
   return (count == 1 ? "1 earlier run" : std::to_string(count) + " earlier runs") +
@@ -30,10 +28,7 @@ std::string earlierRuns(std::size_t count) {
 }
 
 void askToGoOn(const RecordToTakeBack& taken) {
-  write("The last run, at " + platform::localTimeText(taken.head.time) + ", in the folder \"" +
-        visibleText(taken.head.folder) + "\", file type \"" + visibleText(taken.head.fileType) + "\", changed " +
-        files(taken.changed) + " and created " + files(taken.created) + ".\n" + earlierRuns(taken.earlier) +
-        "\nTake it back (y/n)? ");
+  write(describedRun(taken, MethodNamed::No) + "\n" + earlierRuns(taken.earlier) + "\nTake it back (y/n)? ");
   if (readYesOrNo([] {})) return;
   write("\nNothing was changed.\n");
   platform::exitProcess(kStatusOk);
