@@ -20,7 +20,7 @@ int main(int argumentCount, char** arguments) {
     vask::repairCutOffRuns();
     if (vask::asksForUndo(argumentCount, arguments)) vask::undoLastRun();
     if (vask::asksForShow(argumentCount, arguments)) vask::showLastRun();
-    vask::mainMenuLoop(vask::asksForPreview(argumentCount, arguments) ? vask::RunMode::Preview : vask::RunMode::Edit);
+    vask::mainMenuLoop({.preview = vask::asksForPreview(argumentCount, arguments)});
   } catch (const std::bad_alloc&) {
     // A stop like any failure: the output so far is shown and the scratch
     // file removed. Nothing is allocated while a file is partly written (the

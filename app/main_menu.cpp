@@ -14,7 +14,7 @@ constexpr std::string_view kMainMenu =
 
 }  // namespace
 
-void mainMenuLoop(RunMode mode) {
+void mainMenuLoop(const RunChoices& choices) {
   jobSettings.method = EditMethod::None;
   for (;;) {
     write(kMainMenu);
@@ -32,7 +32,7 @@ void mainMenuLoop(RunMode mode) {
         chooseTextSource();
         break;
       case '5':
-        runBatch(mode);
+        runBatch(jobOf(jobSettings, choices));
         break;
       case '~':
         stopProgram(Stop::Farewell);

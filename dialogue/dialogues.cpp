@@ -29,6 +29,7 @@ void promptFileType() {
   }
   if (refusedAsName(typed)) return;
   jobSettings.fileType.assign(typed);
+  jobSettings.moreFileTypes.clear();
 }
 
 void promptDirectory() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dialogue/fixed_text.h"
 
@@ -32,7 +33,7 @@ struct JobSettings {
   FixedText<kTextCapacity> insertText;
   FixedText<20> chainName;
   FixedText<kTextCapacity> replaceFragment;
-  std::string workPath;  // the file being worked on; any length the system allows
+  std::vector<std::string> moreFileTypes;  // after fileType, from a list given as an option
   FixedText<1024> fromFragment;
   FixedText<1024> toFragment;
   std::int32_t chainCount = 0;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "dialogue/console_conventions.h"
-#include "dialogue/job_settings.h"
+#include "dialogue/job.h"
 #include "dialogue/progress.h"
 #include "dialogue/visible_text.h"
 #include "editor/chain.h"
@@ -24,18 +24,18 @@
 namespace vask {
 namespace {
 
-void writeFragments() {
-  switch (jobSettings.method) {
+void writeFragments(const Job& job) {
+  switch (job.method) {
     case EditMethod::InsertIntoPlace:
     case EditMethod::InsertIntoPlaceFromFile:
       write("\nText to delete: ");
-      write(jobSettings.replaceFragment.view());
+      write(job.replaceFragment);
       break;
     case EditMethod::InsertFromTo:
       write("\nText to delete: ");
-      write(jobSettings.fromFragment.view());
+      write(job.fromFragment);
       write(" <---> ");
-      write(jobSettings.toFragment.view());
+      write(job.toFragment);
       break;
     case EditMethod::None:
     case EditMethod::InsertAtBeginning:
@@ -46,21 +46,20 @@ void writeFragments() {
   }
 }
 
-void writeSummary() {
+void writeSummary(const Job& job) {
   write("\n\nYou've enter...\nDirectory: ");
-  write(jobSettings.directory.view());
+  write(job.directory);
   write("\nFiletype: ");
-  write(jobSettings.fileType.view());
-  writeFragments();
+  write(fileTypesText(job));
+  writeFragments(job);
   write("\nText to insert: ");
-  write(jobSettings.insertText.view());
+  write(job.insertText);
   write("\nThis information is correct (y/n)? ");
 }
 
 void announce(std::string_view shownPath) {
-  jobSettings.workPath = shownPath;
   write("\nWorking on ");
-  write(visibleText(jobSettings.workPath));
+  write(visibleText(shownPath));
 }
 
 // The check keeps only so many files open (none on Windows); the charset of
@@ -142,9 +141,9 @@ class RecordedPaths {
   platform::SystemPath folderPath_;
 };
 
-void editFoundFiles(const std::string& pattern, bool charsetsMatter) {
+void editFoundFiles(const Job& job, const std::string& pattern, bool charsetsMatter) {
   platform::SearchResult found = findFilesOrStop(pattern);
-  MethodNeeds needs = needsOf(jobSettings.method);
+  MethodNeeds needs = needsOf(job.method);
   if (needs.scratch) prepareScratch();
   std::vector<platform::OpenFile> checked;
   // One byte a file, and only when a text is more than ASCII.
@@ -177,48 +176,48 @@ void editFoundFiles(const std::string& pattern, bool charsetsMatter) {
     showProgress(target.extent.length > kRewriteBufferSize);
     const FileOnRecord onRecord{recordedPaths.of(file.folder, folderOf(found, file), file.name), target.identity,
                                 shown};
-    processFile(target, shown, onRecord, charsets.empty() ? typedTexts() : textsOf(charsets[index]));
+    processFile(job.method, target, shown, onRecord, charsets.empty() ? typedTexts() : textsOf(charsets[index]));
     stopIfInterrupted();
   }
 }
 
 }  // namespace
 
-void confirmSettings() {
-  bool correct = readYesOrNo([] {
+void confirmSettings(const Job& job) {
+  bool correct = readYesOrNo([&] {
     discardOneCharacter();
-    writeSummary();
+    writeSummary(job);
   });
   if (!correct) stopProgram(Stop::DataIncorrect);
 }
 
-std::string buildSearchPattern() {
-  std::string pattern(jobSettings.directory.view());
+std::string buildSearchPattern(const Job& job) {
+  std::string pattern(job.directory);
   pattern += "*.";
-  pattern += jobSettings.fileType.view();
+  pattern += job.fileTypes.front();
   // What is left of the initial "*.*" when nothing was typed in front of it.
   if (pattern.size() < 3) pattern = "*.*";
   return pattern;
 }
 
-void runBatch(RunMode mode) {
-  confirmSettings();
-  std::string pattern = buildSearchPattern();
+void runBatch(const Job& job) {
+  confirmSettings(job);
+  std::string pattern = buildSearchPattern(job);
   // Rendered once for the run, for both line-end styles; every file of the
   // run is given these same strings, which lets the scratch file keep one copy.
-  const InsertLines insertLines = renderInsertLines(jobSettings.insertText.view());
-  const bool charsetsMatter = startFileCharsets(insertLines);
+  const InsertLines insertLines = renderInsertLines(job.insertText);
+  const bool charsetsMatter = startFileCharsets(job, insertLines);
   // The chain's files are numbered in one folder: there is no telling
   // which folder of a tree they would belong in.
-  if (jobSettings.method == EditMethod::CreateChain && platform::searchesTree(pattern))
-    stopProgram(Stop::OpenFailed, "The chain makes its files in one folder, not in every folder below " +
-                                      std::string(jobSettings.directory.view()));
-  if (mode == RunMode::Preview && !previewThenAsk(pattern, insertLines, charsetsMatter)) return;
-  startRecord(jobSettings.directory.view(), jobSettings.fileType.view(), methodName(jobSettings.method));
+  if (job.method == EditMethod::CreateChain && platform::searchesTree(pattern))
+    stopProgram(Stop::OpenFailed,
+                "The chain makes its files in one folder, not in every folder below " + job.directory);
+  if (job.choices.preview && !previewThenAsk(job, pattern, insertLines, charsetsMatter)) return;
+  startRecord(job.directory, fileTypesText(job), methodName(job.method));
 
-  switch (jobSettings.method) {
+  switch (job.method) {
     case EditMethod::CreateChain:
-      createChain(pattern, insertLines);
+      createChain(pattern, job, insertLines);
       break;
     case EditMethod::None:
     case EditMethod::InsertAtBeginning:
@@ -227,7 +226,7 @@ void runBatch(RunMode mode) {
     case EditMethod::InsertIntoPlaceFromFile:
     case EditMethod::InsertFromTo:
     case EditMethod::ReplaceFiles:
-      editFoundFiles(pattern, charsetsMatter);
+      editFoundFiles(job, pattern, charsetsMatter);
       break;
   }
   endRecord();

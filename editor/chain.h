@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialogue/job.h"
 #include "editor/line_end_style.h"
 
 namespace vask {
@@ -18,9 +19,9 @@ inline constexpr std::int32_t kMaxChainNumber = 99;
 std::array<std::string_view, 2> chainFilePieces(const InsertLines& insertLines);
 
 // The name of the chain file of that number, built in nameBuffer.
-void buildChainFileName(std::string& nameBuffer, std::int64_t number);
+void buildChainFileName(std::string& nameBuffer, const Job& job, std::int64_t number);
 
 // Creates the numbered files, building each name in nameBuffer.
-void createChain(std::string& nameBuffer, const InsertLines& insertLines);
+void createChain(std::string& nameBuffer, const Job& job, const InsertLines& insertLines);
 
 }  // namespace vask

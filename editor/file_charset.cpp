@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "dialogue/job_settings.h"
 #include "dialogue/stops.h"
 #include "editor/charset_prescan.h"
 #include "platform/charset.h"
@@ -219,16 +218,15 @@ bool restIsValidUtf8(const platform::OpenFile& file, std::string_view name, Utf8
 
 }  // namespace
 
-bool startFileCharsets(const InsertLines& typedLines) {
+bool startFileCharsets(const Job& job, const InsertLines& typedLines) {
   run.entries.clear();
-  run.text = jobSettings.insertText.view();
-  run.replace = jobSettings.replaceFragment.view();
-  run.from = jobSettings.fromFragment.view();
-  run.to = jobSettings.toFragment.view();
+  run.text = job.insertText;
+  run.replace = job.replaceFragment;
+  run.from = job.fromFragment;
+  run.to = job.toFragment;
   setUtf16Fragments(run.typedUtf16, run.replace, run.from, run.to);
-  run.typed = {&typedLines, jobSettings.replaceFragment.view(), jobSettings.fromFragment.view(),
-               jobSettings.toFragment.view(), run.typedUtf16};
-  const UsedTexts used = usedBy(jobSettings.method);
+  run.typed = {&typedLines, run.replace, run.from, run.to, run.typedUtf16};
+  const UsedTexts used = usedBy(job.method);
   const bool ascii = (!used.text || isAscii(run.text)) && (!used.replace || isAscii(run.replace)) &&
                      (!used.fromTo || (isAscii(run.from) && isAscii(run.to)));
   run.matter = false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "dialogue/job.h"
 #include "editor/line_end_style.h"
 #include "editor/line_rewrite.h"
 #include "platform/files.h"
@@ -28,7 +29,8 @@ struct FileTexts {
 // it was typed in). True when the files' charsets matter: the method's text
 // or fragments hold more than ASCII, in a charset that is known. Otherwise
 // nothing of a file is read for its charset and no text is converted.
-bool startFileCharsets(const InsertLines& typedLines);
+// The job outlives the run: its texts are kept as views.
+bool startFileCharsets(const Job& job, const InsertLines& typedLines);
 
 // The texts as typed: every file's when the charsets do not matter.
 const FileTexts& typedTexts();

@@ -1,6 +1,5 @@
 #include "editor/file_processor.h"
 
-#include "dialogue/job_settings.h"
 #include "dialogue/progress.h"
 #include "dialogue/stops.h"
 #include "editor/append_overwrite.h"
@@ -28,7 +27,7 @@ MethodNeeds needsOf(EditMethod method) {
   return {};
 }
 
-void processFile(platform::EditTarget& target, std::string_view name, const FileOnRecord& onRecord,
+void processFile(EditMethod method, platform::EditTarget& target, std::string_view name, const FileOnRecord& onRecord,
                  const FileTexts& texts) {
   std::optional<platform::FileExtent> locked = extentOnceLocked(target, name);
   if (!locked) stopForLastFailure(Stop::OpenFailed, Failure::OpenForWriting, name);
@@ -36,7 +35,7 @@ void processFile(platform::EditTarget& target, std::string_view name, const File
   platform::OpenFile& file = target.file;
   // Read into the scratch file, then copied back: two passes over the file.
   startBytesStep(extent.length, 2);
-  switch (jobSettings.method) {
+  switch (method) {
     case EditMethod::None:         // the batch run opens no file for it
     case EditMethod::CreateChain:  // makes its own files; see createChain
       break;

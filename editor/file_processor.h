@@ -17,12 +17,12 @@ struct MethodNeeds {
 };
 MethodNeeds needsOf(EditMethod method);
 
-// Applies jobSettings.method to one found file, open for reading and writing
+// Applies the method to one found file, open for reading and writing
 // (only for the methods that edit found files); name is how messages call it,
 // onRecord how the run's record names it, texts the text to insert and the
 // fragments, in the file's charset, worked out once for the run. The file is locked while it is edited and closed
 // once written. A failure ends the process.
-void processFile(platform::EditTarget& target, std::string_view name, const FileOnRecord& onRecord,
+void processFile(EditMethod method, platform::EditTarget& target, std::string_view name, const FileOnRecord& onRecord,
                  const FileTexts& texts);
 
 }  // namespace vask

@@ -9,7 +9,7 @@
 
 #include "dialogue/console_conventions.h"
 #include "dialogue/decoded_text.h"
-#include "dialogue/job_settings.h"
+#include "dialogue/job.h"
 #include "dialogue/progress.h"
 #include "dialogue/visible_text.h"
 #include "editor/append_overwrite.h"
@@ -82,13 +82,13 @@ std::optional<RewriteRule> ruleOf(EditMethod method) {
 
 // The fragment whose lines a run looks for: without a line equal to it, a
 // run changes nothing but the marker.
-std::optional<std::string_view> soughtFragment() {
-  switch (jobSettings.method) {
+std::optional<std::string_view> soughtFragment(const Job& job) {
+  switch (job.method) {
     case EditMethod::InsertIntoPlace:
     case EditMethod::InsertIntoPlaceFromFile:
-      return jobSettings.replaceFragment.view();
+      return job.replaceFragment;
     case EditMethod::InsertFromTo:
-      return jobSettings.fromFragment.view();
+      return job.fromFragment;
     case EditMethod::None:
     case EditMethod::InsertAtBeginning:
     case EditMethod::InsertAtEnd:
@@ -119,14 +119,14 @@ RewriteRequest requestFor(RewriteRule rule, const FileTexts& texts) {
 
 class Preview {
  public:
-  Preview(const InsertLines& insertLines, bool charsetsMatter)
-      : insertLines_(insertLines), charsetsMatter_(charsetsMatter) {
-    if (std::optional<std::string_view> fragment = soughtFragment()) nearMatch_.emplace(*fragment);
+  Preview(const Job& job, const InsertLines& insertLines, bool charsetsMatter)
+      : job_(job), insertLines_(insertLines), charsetsMatter_(charsetsMatter) {
+    if (std::optional<std::string_view> fragment = soughtFragment(job)) nearMatch_.emplace(*fragment);
   }
 
   void foundFiles(const std::string& pattern) {
     platform::SearchResult found = findFilesOrStop(pattern);
-    const MethodNeeds needs = needsOf(jobSettings.method);
+    const MethodNeeds needs = needsOf(job_.method);
     std::map<platform::FileIdentity, std::size_t> shown;
     for (std::size_t index = 0; index < found.files.size(); ++index) {
       stopIfInterrupted();
@@ -154,10 +154,10 @@ class Preview {
   void chain() {
     std::string name;
     const std::array<std::string_view, 2> pieces = chainFilePieces(insertLines_);
-    const std::int64_t last = std::min<std::int64_t>(jobSettings.chainCount, kMaxChainNumber);
+    const std::int64_t last = std::min<std::int64_t>(job_.chainCount, kMaxChainNumber);
     for (std::int64_t number = 0; number <= last; ++number) {
       stopIfInterrupted();
-      buildChainFileName(name, number);
+      buildChainFileName(name, job_, number);
       announce(name);
       ++totals_.found;
       // The name was typed, so its '\' are separators.
@@ -175,7 +175,7 @@ class Preview {
   }
 
   void writeTotals() {
-    const EditMethod method = jobSettings.method;
+    const EditMethod method = job_.method;
     write("\n\n");
     if (method == EditMethod::CreateChain) {
       write("Chain files: " + std::to_string(totals_.found) + ", of which " + std::to_string(totals_.existing) +
@@ -192,14 +192,14 @@ class Preview {
   }
 
   void writeWarnings() {
-    const EditMethod method = jobSettings.method;
+    const EditMethod method = job_.method;
     for (const RegionToEnd& region : totals_.regionsToEnd)
       write("Warning: in " + visibleText(region.name) +
             " the last \"from\" line has no \"to\" line after it: the region runs to the end of the file, and " +
             count(region.lines, "line", "lines") + " after the \"from\" line would go.\n");
     if (totals_.moreRegionsToEnd > 0)
       write("Warning: the same in " + count(totals_.moreRegionsToEnd, "more file", "more files") + ".\n");
-    if (std::optional<std::string_view> fragment = soughtFragment();
+    if (std::optional<std::string_view> fragment = soughtFragment(job_);
         fragment && totals_.found > 0 && totals_.textInsertions == 0) {
       write(std::string("Warning: no line in any file equals the ") +
             (method == EditMethod::InsertFromTo ? "\"from\" fragment \"" : "fragment \"") + visibleText(*fragment) +
@@ -210,16 +210,16 @@ class Preview {
       write("Warning: \"Replace files\" writes over every file whole: after it, " +
             count(totals_.found, "file holds", "files hold") + " only the text and the marker, whatever " +
             (totals_.found == 1 ? "it" : "they") + " held before.\n");
-    if (jobSettings.chainCount > kMaxChainNumber && method == EditMethod::CreateChain)
+    if (job_.chainCount > kMaxChainNumber && method == EditMethod::CreateChain)
       write("Warning: the chain stops at number " + std::to_string(kMaxChainNumber + 1) +
             " (Out of range), after the files above.\n");
-    const std::string_view folder = jobSettings.directory.view();
+    const std::string_view folder = job_.directory;
     if (!folder.empty() && !folder.ends_with('/') && !folder.ends_with('\\') &&
         platform::namesFolder(platform::toSystemPath(folder))) {
       const std::string shownFolder = visibleText(folder);
       write("Warning: the folder " + shownFolder +
             " is typed without a final separator, so it starts the names searched for (" + shownFolder + "*." +
-            visibleText(jobSettings.fileType.view()) + "); type " + shownFolder + "/ for the files in it.\n");
+            visibleText(fileTypesText(job_)) + "); type " + shownFolder + "/ for the files in it.\n");
     }
   }
 
@@ -276,7 +276,7 @@ class Preview {
     auto decoded = [&](FileDiff& diff) {
       if (start.decoding != nullptr) diff.decodeWith(*start.decoding);
     };
-    switch (jobSettings.method) {
+    switch (job_.method) {
       case EditMethod::InsertAtBeginning:
       case EditMethod::InsertIntoPlace:
       case EditMethod::InsertIntoPlaceFromFile:
@@ -285,7 +285,7 @@ class Preview {
         // nowhere.
         FileDiff diff(spools_, file, encoding, encoding, name, insertLines, nearMatchOrNull());
         decoded(diff);
-        RewriteRequest request = requestFor(*ruleOf(jobSettings.method), texts);
+        RewriteRequest request = requestFor(*ruleOf(job_.method), texts);
         request.edits = &diff;
         startBytesStep(size);
         RewriteOutcome outcome =
@@ -340,7 +340,7 @@ class Preview {
     totals_.addedLines += file.addedLines;
     totals_.textInsertions += file.textInsertions;
     totals_.nearMatches += file.nearMatches;
-    if (jobSettings.method == EditMethod::InsertFromTo && file.textInsertions > 0 && file.nothingKeptAfterLastText &&
+    if (job_.method == EditMethod::InsertFromTo && file.textInsertions > 0 && file.nothingKeptAfterLastText &&
         file.linesGoneAfterLastText > 0) {
       if (totals_.regionsToEnd.size() < kNamedFiles) {
         totals_.regionsToEnd.push_back({std::string(name), file.linesGoneAfterLastText});
@@ -367,6 +367,7 @@ class Preview {
     spools_.file.writeOutAndClear();
   }
 
+  const Job& job_;
   const InsertLines& insertLines_;
   bool charsetsMatter_;
   std::optional<NearMatch> nearMatch_;
@@ -388,10 +389,10 @@ bool askToEdit() {
 
 }  // namespace
 
-bool previewThenAsk(const std::string& pattern, const InsertLines& insertLines, bool charsetsMatter) {
+bool previewThenAsk(const Job& job, const std::string& pattern, const InsertLines& insertLines, bool charsetsMatter) {
   {
-    Preview preview(insertLines, charsetsMatter);
-    if (jobSettings.method == EditMethod::CreateChain) {
+    Preview preview(job, insertLines, charsetsMatter);
+    if (job.method == EditMethod::CreateChain) {
       preview.chain();
     } else {
       preview.foundFiles(pattern);

@@ -5,6 +5,7 @@
 // question whether to edit the files now.
 #include <string>
 
+#include "dialogue/job.h"
 #include "editor/line_end_style.h"
 
 namespace vask {
@@ -12,6 +13,6 @@ namespace vask {
 // Shows the preview and asks; true when the files are to be edited.
 // charsetsMatter: as file_charset.h's startFileCharsets said, so that each
 // file is shown getting the texts the run gives it.
-bool previewThenAsk(const std::string& pattern, const InsertLines& insertLines, bool charsetsMatter);
+bool previewThenAsk(const Job& job, const std::string& pattern, const InsertLines& insertLines, bool charsetsMatter);
 
 }  // namespace vask
