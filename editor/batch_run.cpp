@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "dialogue/command_form.h"
 #include "dialogue/console_conventions.h"
 #include "dialogue/job.h"
 #include "dialogue/progress.h"
@@ -17,6 +18,7 @@
 #include "editor/run_record.h"
 #include "editor/scratch.h"
 #include "editor/scratch_rewrite.h"
+#include "platform/console.h"
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/system_path.h"
@@ -54,6 +56,8 @@ void writeSummary(const Job& job) {
   writeFragments(job);
   write("\nText to insert: ");
   write(job.insertText);
+  // At a terminal, the way from the menus to a script.
+  if (!job.choices.batch && platform::outputIsTerminal()) write("\nAs a command: " + commandFor(job));
   write("\nThis information is correct (y/n)? ");
 }
 
@@ -142,7 +146,7 @@ class RecordedPaths {
 };
 
 void editFoundFiles(const Job& job, const std::string& pattern, bool charsetsMatter) {
-  platform::SearchResult found = findFilesOrStop(pattern);
+  platform::SearchResult found = findFilesOrStop(pattern, job);
   MethodNeeds needs = needsOf(job.method);
   if (needs.scratch) prepareScratch();
   std::vector<platform::OpenFile> checked;
@@ -184,6 +188,16 @@ void editFoundFiles(const Job& job, const std::string& pattern, bool charsetsMat
 }  // namespace
 
 void confirmSettings(const Job& job) {
+  // A run alone is told yes, or is a dry run, which its preview's question
+  // ends before anything is written.
+  if (job.choices.yes || job.choices.batch) {
+    // The Enter after the menu's 5 is what a typed answer's discard takes;
+    // a run alone reads nothing.
+    if (!job.choices.batch) discardOneCharacter();
+    writeSummary(job);
+    write("y");
+    return;
+  }
   bool correct = readYesOrNo([&] {
     discardOneCharacter();
     writeSummary(job);
@@ -231,6 +245,10 @@ void runBatch(const Job& job) {
   }
   endRecord();
   emptyScratch();
+  if (job.choices.batch) {
+    write("\nNow OK\n");
+    return;
+  }
   write("\nNow OK\nPress enter to exit");
   waitForKey();
 }
