@@ -1,5 +1,6 @@
 // At a terminal the summary gives the run as a command; that command, run
-// by a shell in a copy of the same folder, does the same run.
+// by a shell in a copy of the same folder, does the same run. And a run
+// alone waits for no key at a terminal.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/scripts.h"
 #include "tests/support/vask_process.h"
@@ -21,7 +23,13 @@ namespace fs = std::filesystem;
 
 // vask with a pseudo-terminal as its controlling terminal and standard
 // output, the menu choices typed into a pipe; all it writes until it ends.
-std::string outputAtATerminal(const fs::path& folder, const std::string& typed) {
+struct TerminalRun {
+  std::string output;
+  bool ended = false;  // before the deadline, with nothing pressed unless asked
+};
+
+TerminalRun runAtATerminal(const fs::path& folder, const std::string& typed, const std::vector<std::string>& arguments,
+                           bool pressKeys) {
   int pipeEnds[2];
   EXPECT_EQ(pipe(pipeEnds), 0);
   int terminal = -1;
@@ -32,14 +40,18 @@ std::string outputAtATerminal(const fs::path& folder, const std::string& typed) 
     close(pipeEnds[1]);
     if (chdir(folder.c_str()) != 0) _exit(127);
     setenv("XDG_STATE_HOME", currentStateHome().c_str(), 1);
-    execl(VASK_BINARY, "vask", static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>("vask")};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(VASK_BINARY, argv.data());
     _exit(127);
   }
   close(pipeEnds[0]);
   EXPECT_EQ(write(pipeEnds[1], typed.data(), typed.size()), ssize_t(typed.size()));
   close(pipeEnds[1]);
-  std::string seen;
-  bool pressed = false;
+  TerminalRun run;
+  std::string& seen = run.output;
+  bool pressed = !pressKeys;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
   for (;;) {
     const auto left =
@@ -48,7 +60,10 @@ std::string outputAtATerminal(const fs::path& folder, const std::string& typed) 
     if (left <= 0 || poll(&watched, 1, static_cast<int>(left)) <= 0) break;
     char chunk[4096];
     ssize_t got = read(terminal, chunk, sizeof chunk);
-    if (got <= 0) break;  // the terminal's other end closed: vask has ended
+    if (got <= 0) {  // the terminal's other end closed: vask has ended
+      run.ended = true;
+      break;
+    }
     seen.append(chunk, static_cast<std::size_t>(got));
     // The key the pause after the run waits for, pressed once.
     if (!pressed && seen.find("Press enter to exit") != std::string::npos) {
@@ -59,7 +74,7 @@ std::string outputAtATerminal(const fs::path& folder, const std::string& typed) 
   close(terminal);
   kill(pid, SIGKILL);  // only if it is still there past its deadline
   waitpid(pid, nullptr, 0);
-  return seen;
+  return run;
 }
 
 void writeSite(const fs::path& root) {
@@ -74,9 +89,11 @@ TEST(CommandForm, TheRunAsACommandDoesTheSameRunWhenAShellRunsIt) {
   const std::string text = "<p>new & $HOME `date` \\ 'x'</p>";
   ScratchFolder menus;
   writeSite(menus.path());
-  const std::string shown = outputAtATerminal(
-      menus.path(),
-      typeFileType("html") + typeDirectory("site/**/") + chooseReplace(fragment) + typeText(text) + "5\ny\n~");
+  const std::string shown = runAtATerminal(menus.path(),
+                                           typeFileType("html") + typeDirectory("site/**/") + chooseReplace(fragment) +
+                                               typeText(text) + "5\ny\n~",
+                                           {}, true)
+                                .output;
   const std::string prefix = "As a command: ";
   const std::size_t at = shown.find(prefix);
   ASSERT_NE(at, std::string::npos) << shown;
@@ -93,6 +110,20 @@ TEST(CommandForm, TheRunAsACommandDoesTheSameRunWhenAShellRunsIt) {
   const std::string run = "setsid -w sh '" + (shell.path() / "run.sh").string() + "'";
   EXPECT_EQ(WEXITSTATUS(std::system(run.c_str())), 0) << command << "\n" << readFile(shell.path() / "output");
   EXPECT_EQ(readTree(shell.path() / "site"), readTree(menus.path() / "site")) << command;
+}
+
+TEST(CommandForm, ARunAloneAtATerminalWaitsForNoKey) {
+  VASK_SKIP_UNDER_WINE("a pseudo-terminal");
+  ScratchFolder folder;
+  writeSite(folder.path());
+  TerminalRun run = runAtATerminal(
+      folder.path(), "",
+      {"--batch", "--yes", "--type", "html", "--folder", "site/", "--method", "begin", "--text", "T"}, false);
+  EXPECT_TRUE(run.ended) << run.output;
+  EXPECT_NE(run.output.find("Now OK"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Press enter"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("As a command"), std::string::npos) << run.output;
+  EXPECT_EQ(readFile(folder.path() / "site" / "a.html").substr(0, 2), "T\n");
 }
 
 }  // namespace
