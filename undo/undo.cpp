@@ -210,7 +210,8 @@ void undoLastRun(bool answeredYes) {
     std::string reason;
     switch (putBack(*last, entry, index, reason)) {
       case PutBack::Done:
-        write("\nPut back " + visibleText(entry.shown));
+        // A file the run made is not put back but gone.
+        write((entry.kind == EntryKind::Created ? "\nRemoved " : "\nPut back ") + visibleText(entry.shown));
         break;
       case PutBack::Changed:
         write("\nLeft as it is: " + visibleText(entry.shown) + " has changed since that run");
