@@ -55,7 +55,7 @@ void stopProgram(Stop stop) { stopProgramThenSay(stop, {}); }
 void stopProgram(Stop stop, std::string_view lineBefore) {
   platform::writeOutput("\n");
   // The line names a file, which must not reach a terminal raw.
-  platform::writeOutput(visibleText(lineBefore));
+  platform::writeOutput(visibleLines(lineBefore));
   platform::writeOutput("\n");
   stopProgram(stop);
 }
@@ -84,7 +84,7 @@ void stopForLastFailure(Stop stop, Failure failure, std::string_view name) {
 void stopProgramThenSay(Stop stop, std::string_view textAfter) {
   StopText text = stopText(stop);
   platform::writeOutput(text.message);
-  platform::writeOutput(visibleText(textAfter));
+  platform::writeOutput(visibleLines(textAfter));
   exitWith(text.status);
 }
 

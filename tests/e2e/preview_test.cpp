@@ -322,6 +322,26 @@ TEST(QuotedFolder, NamesThatFolderWithoutAFinalSeparator) {
   }
 }
 
+// A line feed in a name would forge a line of vask's own, or in a diff the
+// header of another file that patch would then create or edit.
+TEST(Preview, ANameHoldingALineFeedIsShownOnOneLine) {
+  VASK_SKIP_UNDER_WINE("a name holding a line feed");
+  ScratchFolder folder;
+  writeFile(folder.path() / "a\n+++ b.txt", "x\n");
+  const std::string setup = chooseMethod(1) + typeText("T");
+  VaskRun preview = runVask(folder.path(), setup + "5\ny\nn\n~", {.environment = {}, .arguments = {"--preview"}});
+  VaskRun run = runVask(folder.path(), setup + kRunAndQuit);
+  VaskRun show = runVask(folder.path(), "", {.environment = {}, .arguments = {"--show"}});
+  for (const VaskRun* shown : {&preview, &run, &show}) {
+    EXPECT_EQ(shown->status, 0) << shown->output;
+    EXPECT_EQ(shown->output.find("a\n"), std::string::npos) << shown->output;
+    EXPECT_EQ(shown->output.find("\n+++ b.txt"), std::string::npos) << shown->output;
+  }
+  EXPECT_NE(run.output.find("Working on a^J+++ b.txt"), std::string::npos) << run.output;
+  EXPECT_NE(show.output.find("this diff is for reading, not for patch)\n--- a^J+++ b.txt"), std::string::npos)
+      << show.output;
+}
+
 // The question after the diff takes a word: "maybe" asks again, and the
 // line end of the yes is the one the menu drops, as after the summary's.
 TEST(Preview, ItsQuestionTakesYesOrNoAsWholeWords) {
