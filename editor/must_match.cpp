@@ -54,8 +54,7 @@ void stopUnlessLinesMatch(const Job& job, platform::SearchResult& found, std::st
       continue;
     }
     // A link the run skips is skipped here; a failure to open stops as at its turn.
-    platform::EditTarget target =
-        openWaitingForLease([&] { return platform::openFoundFile(found, file); }, name);
+    platform::EditTarget target = openWaitingForLease([&] { return platform::openFoundFile(found, file); }, name);
     switch (target.outcome) {
       case platform::EditOpen::Opened:
         if (holdsMatch(target.file, request, discarding, name)) return;

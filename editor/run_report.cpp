@@ -26,7 +26,8 @@ void writeNearFile(const Job& job, std::string_view fragment, const NamedNearLin
   std::string line = "Warning: " + count(file.lines.count, "line equals ", "lines equal ") +
                      fragmentNamed(job, fragment) + " but for case or spaces around it: ";
   const std::uint64_t named = std::min<std::uint64_t>(file.lines.count, NearLines::kNamed);
-  for (std::uint64_t i = 0; i < named; ++i) line += (i > 0 ? ", " : "") + name + ":" + std::to_string(file.lines.first[i]);
+  for (std::uint64_t i = 0; i < named; ++i)
+    line += (i > 0 ? ", " : "") + name + ":" + std::to_string(file.lines.first[i]);
   if (file.lines.count > named) line += " and " + std::to_string(file.lines.count - named) + " more";
   write(line + ".\n");
 }
@@ -112,10 +113,10 @@ void writeCounts(const Job& job, const RunCounts& counts, Tense tense) {
 void writeFoundWarnings(const Job& job, const RunCounts& counts, Tense tense) {
   const bool preview = tense == Tense::Preview;
   for (const NamedRegion& region : counts.regionsToEnd)
-    write("Warning: in " + visibleText(region.name) + (preview ? " the last \"from\" line has no" : " the last \"from\" line had no") +
+    write("Warning: in " + visibleText(region.name) +
+          (preview ? " the last \"from\" line has no" : " the last \"from\" line had no") +
           " \"to\" line after it: the region " + (preview ? "runs" : "ran") + " to the end of the file, and " +
-          count(region.lines, "line", "lines") + " after the \"from\" line " + (preview ? "would go" : "went") +
-          ".\n");
+          count(region.lines, "line", "lines") + " after the \"from\" line " + (preview ? "would go" : "went") + ".\n");
   if (counts.moreRegionsToEnd > 0)
     write("Warning: the same in " + count(counts.moreRegionsToEnd, "more file", "more files") + ".\n");
   const std::optional<std::string_view> fragment = soughtFragment(job);
