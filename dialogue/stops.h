@@ -25,6 +25,7 @@ enum class Stop {
   InputFailed,      // a read of standard input failed (not its end)
   ConvertFailed,    // the text cannot be written in a file's charset
   NothingMatched,   // --must-match, and nothing to edit: said by nothingMatchedLine, before
+  RunDone,          // the one run of --batch has ended
 };
 
 struct StopText {
@@ -60,6 +61,8 @@ constexpr StopText stopText(Stop stop) {
       return {"Error convert text. Program terminated.", kStatusFileError};
     case Stop::NothingMatched:
       return {"", kStatusNothingMatched};
+    case Stop::RunDone:
+      return {"", kStatusOk};
   }
   return {"", kStatusFileError};  // not reached: every stop is listed above
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "dialogue/command_form.h"
 #include "dialogue/console_conventions.h"
 #include "dialogue/job.h"
 #include "dialogue/progress.h"
@@ -20,6 +21,7 @@
 #include "editor/run_report.h"
 #include "editor/scratch.h"
 #include "editor/scratch_rewrite.h"
+#include "platform/console.h"
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/system_path.h"
@@ -57,6 +59,8 @@ void writeSummary(const Job& job) {
   writeFragments(job);
   write("\nText to insert: ");
   write(job.insertText);
+  // At a terminal, the way from the menus to a script.
+  if (!job.choices.batch && platform::outputIsTerminal()) write("\nAs a command: " + commandFor(job));
   // What the settings alone warn of, while a no still touches nothing; the
   // preview says it after its diffs instead.
   if (saysCounts(job) && !job.choices.preview) {
@@ -153,8 +157,8 @@ class RecordedPaths {
 };
 
 void editFoundFiles(const Job& job, const std::string& pattern, bool charsetsMatter, RunCounts& counts) {
-  platform::SearchResult found = findFilesOrStop(pattern);
-  if (job.choices.mustMatch) stopUnlessFilesFound(found, pattern);
+  platform::SearchResult found = findFilesOrStop(pattern, job);
+  if (job.choices.mustMatch) stopUnlessFilesFound(found, searchedText(job, pattern));
   MethodNeeds needs = needsOf(job.method);
   if (needs.scratch) prepareScratch();
   std::vector<platform::OpenFile> checked;
@@ -162,7 +166,7 @@ void editFoundFiles(const Job& job, const std::string& pattern, bool charsetsMat
   std::vector<FileCharset> charsets(charsetsMatter && needs.editsFoundFiles ? found.files.size() : 0, kAsTyped);
   if (needs.editsFoundFiles)
     checked = checkEveryFileCanBeWritten(found, needs.keepsEncoding, charsets.empty() ? nullptr : &charsets);
-  if (job.choices.mustMatch) stopUnlessLinesMatch(job, found, pattern, checked, charsets);
+  if (job.choices.mustMatch) stopUnlessLinesMatch(job, found, searchedText(job, pattern), checked, charsets);
   // Looking for lines near the fragment costs a look at every byte: only
   // where the run says what it found.
   std::optional<NearMatch> nearMatch;
@@ -208,6 +212,16 @@ void editFoundFiles(const Job& job, const std::string& pattern, bool charsetsMat
 }  // namespace
 
 void confirmSettings(const Job& job) {
+  // A run alone is told yes, or is a dry run, which its preview's question
+  // ends before anything is written.
+  if (job.choices.yes || job.choices.batch) {
+    // The Enter after the menu's 5 is what a typed answer's discard takes;
+    // a run alone reads nothing.
+    if (!job.choices.batch) discardOneCharacter();
+    writeSummary(job);
+    write("y");
+    return;
+  }
   bool correct = readYesOrNo([&] {
     discardOneCharacter();
     writeSummary(job);
@@ -264,6 +278,10 @@ void runBatch(const Job& job) {
       writeCounts(job, counts, Tense::Run);
       writeFoundWarnings(job, counts, Tense::Run);
     }
+  }
+  if (job.choices.batch) {
+    write("\nNow OK\n");
+    return;
   }
   write("\nNow OK\nPress enter to exit");
   waitForKey();

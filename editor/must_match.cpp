@@ -32,6 +32,13 @@ bool holdsMatch(const platform::OpenFile& file, const RewriteRequest& request, c
 
 }  // namespace
 
+std::string searchedText(const Job& job, std::string_view pattern) {
+  std::string text(pattern);
+  for (std::size_t index = 1; index < job.fileTypes.size(); ++index)
+    text += " or " + job.directory + "*." + job.fileTypes[index];
+  return text;
+}
+
 void stopUnlessFilesFound(const platform::SearchResult& found, std::string_view searched) {
   if (found.files.empty()) stopProgram(Stop::NothingMatched, nothingMatchedLine(Unmatched::File, {}, searched));
 }

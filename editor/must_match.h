@@ -2,6 +2,7 @@
 // --must-match: a run that would find nothing to edit writes nothing and
 // makes no record, and says what it looked for and where.
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "dialogue/job.h"
@@ -10,6 +11,10 @@
 #include "platform/files.h"
 
 namespace vask {
+
+// Where the run searches, as the stops name it: the pattern, and the same
+// folder for each further type ("site/*.html or site/*.htm").
+std::string searchedText(const Job& job, std::string_view pattern);
 
 // Stops when the search found no file.
 void stopUnlessFilesFound(const platform::SearchResult& found, std::string_view searched);

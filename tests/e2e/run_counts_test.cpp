@@ -9,7 +9,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -53,14 +55,12 @@ VaskRun runAtTerminal(const fs::path& folder, const std::string& input) {
     const ssize_t got = read(terminal, chunk, sizeof chunk);
     if (got <= 0) break;  // vask has ended: the terminal is gone
     run.output.append(chunk, static_cast<std::size_t>(got));
-    for (std::size_t at = 0, seen = 0; (at = run.output.find("Press enter to exit", at)) != std::string::npos;
-         ++at) {
+    for (std::size_t at = 0, seen = 0; (at = run.output.find("Press enter to exit", at)) != std::string::npos; ++at) {
       if (++seen <= pauses) continue;
       ++pauses;
       // Once the pause has turned echo off, so that the key is not shown.
       termios settings{};
-      for (int tries = 0; tries < 500 && tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
-           ++tries)
+      for (int tries = 0; tries < 500 && tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0; ++tries)
         usleep(10000);
       EXPECT_EQ(write(terminal, "k", 1), 1);
     }
@@ -84,7 +84,9 @@ std::string saidWithSummary(const std::string& output) {
   const std::size_t question = output.find("This information is correct (y/n)? ");
   const std::size_t text = output.rfind("\nText to insert: ", question);
   if (question == std::string::npos || text == std::string::npos) return "(nothing)";
-  const std::size_t after = output.find('\n', text + 1);
+  std::size_t after = output.find('\n', text + 1);
+  // The run as a command, which a terminal is given too, comes first.
+  if (output.compare(after + 1, 14, "As a command: ") == 0) after = output.find('\n', after + 1);
   return output.substr(after + 1, question - after - 1);
 }
 
@@ -161,6 +163,82 @@ TEST(RunCounts, AtATerminalTheRunSaysWhatItDidAndFound) {
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(saidWithSummary(run.output), c.withSummary) << run.output;
     EXPECT_EQ(saidAfterFiles(run.output), c.afterFiles) << run.output;
+  }
+}
+
+std::vector<std::string> batch(std::vector<std::string> values) {
+  std::vector<std::string> arguments = {"--batch", "--yes", "--type", "txt", "--folder", "pages/", "--text", "T"};
+  arguments.insert(arguments.end(), values.begin(), values.end());
+  return arguments;
+}
+
+// Given options, a run through a pipe says its counts too.
+TEST(RunCounts, WithOptionsTheRunSaysThemThroughAPipe) {
+  ScratchFolder folder;
+  writeFile(folder.path() / "pages" / "a.txt", "<p>old</p>\n");
+  VaskRun run = runVask(folder.path(), "",
+                        {.environment = {}, .arguments = batch({"--method", "line", "--fragment", "<p>old</p>"})});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("\n\nFiles found: 1\nFiles changed: 1\nLines replaced: 1\n\nNow OK\n"), std::string::npos)
+      << run.output;
+}
+
+struct MustMatchCase {
+  const char* name;
+  std::vector<std::string> values;
+  std::vector<std::pair<std::string, std::string>> files;
+  int status;
+  std::string said;  // the last line, when nothing is written
+};
+
+// --must-match: nothing found to edit writes nothing and makes no record,
+// and says what was looked for and where; a match anywhere, the last file
+// included, lets the run go on as without it.
+TEST(MustMatch, WritesNothingWhenNothingMatches) {
+  const std::vector<MustMatchCase> cases = {
+      {"no line equals the fragment",
+       {"--method", "line", "--fragment", "<p>old</p>"},
+       {{"pages/a.txt", "<p>Old</p>\n"}, {"pages/b.txt", "x\n"}},
+       1,
+       "No line equals \"<p>old</p>\" in pages/*.txt: nothing written.\n"},
+      {"no line equals the \"from\" fragment",
+       {"--method", "region", "--from", "F", "--to", "T"},
+       {{"pages/a.txt", "T\n"}},
+       1,
+       "No line equals \"F\" in pages/*.txt: nothing written.\n"},
+      {"no file found, of either type",
+       {"--type", "txt,htm", "--method", "begin"},
+       {{"pages/a.html", "a\n"}},
+       1,
+       "No file matches pages/*.txt or pages/*.htm: nothing written.\n"},
+      {"a line in the last file",
+       {"--method", "line", "--fragment", "X"},
+       {{"pages/a.txt", "a\n"}, {"pages/b.txt", "X\n"}},
+       0,
+       ""},
+      {"the beginning needs only a file", {"--method", "begin"}, {{"pages/a.txt", "a\n"}}, 0, ""},
+  };
+  for (const MustMatchCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    for (const auto& [name, content] : c.files) writeFile(folder.path() / name, content);
+    const std::map<std::string, std::string> before = readTree(folder.path());
+    std::vector<std::string> values = c.values;
+    values.push_back("--must-match");
+    std::vector<std::string> arguments = batch(values);
+    // A later --type is another value for the same option: the first goes.
+    if (std::find(values.begin(), values.end(), "--type") != values.end())
+      arguments.erase(arguments.begin() + 2, arguments.begin() + 4);
+    VaskRun run = runVask(folder.path(), "", {.environment = {}, .arguments = arguments});
+    EXPECT_EQ(run.status, c.status) << run.output;
+    if (c.status == 0) {
+      EXPECT_NE(readTree(folder.path()), before);
+      EXPECT_EQ(recordsIn(folder.stateHome()).size(), 1u);
+      continue;
+    }
+    EXPECT_TRUE(run.output.ends_with("\n" + c.said)) << run.output;
+    EXPECT_EQ(readTree(folder.path()), before);
+    EXPECT_TRUE(recordsIn(folder.stateHome()).empty());
   }
 }
 
