@@ -48,6 +48,7 @@ std::string commandFor(const Job& job) {
   flag(job.choices.editBinary, "--binary");
   flag(!job.choices.honourIgnoreFiles, "--no-ignore");
   flag(true, "--yes");
+  flag(true, "--batch");
   return command;
 }
 

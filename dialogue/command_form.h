@@ -7,8 +7,8 @@
 
 namespace vask {
 
-// "vask --type html --folder 'site/**/' --method line ... --yes", each value
-// quoted for the system's shell.
+// "vask --type html --folder 'site/**/' --method line ... --yes --batch",
+// each value quoted for the system's shell.
 std::string commandFor(const Job& job);
 
 }  // namespace vask
