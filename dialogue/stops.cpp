@@ -39,6 +39,16 @@ std::string outputFailureLine(std::string_view reason) {
   return line;
 }
 
+std::string nothingMatchedLine(Unmatched unmatched, std::string_view what, std::string_view where) {
+  switch (unmatched) {
+    case Unmatched::File:
+      return "No file matches " + std::string(where) + ": nothing written.";
+    case Unmatched::Line:
+      return "No line equals \"" + std::string(what) + "\" in " + std::string(where) + ": nothing written.";
+  }
+  return {};  // not reached: every kind is listed above
+}
+
 namespace {
 
 // The stop's own status, unless it is success while the output was lost.

@@ -27,27 +27,46 @@ MethodNeeds needsOf(EditMethod method) {
   return {};
 }
 
-void processFile(EditMethod method, platform::EditTarget& target, std::string_view name, const FileOnRecord& onRecord,
-                 const FileTexts& texts) {
+std::optional<RewriteRule> ruleOf(EditMethod method) {
+  switch (method) {
+    case EditMethod::InsertAtBeginning:
+      return RewriteRule::InsertAtBeginning;
+    case EditMethod::InsertIntoPlace:
+    case EditMethod::InsertIntoPlaceFromFile:
+      return RewriteRule::ReplaceEqualLines;
+    case EditMethod::InsertFromTo:
+      return RewriteRule::ReplaceRegion;
+    case EditMethod::None:
+    case EditMethod::InsertAtEnd:
+    case EditMethod::ReplaceFiles:
+    case EditMethod::CreateChain:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+RewriteFindings processFile(EditMethod method, platform::EditTarget& target, std::string_view name,
+                            const FileOnRecord& onRecord, const FileTexts& texts, NearMatch* nearMatch) {
   std::optional<platform::FileExtent> locked = extentOnceLocked(target, name);
   if (!locked) stopForLastFailure(Stop::OpenFailed, Failure::OpenForWriting, name);
   const platform::FileExtent extent = *locked;
   platform::OpenFile& file = target.file;
   // Read into the scratch file, then copied back: two passes over the file.
   startBytesStep(extent.length, 2);
+  RewriteFindings findings;
   switch (method) {
     case EditMethod::None:         // the batch run opens no file for it
     case EditMethod::CreateChain:  // makes its own files; see createChain
       break;
     case EditMethod::InsertAtBeginning:
-      rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::InsertAtBeginning, texts);
+      findings = rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::InsertAtBeginning, texts, nearMatch);
       break;
     case EditMethod::InsertIntoPlace:
     case EditMethod::InsertIntoPlaceFromFile:
-      rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceEqualLines, texts);
+      findings = rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceEqualLines, texts, nearMatch);
       break;
     case EditMethod::InsertFromTo:
-      rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceRegion, texts);
+      findings = rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceRegion, texts, nearMatch);
       break;
     case EditMethod::InsertAtEnd:
       appendText(file, extent.length, name, onRecord, *texts.insertLines);
@@ -57,6 +76,7 @@ void processFile(EditMethod method, platform::EditTarget& target, std::string_vi
       break;
   }
   endStep();
+  return findings;
 }
 
 }  // namespace vask

@@ -21,6 +21,7 @@
 #include "editor/file_search.h"
 #include "editor/line_rewrite.h"
 #include "editor/preview_diff.h"
+#include "editor/run_report.h"
 #include "editor/scratch_rewrite.h"
 #include "editor/shown_charset.h"
 #include "platform/charset.h"
@@ -42,81 +43,6 @@ void announce(std::string_view name) {
   write(visibleText(name));
 }
 
-// Files named one by one in a warning; more are counted.
-constexpr std::size_t kNamedFiles = 10;
-
-struct RegionToEnd {
-  std::string name;
-  std::uint64_t lines;
-};
-
-struct Totals {
-  std::uint64_t found = 0;
-  std::uint64_t changing = 0;
-  std::uint64_t existing = 0;  // chain files there already, written over
-  std::uint64_t removedLines = 0;
-  std::uint64_t addedLines = 0;
-  std::uint64_t textInsertions = 0;
-  std::uint64_t nearMatches = 0;
-  std::vector<RegionToEnd> regionsToEnd;  // the first kNamedFiles
-  std::uint64_t moreRegionsToEnd = 0;
-};
-
-std::optional<RewriteRule> ruleOf(EditMethod method) {
-  switch (method) {
-    case EditMethod::InsertAtBeginning:
-      return RewriteRule::InsertAtBeginning;
-    case EditMethod::InsertIntoPlace:
-    case EditMethod::InsertIntoPlaceFromFile:
-      return RewriteRule::ReplaceEqualLines;
-    case EditMethod::InsertFromTo:
-      return RewriteRule::ReplaceRegion;
-    case EditMethod::None:
-    case EditMethod::InsertAtEnd:
-    case EditMethod::ReplaceFiles:
-    case EditMethod::CreateChain:
-      return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-// The fragment whose lines a run looks for: without a line equal to it, a
-// run changes nothing but the marker.
-std::optional<std::string_view> soughtFragment(const Job& job) {
-  switch (job.method) {
-    case EditMethod::InsertIntoPlace:
-    case EditMethod::InsertIntoPlaceFromFile:
-      return job.replaceFragment;
-    case EditMethod::InsertFromTo:
-      return job.fromFragment;
-    case EditMethod::None:
-    case EditMethod::InsertAtBeginning:
-    case EditMethod::InsertAtEnd:
-    case EditMethod::ReplaceFiles:
-    case EditMethod::CreateChain:
-      return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-std::string count(std::uint64_t number, std::string_view one, std::string_view many) {
-  return std::to_string(number) + " " + std::string(number == 1 ? one : many);
-}
-
-// The run's request for one file, with the texts that file gets.
-RewriteRequest requestFor(RewriteRule rule, const FileTexts& texts) {
-  RewriteRequest request;
-  request.rule = rule;
-  request.insertLines = texts.insertLines;
-  if (rule == RewriteRule::ReplaceEqualLines) request.replaceFragment = texts.replaceFragment;
-  if (rule == RewriteRule::ReplaceRegion) {
-    request.fromFragment = texts.fromFragment;
-    request.toFragment = texts.toFragment;
-  }
-  request.utf16Fragments = texts.utf16Fragments;
-  return request;
-}
-
 class Preview {
  public:
   Preview(const Job& job, const InsertLines& insertLines, bool charsetsMatter)
@@ -134,14 +60,14 @@ class Preview {
       const std::string name = shownPath(found, file);
       if (!needs.editsFoundFiles) {
         announce(name);
-        ++totals_.found;
+        ++counts_.found;
         continue;
       }
       // Opened as the run opens it, so that what would stop the run stops
       // the preview, and a link the run would skip is skipped.
       platform::EditTarget target = openWaitingForLease([&] { return platform::openFoundFile(found, file); }, name);
       if (!takeOpened(target, name, announce)) continue;
-      ++totals_.found;
+      ++counts_.found;
       auto [first, isNew] = shown.try_emplace(target.identity, index);
       if (!isNew) {
         write(" (the same file as " + visibleText(shownPath(found, found.files[first->second])) + ", shown above)");
@@ -159,12 +85,12 @@ class Preview {
       stopIfInterrupted();
       buildChainFileName(name, job_, number);
       announce(name);
-      ++totals_.found;
+      ++counts_.found;
       // The name was typed, so its '\' are separators.
       platform::OpenFile existing = platform::openForReading(platform::toSystemPath(name));
       std::uint64_t oldLength = 0;
       if (existing.isOpen()) {
-        ++totals_.existing;
+        ++counts_.existing;
         oldLength = sizeOrStop(existing, name);
       }
       FileDiff diff(spools_, existing, FileEncoding::Utf8, FileEncoding::Utf8, name, insertLines_, nullptr);
@@ -174,53 +100,11 @@ class Preview {
     }
   }
 
-  void writeTotals() {
-    const EditMethod method = job_.method;
+  void writeCountsAndWarnings() {
     write("\n\n");
-    if (method == EditMethod::CreateChain) {
-      write("Chain files: " + std::to_string(totals_.found) + ", of which " + std::to_string(totals_.existing) +
-            " already there would be written over\n");
-    } else {
-      write("Files found: " + std::to_string(totals_.found) + "\n");
-    }
-    write("Files that would change: " + std::to_string(totals_.changing) + "\n");
-    write("Lines removed: " + std::to_string(totals_.removedLines) +
-          ", lines added: " + std::to_string(totals_.addedLines) + "\n");
-    if (method == EditMethod::InsertIntoPlace || method == EditMethod::InsertIntoPlaceFromFile)
-      write("Lines replaced: " + std::to_string(totals_.textInsertions) + "\n");
-    if (method == EditMethod::InsertFromTo) write("Regions replaced: " + std::to_string(totals_.textInsertions) + "\n");
-  }
-
-  void writeWarnings() {
-    const EditMethod method = job_.method;
-    for (const RegionToEnd& region : totals_.regionsToEnd)
-      write("Warning: in " + visibleText(region.name) +
-            " the last \"from\" line has no \"to\" line after it: the region runs to the end of the file, and " +
-            count(region.lines, "line", "lines") + " after the \"from\" line would go.\n");
-    if (totals_.moreRegionsToEnd > 0)
-      write("Warning: the same in " + count(totals_.moreRegionsToEnd, "more file", "more files") + ".\n");
-    if (std::optional<std::string_view> fragment = soughtFragment(job_);
-        fragment && totals_.found > 0 && totals_.textInsertions == 0) {
-      write(std::string("Warning: no line in any file equals the ") +
-            (method == EditMethod::InsertFromTo ? "\"from\" fragment \"" : "fragment \"") + visibleText(*fragment) +
-            "\"; " + count(totals_.nearMatches, "line equals", "lines equal") +
-            " it but for case or spaces around it.\n");
-    }
-    if (method == EditMethod::ReplaceFiles && totals_.found > 0)
-      write("Warning: \"Replace files\" writes over every file whole: after it, " +
-            count(totals_.found, "file holds", "files hold") + " only the text and the marker, whatever " +
-            (totals_.found == 1 ? "it" : "they") + " held before.\n");
-    if (job_.chainCount > kMaxChainNumber && method == EditMethod::CreateChain)
-      write("Warning: the chain stops at number " + std::to_string(kMaxChainNumber + 1) +
-            " (Out of range), after the files above.\n");
-    const std::string_view folder = job_.directory;
-    if (!folder.empty() && !folder.ends_with('/') && !folder.ends_with('\\') &&
-        platform::namesFolder(platform::toSystemPath(folder))) {
-      const std::string shownFolder = visibleText(folder);
-      write("Warning: the folder " + shownFolder +
-            " is typed without a final separator, so it starts the names searched for (" + shownFolder + "*." +
-            visibleText(fileTypesText(job_)) + "); type " + shownFolder + "/ for the files in it.\n");
-    }
+    writeCounts(job_, counts_, Tense::Preview);
+    writeFoundWarnings(job_, counts_, Tense::Preview);
+    writeSettingWarnings(job_, Tense::Preview, counts_.found);
   }
 
  private:
@@ -336,20 +220,14 @@ class Preview {
   void show(FileDiff& diff, std::string_view name, std::string_view decodedFrom, std::string_view shownIn) {
     diff.finish();
     const DiffTotals& file = diff.totals();
-    totals_.removedLines += file.removedLines;
-    totals_.addedLines += file.addedLines;
-    totals_.textInsertions += file.textInsertions;
-    totals_.nearMatches += file.nearMatches;
-    if (job_.method == EditMethod::InsertFromTo && file.textInsertions > 0 && file.nothingKeptAfterLastText &&
-        file.linesGoneAfterLastText > 0) {
-      if (totals_.regionsToEnd.size() < kNamedFiles) {
-        totals_.regionsToEnd.push_back({std::string(name), file.linesGoneAfterLastText});
-      } else {
-        ++totals_.moreRegionsToEnd;
-      }
-    }
+    counts_.removedLines += file.removedLines;
+    counts_.addedLines += file.addedLines;
+    RewriteFindings findings{.textInsertions = file.textInsertions, .linesToEnd = 0, .nearLines = file.nearLines};
+    if (job_.method == EditMethod::InsertFromTo && file.textInsertions > 0 && file.nothingKeptAfterLastText)
+      findings.linesToEnd = file.linesGoneAfterLastText;
+    addFindings(counts_, name, findings);
     if (!file.changed) return;
-    ++totals_.changing;
+    ++counts_.changed;
     const std::string shownName = visibleText(name);
     const bool nameMadeVisible = shownName != name;
     const bool decoded = !decodedFrom.empty();
@@ -376,7 +254,7 @@ class Preview {
   DecodedText decoding_;
   DiffSpools spools_;
   platform::OpenFile discarding_;
-  Totals totals_;
+  RunCounts counts_;
 };
 
 // y or yes, n or no; anything else asks again. A run alone is a dry run
@@ -403,8 +281,7 @@ bool previewThenAsk(const Job& job, const std::string& pattern, const InsertLine
     } else {
       preview.foundFiles(pattern);
     }
-    preview.writeTotals();
-    preview.writeWarnings();
+    preview.writeCountsAndWarnings();
   }
   return askToEdit(job.choices);
 }

@@ -53,6 +53,7 @@ struct RewriteStream {
   // without line ends.
   LineEndStyle style = LineEndStyle::CarriageReturnLineFeed;
   bool styleKnown = false;
+  RewriteFindings findings{};
 
   void noteLineEnd(std::size_t lineFeedAt);
 
@@ -68,7 +69,10 @@ struct RewriteStream {
     if (request.edits != nullptr && !oldBytes.empty()) request.edits->removed(oldBytes);
   }
 
-  void putInsertText() { insert(request.insertLines->in(style, encoding)); }
+  void putInsertText() {
+    insert(request.insertLines->in(style, encoding));
+    ++findings.textInsertions;
+  }
   void putLineEnd() { insert(lineEnd(style, encoding)); }
 
   // The marker, then the last write.

@@ -11,6 +11,8 @@ namespace {
 
 char rewriteBuffer[kRewriteBufferSize];
 
+}  // namespace
+
 RewriteRequest requestFor(RewriteRule rule, const FileTexts& texts) {
   RewriteRequest request;
   request.rule = rule;
@@ -30,17 +32,17 @@ RewriteRequest requestFor(RewriteRule rule, const FileTexts& texts) {
   return request;
 }
 
-}  // namespace
-
 // A file that fits in the buffer is read once and written once: what the
 // rewrite takes out goes to the record as it is found, the old content,
 // still in the buffer, after it while the file is written over, and the new
 // content over the file straight from memory. The new content of a larger
 // file is streamed to the scratch file beside the record first, which the
 // record names while that file is copied over the file.
-void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
-                           const FileOnRecord& onRecord, RewriteRule rule, const FileTexts& texts) {
+RewriteFindings rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
+                                      const FileOnRecord& onRecord, RewriteRule rule, const FileTexts& texts,
+                                      NearMatch* nearMatch) {
   RewriteRequest request = requestFor(rule, texts);
+  request.nearMatch = nearMatch;
   request.edits = &beginRewriteEntry(onRecord, extent.length);
   const platform::OpenFile& scratch = streamScratch();
 
@@ -63,7 +65,7 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
     endRewriteInMemory(oldContent, digestOf(firstPass.newContent));
     writeBackFromMemoryOrStop(target, name, old, firstPass.newContent, oldContent);
     fileWritten();
-    return;
+    return firstPass.findings;
   }
   nextPass();
   std::optional<Digest> newContent = digestOfFile(scratch, 0, firstPass.length);
@@ -72,6 +74,7 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
   copyBackOrStop(target, name, old, scratch, firstPass.length);
   closeWrittenOrStop(target, name, NewContentIn::RecordScratch);
   fileWritten();
+  return firstPass.findings;
 }
 
 }  // namespace vask

@@ -28,7 +28,8 @@ std::string earlierRuns(std::size_t count) {
 }
 
 void askToGoOn(const RecordToTakeBack& taken, bool answeredYes) {
-  write(describedRun(taken, MethodNamed::No) + "\n" + earlierRuns(taken.earlier) + "\nTake it back (y/n)? ");
+  write(describedRun(taken, MethodNamed::No) + "\n" + describedFiles(taken) + earlierRuns(taken.earlier) +
+        "\nTake it back (y/n)? ");
   if (answeredYes) {
     write("y");
     return;

@@ -174,8 +174,14 @@ TEST(Preview, WarnsWhereItApplies) {
        chooseReplace("x") + T,
        " X \nx\t\nxx\n",
        {"Warning: no line in any file equals the fragment \"x\"; 2 lines equal it but for case or spaces around "
-        "it."}},
-      {"a fragment some line equals", "pages/", chooseReplace("x") + T, " X \nx\n", {}},
+        "it.",
+        "Warning: 2 lines equal the fragment \"x\" but for case or spaces around it: pages/a.txt:1, pages/a.txt:2."}},
+      {"a fragment some line equals, another but for spaces and case",
+       "pages/",
+       chooseReplace("x") + T,
+       " X \nx\n",
+       {"Warning: 1 line equals the fragment \"x\" but for case or spaces around it: pages/a.txt:1."}},
+      {"a fragment some lines equal", "pages/", chooseReplace("x") + T, "x\nx\n", {}},
       {"a \"from\" fragment that no line equals",
        "pages/",
        chooseFromTo("from", "to") + T,
@@ -195,6 +201,12 @@ TEST(Preview, WarnsWhereItApplies) {
        "a\n",
        {"Warning: the folder pages is typed without a final separator, so it starts the names searched for "
         "(pages*.txt); type pages/ for the files in it."}},
+      {"a tree typed without its final separator",
+       "pages/**",
+       chooseMethod(1) + T,
+       "a\n",
+       {"Warning: the folder pages/** is typed without a final separator, so it starts the names searched for "
+        "(pages/***.txt); type pages/**/ for the files in it."}},
       {"a name prefix that is no folder", "pag", chooseMethod(1) + T, "a\n", {}},
   };
   for (const WarningCase& c : cases) {
