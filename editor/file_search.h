@@ -9,9 +9,13 @@
 
 namespace vask {
 
-// The files the pattern finds; a folder that cannot be read, or an entry
-// whose kind cannot be learned, ends the process.
-platform::SearchResult findFilesOrStop(const std::string& pattern);
+// The files the pattern finds; a folder or a tree's .gitignore that cannot
+// be read, or an entry whose kind cannot be learned, ends the process.
+platform::SearchResult findFilesOrStop(const std::string& pattern, platform::SearchOptions options = {});
+
+// "Left out by .gitignore: 2 folders, 1 file": what a tree's .gitignore
+// files left out (no line end).
+std::string leftOutByGitignoreLine(const platform::SearchResult& found);
 
 // What a found file's turn does with its open, the same for the run and its
 // preview: a link of another user's is skipped, saying so (false); else the

@@ -41,6 +41,15 @@ unsigned char ownTypeOf(DIR* listing, const dirent& entry) {
   return S_ISREG(status.st_mode) ? DT_REG : DT_WHT;
 }
 
+// What a .gitignore is, when it is not a file to read: git reads none but
+// a regular file, and this walk follows no link.
+const char* unreadableKind(mode_t mode) {
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISDIR(mode)) return "it is a folder";
+  if (S_ISLNK(mode)) return "it is a symbolic link, which is not followed";
+  return "it is not a regular file";
+}
+
 bool openFolderAt(int parent, const char* name, OpenFile& opened, std::string& error) {
   int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folder < 0) {
@@ -80,8 +89,8 @@ bool openSubfolder(const OpenFile& parent, const std::string& name, OpenFile& op
 }
 
 bool listTreeFolder(const OpenFile& folder, const SystemPath&, const SplitPattern& split, std::uint32_t folderNumber,
-                    std::vector<std::string>& subfolders, SearchResult& result, std::string& error,
-                    std::string& failedEntry) {
+                    std::vector<std::string>& subfolders, bool& listsIgnoreFile, SearchResult& result,
+                    std::string& error, std::string& failedEntry) {
   // A listing of its own, on a copy of the descriptor: the folder stays open
   // for the files to be opened from when the listing is closed.
   int listed = fcntl(FileAccess::descriptor(folder), F_DUPFD_CLOEXEC, 0);
@@ -94,6 +103,7 @@ bool listTreeFolder(const OpenFile& folder, const SystemPath&, const SplitPatter
   errno = 0;
   while (dirent* entry = readdir(listing)) {
     std::string_view name = entry->d_name;
+    if (name == ".gitignore") listsIgnoreFile = true;
     if (name.empty() || name.front() == '.') continue;
     unsigned char type = ownTypeOf(listing, *entry);
     if (type == DT_DIR) {
@@ -123,6 +133,41 @@ bool listTreeFolder(const OpenFile& folder, const SystemPath&, const SplitPatter
   closedir(listing);
   return complete;
 }
+
+IgnoreFileOpen openIgnoreFile(const OpenFile& folder, const SystemPath&, OpenFile& opened, std::string& error) {
+  int at = FileAccess::descriptor(folder);
+  // Looked at before it is opened, so that a FIFO or a device is never
+  // opened at all; then the file opened is looked at again, in case the name
+  // was given to another between the two.
+  struct stat status {};
+  if (fstatat(at, ".gitignore", &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return IgnoreFileOpen::Missing;
+    error = std::strerror(errno);
+    return IgnoreFileOpen::Failed;
+  }
+  if (const char* kind = unreadableKind(status.st_mode)) {
+    error = kind;
+    return IgnoreFileOpen::Failed;
+  }
+  int file = openat(at, ".gitignore", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file < 0) {
+    if (errno == ENOENT) return IgnoreFileOpen::Missing;
+    error = errno == ELOOP ? unreadableKind(S_IFLNK) : std::strerror(errno);
+    return IgnoreFileOpen::Failed;
+  }
+  opened = FileAccess::adopt(file);
+  if (fstat(file, &status) != 0) {
+    error = std::strerror(errno);
+    return IgnoreFileOpen::Failed;
+  }
+  if (const char* kind = unreadableKind(status.st_mode)) {
+    error = kind;
+    return IgnoreFileOpen::Failed;
+  }
+  return IgnoreFileOpen::Opened;
+}
+
+const bool kIgnoreRulesFoldCase = false;
 
 void listMatchingFiles(std::string_view, const SplitPattern& split, SearchResult& result, FilesFoundSoFar foundSoFar) {
   const std::string& systemFolder = result.systemFolder.text();

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/directory.h"
+#include "platform/file_access-win32.h"
 #include "platform/raw_directory.h"
 #include "platform/raw_files.h"
 #include "platform/system_path-win32.h"
@@ -74,7 +75,8 @@ bool openTreeTop(std::string_view typedFolder, SystemPath& path, OpenFile&, std:
 bool openSubfolder(const OpenFile&, const std::string&, OpenFile&, FileIdentity&, std::string&) { return true; }
 
 bool listTreeFolder(const OpenFile&, const SystemPath& path, const SplitPattern& split, std::uint32_t folderNumber,
-                    std::vector<std::string>& subfolders, SearchResult& result, std::string& error, std::string&) {
+                    std::vector<std::string>& subfolders, bool& listsIgnoreFile, SearchResult& result,
+                    std::string& error, std::string&) {
   std::wstring namePattern = upperCase(widen(split.namePattern));
   WIN32_FIND_DATAW entry{};
   HANDLE search = FindFirstFileExW(systemPathW(path.text() + "*").c_str(), FindExInfoBasic, &entry,
@@ -86,10 +88,13 @@ bool listTreeFolder(const OpenFile&, const SystemPath& path, const SplitPattern&
     return false;
   }
   do {
+    std::wstring_view name = entry.cFileName;
+    // Names are one whatever their case here, as git for Windows takes them.
+    if (CompareStringOrdinal(name.data(), static_cast<int>(name.size()), L".gitignore", -1, TRUE) == CSTR_EQUAL)
+      listsIgnoreFile = true;
     // Hidden and system folders (.git, .svn) are not entered; a junction, a
     // folder link or any other reparse point is not followed.
     if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) continue;
-    std::wstring_view name = entry.cFileName;
     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       if (name != L"." && name != L".." && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
         subfolders.push_back(narrow(name));
@@ -106,6 +111,36 @@ bool listTreeFolder(const OpenFile&, const SystemPath& path, const SplitPattern&
   }
   return true;
 }
+
+IgnoreFileOpen openIgnoreFile(const OpenFile&, const SystemPath& path, OpenFile& opened, std::string& error) {
+  // A folder is opened too, to be told apart; a link, or any other reparse
+  // point, is opened itself and never followed.
+  HANDLE handle = CreateFileW(openingPathW(path.text() + ".gitignore").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD failure = GetLastError();
+    if (failure == ERROR_FILE_NOT_FOUND) return IgnoreFileOpen::Missing;
+    error = describeError(failure);
+    return IgnoreFileOpen::Failed;
+  }
+  opened = FileAccess::adopt(handle);
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle, &information))
+    error = describeError(GetLastError());
+  else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    error = "it is a folder";
+  else if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    error = "it is a symbolic link, which is not followed";
+  else if (GetFileType(handle) != FILE_TYPE_DISK)
+    error = "it is not a regular file";
+  else
+    return IgnoreFileOpen::Opened;
+  opened = OpenFile();
+  return IgnoreFileOpen::Failed;
+}
+
+const bool kIgnoreRulesFoldCase = true;
 
 bool namesFolder(const SystemPath& path) {
   if (path.empty()) return false;

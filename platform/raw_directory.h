@@ -23,12 +23,26 @@ void listMatchingFiles(std::string_view pattern, const SplitPattern& split, Sear
 // open, else reached by path (a system path ending in its separator, or
 // empty): the entries that findMatchingFiles takes are added to result.files
 // with the folder's number, and the names of its folders to walk (not
-// hidden, no links, no reparse points) to subfolders, as listed. False, with
-// error and, when one entry could not be told apart, its name in
+// hidden, no links, no reparse points) to subfolders, as listed;
+// listsIgnoreFile says whether it lists a .gitignore, of whatever kind.
+// False, with error and, when one entry could not be told apart, its name in
 // failedEntry, when the folder cannot be read.
 bool listTreeFolder(const OpenFile& folder, const SystemPath& path, const SplitPattern& split,
-                    std::uint32_t folderNumber, std::vector<std::string>& subfolders, SearchResult& result,
-                    std::string& error, std::string& failedEntry);
+                    std::uint32_t folderNumber, std::vector<std::string>& subfolders, bool& listsIgnoreFile,
+                    SearchResult& result, std::string& error, std::string& failedEntry);
+
+// The .gitignore of a tree's folder (held open as folder, or reached by
+// path, as listTreeFolder has it), opened for reading without following a
+// link and without waiting on a FIFO: Missing when there is none (anymore);
+// Failed, with why in error, when it is not a regular file or cannot be
+// opened.
+enum class IgnoreFileOpen { Opened, Missing, Failed };
+IgnoreFileOpen openIgnoreFile(const OpenFile& folder, const SystemPath& path, OpenFile& opened, std::string& error);
+
+// Whether the patterns of a .gitignore match names whatever the case of
+// their ASCII letters, as git does where the file system does (its
+// core.ignorecase).
+extern const bool kIgnoreRulesFoldCase;
 
 // The typed folder of a tree (whose system form it sets: on Windows the
 // prefixed full path that listed names are appended to as they are), and a
