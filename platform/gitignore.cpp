@@ -61,8 +61,8 @@ bool inClass(std::string_view name, unsigned char c, bool foldCase) {
 }
 
 bool knownClass(std::string_view name) {
-  for (std::string_view known : {"alnum", "alpha", "blank", "cntrl", "digit", "graph", "lower", "print", "punct",
-                                 "space", "upper", "xdigit"})
+  for (std::string_view known :
+       {"alnum", "alpha", "blank", "cntrl", "digit", "graph", "lower", "print", "punct", "space", "upper", "xdigit"})
     if (name == known) return true;
   return false;
 }
@@ -130,7 +130,7 @@ Wild matchStars(Matcher& m, std::size_t p, std::size_t t) {
   const std::string_view pattern = m.pattern, path = m.path;
   std::size_t first = p;
   while (p < pattern.size() && pattern[p] == '*') ++p;  // p: after the stars
-  bool crossesFolders = false;                         // "**" as a whole part
+  bool crossesFolders = false;                          // "**" as a whole part
   if (p - first >= 2) {
     bool startsPart = first == 0 || pattern[first - 1] == '/';
     bool endsPart = p == pattern.size() || pattern[p] == '/' ||

@@ -16,8 +16,8 @@ bool readWhole(const OpenFile& file, std::string& content, std::string& error) {
     error = lastFailure().reason;
     return false;
   }
-  std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(size),
-                                                                         kLargestIgnoreFile)) + 1;
+  std::size_t wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(size), kLargestIgnoreFile)) + 1;
   content.resize(wanted);
   std::int64_t got = readFullyAt(file, content.data(), wanted, 0);
   if (got >= 0 && static_cast<std::size_t>(got) == wanted && wanted <= kLargestIgnoreFile) {
