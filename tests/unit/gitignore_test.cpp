@@ -73,8 +73,8 @@ TEST(Gitignore, MatchesPathsAsWildmatchDoes) {
 
 TEST(Gitignore, FoldsAsciiCaseWhenAsked) {
   const PatternCase cases[] = {
-      {"A.TXT", "a.txt", true}, {"*.Txt", "B.tXT", true}, {"[A-C]", "b", true}, {"[a-c]", "B", true},
-      {"[[:upper:]]", "q", true}, {"\u00c4", "\u00e4", false},  // ASCII only, as git
+      {"A.TXT", "a.txt", true}, {"*.Txt", "B.tXT", true},   {"[A-C]", "b", true},
+      {"[a-c]", "B", true},     {"[[:upper:]]", "q", true}, {"\u00c4", "\u00e4", false},  // ASCII only, as git
   };
   for (const PatternCase& c : cases)
     EXPECT_EQ(matchesIgnorePattern(c.pattern, c.path, true), c.matches) << c.pattern << " vs " << c.path;
@@ -111,19 +111,23 @@ TEST(Gitignore, ReadsLinesAsGitDoes) {
       {"#x\n", "#x", false, kNone},  // a comment
       {" #x\n", " #x", false, kOut},
       {"\n\n   \na\n", "a", false, kOut},  // blank lines
-      {"a   \n", "a", false, kOut},         // trailing spaces go
-      {"a\\ \n", "a ", false, kOut},        // but an escaped one
+      {"a   \n", "a", false, kOut},        // trailing spaces go
+      {"a\\ \n", "a ", false, kOut},       // but an escaped one
       {"a\\  \n", "a ", false, kOut},
       {"a\\ \n", "a", false, kNone},
-      {"a\t\n", "a\t", false, kOut},  // a tab is kept
+      {"a\t\n", "a\t", false, kOut},     // a tab is kept
       {"a\r\nb\r\n", "a", false, kOut},  // CR LF
       {"a\r\nb\r\n", "b", false, kOut},
       {"a\r\r\n", "a\r", false, kOut},  // one CR only
       {"no-final-line-end", "no-final-line-end", false, kOut},
-      {"\xEF\xBB\xBF" "a\n", "a", false, kOut},  // a byte-order mark at the start
-      {"x\n\xEF\xBB\xBF" "a\n", "a", false, kNone},
+      {"\xEF\xBB\xBF"
+       "a\n",
+       "a", false, kOut},  // a byte-order mark at the start
+      {"x\n\xEF\xBB\xBF"
+       "a\n",
+       "a", false, kNone},
       {std::string("a\0b\n", 4), "a", false, kOut},  // a line read up to a NUL
-      {"!\n/\n!/\n", "x", true, kNone},                 // lines that match nothing
+      {"!\n/\n!/\n", "x", true, kNone},              // lines that match nothing
       {"a\\\n", "a", false, kNone},
       {"a\\\n", "a\\", false, kNone},
       {"x/**\n!x/keep\n", "x/keep", false, kBack},
