@@ -41,13 +41,25 @@ unsigned char ownTypeOf(DIR* listing, const dirent& entry) {
   return S_ISREG(status.st_mode) ? DT_REG : DT_WHT;
 }
 
-// What a .gitignore is, when it is not a file to read: git reads none but
-// a regular file, and this walk follows no link.
-const char* unreadableKind(mode_t mode) {
-  if (S_ISREG(mode)) return nullptr;
-  if (S_ISDIR(mode)) return "it is a folder";
-  if (S_ISLNK(mode)) return "it is a symbolic link, which is not followed";
-  return "it is not a regular file";
+IgnoreFileKind ignoreFileKindOf(mode_t mode) {
+  if (S_ISREG(mode)) return IgnoreFileKind::RegularFile;
+  if (S_ISDIR(mode)) return IgnoreFileKind::Folder;
+  return S_ISLNK(mode) ? IgnoreFileKind::SymbolicLink : IgnoreFileKind::Other;
+}
+
+IgnoreFileKind ignoreFileKindOf(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return IgnoreFileKind::RegularFile;
+    case DT_UNKNOWN:
+      return IgnoreFileKind::Unknown;
+    case DT_DIR:
+      return IgnoreFileKind::Folder;
+    case DT_LNK:
+      return IgnoreFileKind::SymbolicLink;
+    default:
+      return IgnoreFileKind::Other;
+  }
 }
 
 bool openFolderAt(int parent, const char* name, OpenFile& opened, std::string& error) {
@@ -89,7 +101,7 @@ bool openSubfolder(const OpenFile& parent, const std::string& name, OpenFile& op
 }
 
 bool listTreeFolder(const OpenFile& folder, const SystemPath&, const SplitPattern& split, std::uint32_t folderNumber,
-                    std::vector<std::string>& subfolders, bool& listsIgnoreFile, SearchResult& result,
+                    std::vector<std::string>& subfolders, IgnoreFileKind& ignoreFile, SearchResult& result,
                     std::string& error, std::string& failedEntry) {
   // A listing of its own, on a copy of the descriptor: the folder stays open
   // for the files to be opened from when the listing is closed.
@@ -103,7 +115,7 @@ bool listTreeFolder(const OpenFile& folder, const SystemPath&, const SplitPatter
   errno = 0;
   while (dirent* entry = readdir(listing)) {
     std::string_view name = entry->d_name;
-    if (name == ".gitignore") listsIgnoreFile = true;
+    if (name == ".gitignore") ignoreFile = ignoreFileKindOf(entry->d_type);
     if (name.empty() || name.front() == '.') continue;
     unsigned char type = ownTypeOf(listing, *entry);
     if (type == DT_DIR) {
@@ -134,37 +146,27 @@ bool listTreeFolder(const OpenFile& folder, const SystemPath&, const SplitPatter
   return complete;
 }
 
-IgnoreFileOpen openIgnoreFile(const OpenFile& folder, const SystemPath&, OpenFile& opened, std::string& error) {
-  int at = FileAccess::descriptor(folder);
-  // Looked at before it is opened, so that a FIFO or a device is never
-  // opened at all; then the file opened is looked at again, in case the name
-  // was given to another between the two.
-  struct stat status {};
-  if (fstatat(at, ".gitignore", &status, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return IgnoreFileOpen::Missing;
-    error = std::strerror(errno);
-    return IgnoreFileOpen::Failed;
-  }
-  if (const char* kind = unreadableKind(status.st_mode)) {
-    error = kind;
-    return IgnoreFileOpen::Failed;
-  }
-  int file = openat(at, ".gitignore", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+bool openIgnoreFile(const OpenFile& folder, const SystemPath&, OpenFile& opened, IgnoreFileKind& kind,
+                    std::uint64_t& size, std::string& error) {
+  // Not blocking, so that a FIFO put in its place since the listing is not
+  // waited on; what was opened is then looked at.
+  int file =
+      openat(FileAccess::descriptor(folder), ".gitignore", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (file < 0) {
-    if (errno == ENOENT) return IgnoreFileOpen::Missing;
-    error = errno == ELOOP ? unreadableKind(S_IFLNK) : std::strerror(errno);
-    return IgnoreFileOpen::Failed;
+    kind = errno == ENOENT ? IgnoreFileKind::None : IgnoreFileKind::SymbolicLink;
+    if (errno == ENOENT || errno == ELOOP) return true;
+    error = std::strerror(errno);
+    return false;
   }
   opened = FileAccess::adopt(file);
+  struct stat status {};
   if (fstat(file, &status) != 0) {
     error = std::strerror(errno);
-    return IgnoreFileOpen::Failed;
+    return false;
   }
-  if (const char* kind = unreadableKind(status.st_mode)) {
-    error = kind;
-    return IgnoreFileOpen::Failed;
-  }
-  return IgnoreFileOpen::Opened;
+  kind = ignoreFileKindOf(status.st_mode);
+  size = static_cast<std::uint64_t>(status.st_size);
+  return true;
 }
 
 const bool kIgnoreRulesFoldCase = false;

@@ -19,6 +19,11 @@ std::wstring upperCase(std::wstring_view text) {
   return upper;
 }
 
+IgnoreFileKind kindOf(DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return IgnoreFileKind::SymbolicLink;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? IgnoreFileKind::Folder : IgnoreFileKind::RegularFile;
+}
+
 constexpr DWORD kSkippedAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 }  // namespace
@@ -75,7 +80,7 @@ bool openTreeTop(std::string_view typedFolder, SystemPath& path, OpenFile&, std:
 bool openSubfolder(const OpenFile&, const std::string&, OpenFile&, FileIdentity&, std::string&) { return true; }
 
 bool listTreeFolder(const OpenFile&, const SystemPath& path, const SplitPattern& split, std::uint32_t folderNumber,
-                    std::vector<std::string>& subfolders, bool& listsIgnoreFile, SearchResult& result,
+                    std::vector<std::string>& subfolders, IgnoreFileKind& ignoreFile, SearchResult& result,
                     std::string& error, std::string&) {
   std::wstring namePattern = upperCase(widen(split.namePattern));
   WIN32_FIND_DATAW entry{};
@@ -91,7 +96,7 @@ bool listTreeFolder(const OpenFile&, const SystemPath& path, const SplitPattern&
     std::wstring_view name = entry.cFileName;
     // Names are one whatever their case here, as git for Windows takes them.
     if (CompareStringOrdinal(name.data(), static_cast<int>(name.size()), L".gitignore", -1, TRUE) == CSTR_EQUAL)
-      listsIgnoreFile = true;
+      ignoreFile = kindOf(entry.dwFileAttributes);
     // Hidden and system folders (.git, .svn) are not entered; a junction, a
     // folder link or any other reparse point is not followed.
     if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) continue;
@@ -112,7 +117,8 @@ bool listTreeFolder(const OpenFile&, const SystemPath& path, const SplitPattern&
   return true;
 }
 
-IgnoreFileOpen openIgnoreFile(const OpenFile&, const SystemPath& path, OpenFile& opened, std::string& error) {
+bool openIgnoreFile(const OpenFile&, const SystemPath& path, OpenFile& opened, IgnoreFileKind& kind,
+                    std::uint64_t& size, std::string& error) {
   // A folder is opened too, to be told apart; a link, or any other reparse
   // point, is opened itself and never followed.
   HANDLE handle = CreateFileW(openingPathW(path.text() + ".gitignore").c_str(), GENERIC_READ,
@@ -120,24 +126,20 @@ IgnoreFileOpen openIgnoreFile(const OpenFile&, const SystemPath& path, OpenFile&
                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD failure = GetLastError();
-    if (failure == ERROR_FILE_NOT_FOUND) return IgnoreFileOpen::Missing;
+    kind = IgnoreFileKind::None;
+    if (failure == ERROR_FILE_NOT_FOUND) return true;
     error = describeError(failure);
-    return IgnoreFileOpen::Failed;
+    return false;
   }
   opened = FileAccess::adopt(handle);
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(handle, &information))
+  if (!GetFileInformationByHandle(handle, &information)) {
     error = describeError(GetLastError());
-  else if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    error = "it is a folder";
-  else if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
-    error = "it is a symbolic link, which is not followed";
-  else if (GetFileType(handle) != FILE_TYPE_DISK)
-    error = "it is not a regular file";
-  else
-    return IgnoreFileOpen::Opened;
-  opened = OpenFile();
-  return IgnoreFileOpen::Failed;
+    return false;
+  }
+  kind = GetFileType(handle) == FILE_TYPE_DISK ? kindOf(information.dwFileAttributes) : IgnoreFileKind::Other;
+  size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  return true;
 }
 
 const bool kIgnoreRulesFoldCase = true;

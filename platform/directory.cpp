@@ -32,13 +32,13 @@ std::string shownFolderPath(const SearchResult& found, std::uint32_t folder) {
 bool listLevel(WalkLevel& level, const SplitPattern& split, TreeIgnore& ignore, SearchResult& result) {
   std::string failedEntry;
   std::size_t firstFile = result.files.size();
-  bool listsIgnoreFile = false;
-  if (!listTreeFolder(level.folder, level.path, split, level.number, level.subfolders, listsIgnoreFile, result,
-                      result.error, failedEntry)) {
+  IgnoreFileKind ignoreFile = IgnoreFileKind::None;
+  if (!listTreeFolder(level.folder, level.path, split, level.number, level.subfolders, ignoreFile, result, result.error,
+                      failedEntry)) {
     if (!failedEntry.empty()) result.unreadableEntry = shownFolderPath(result, level.number) + failedEntry;
     return false;
   }
-  if (!readFolderRules(ignore, level.folder, level.path, level.number, listsIgnoreFile, result)) return false;
+  if (!readFolderRules(ignore, level.folder, level.path, level.number, ignoreFile, result)) return false;
   leaveOutIgnored(ignore, level.number, firstFile, level.subfolders, result);
   return true;
 }

@@ -26,6 +26,16 @@ std::string_view withoutTrailingSpaces(std::string_view line) {
   return inSpaces ? line.substr(0, keep) : line;
 }
 
+bool isSpecial(char c) { return c == '*' || c == '?' || c == '[' || c == '\\'; }
+
+bool sameBytes(std::string_view a, std::string_view b, bool foldCase) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (folded(static_cast<unsigned char>(a[i]), foldCase) != folded(static_cast<unsigned char>(b[i]), foldCase))
+      return false;
+  return true;
+}
+
 // The outcomes of a match as git's wildmatch has them: besides a plain
 // failure, one that no other place of a '*' before can mend (the path ran
 // out), and one that only a "**" before can (a '*' met a '/'). They keep a
@@ -150,7 +160,14 @@ Wild matchStars(Matcher& m, std::size_t p, std::size_t t) {
     if (slash == std::string_view::npos) return Wild::NoMatch;
     return matchFrom(m, p + 1, slash + 1);
   }
+  const bool literalNext = !isSpecial(pattern[p]);
+  const unsigned char next = folded(static_cast<unsigned char>(pattern[p]), m.foldCase);
   for (; t < path.size(); ++t) {
+    if (literalNext && folded(static_cast<unsigned char>(path[t]), m.foldCase) != next) {
+      // No match starts here: only a '/' says more, as below.
+      if (!crossesFolders && path[t] == '/') return Wild::AbortToStarStar;
+      continue;
+    }
     Wild rest = matchFrom(m, p, t);
     if (rest != Wild::NoMatch) {
       if (!crossesFolders || rest != Wild::AbortToStarStar) return rest;
@@ -224,6 +241,12 @@ void readIgnoreRules(std::string_view content, IgnoreRules& rules) {
     pattern.anyDepth = line.find('/') == std::string_view::npos;
     if (!pattern.anyDepth && line.front() == '/') line.remove_prefix(1);
     if (line.empty()) continue;
+    std::size_t literal = 0;
+    while (literal < line.size() && !isSpecial(line[literal])) ++literal;
+    pattern.literalLength = static_cast<std::uint32_t>(literal);
+    pattern.literalEnding = pattern.anyDepth && literal == 0 && line.front() == '*' && line.size() > 1;
+    for (std::size_t i = 1; pattern.literalEnding && i < line.size(); ++i)
+      if (isSpecial(line[i])) pattern.literalEnding = false;
     pattern.start = static_cast<std::uint32_t>(rules.text.size());
     pattern.length = static_cast<std::uint32_t>(line.size());
     rules.text += line;
@@ -237,8 +260,21 @@ IgnoreVerdict judgeByIgnoreRules(const IgnoreRules& rules, std::string_view path
     const IgnorePattern& pattern = rules.patterns[i];
     if (pattern.foldersOnly && !isFolder) continue;
     std::string_view text = std::string_view(rules.text).substr(pattern.start, pattern.length);
-    if (matchesIgnorePattern(text, pattern.anyDepth ? name : path, foldCase))
-      return pattern.takesBack ? IgnoreVerdict::TakenBack : IgnoreVerdict::LeftOut;
+    std::string_view subject = pattern.anyDepth ? name : path;
+    bool matches = false;
+    if (pattern.literalLength == pattern.length) {
+      matches = sameBytes(text, subject, foldCase);
+    } else if (pattern.literalEnding) {
+      matches = subject.size() >= text.size() - 1 &&
+                sameBytes(text.substr(1), subject.substr(subject.size() - (text.size() - 1)), foldCase);
+    } else {
+      // The rest is matched as a pattern of its own, as git matches it: so
+      // "a**/b" takes "ab", its "**" then starting the pattern.
+      std::size_t literal = pattern.literalLength;
+      matches = subject.size() >= literal && sameBytes(text.substr(0, literal), subject.substr(0, literal), foldCase) &&
+                matchesIgnorePattern(text.substr(literal), subject.substr(literal), foldCase);
+    }
+    if (matches) return pattern.takesBack ? IgnoreVerdict::TakenBack : IgnoreVerdict::LeftOut;
   }
   return IgnoreVerdict::NoRule;
 }

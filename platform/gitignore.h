@@ -16,6 +16,11 @@ struct IgnorePattern {
   bool takesBack = false;    // '!': a name the rules before it left out is taken back
   bool foldersOnly = false;  // a trailing '/'
   bool anyDepth = false;     // no other '/': the name is matched, at any depth below the file's folder
+  // How it may be matched without the whole of wildmatch, as git does: the
+  // bytes before its first '*', '?', '[' or '\' are compared as they are,
+  // and a pattern that is '*' and such bytes ("*.log") is only an ending.
+  std::uint32_t literalLength = 0;
+  bool literalEnding = false;
 };
 
 // The patterns of one .gitignore in the order of its lines: the last one

@@ -9,6 +9,7 @@
 
 #include "platform/directory.h"
 #include "platform/gitignore.h"
+#include "platform/raw_directory.h"
 
 namespace vask::platform {
 
@@ -30,10 +31,10 @@ struct TreeIgnore {
 std::string shownBelow(const SearchResult& found, std::string_view path);
 
 // Reads the rules of a folder the walk has just listed, when the listing
-// holds a .gitignore. False, with unreadableIgnoreFile and error set, when
-// it cannot be read.
+// holds a .gitignore (listed says what it is). False, with
+// unreadableIgnoreFile and error set, when it cannot be read.
 bool readFolderRules(TreeIgnore& ignore, const OpenFile& folder, const SystemPath& path, std::uint32_t number,
-                     bool listsIgnoreFile, SearchResult& result);
+                     IgnoreFileKind listed, SearchResult& result);
 
 // Takes out of the folder's listing (its files from result.files[firstFile]
 // on, its subfolders) what the rules on the walk's path leave out, counting

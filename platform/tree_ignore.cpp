@@ -9,20 +9,17 @@ namespace vask::platform {
 namespace {
 
 // The whole file, held to be parsed: one byte more than it said it holds is
-// asked for, to see it grow, and no more than one byte over the limit.
-bool readWhole(const OpenFile& file, std::string& content, std::string& error) {
-  std::int64_t size = sizeOf(file);
-  if (size < 0) {
-    error = lastFailure().reason;
-    return false;
-  }
-  std::size_t wanted =
-      static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(size), kLargestIgnoreFile)) + 1;
+// asked for, so that one read tells that it has all of it (it stopped short
+// just there), and no more than one byte over the limit.
+bool readWhole(const OpenFile& file, std::uint64_t size, std::string& content, std::string& error) {
+  std::size_t wanted = static_cast<std::size_t>(std::min(size, kLargestIgnoreFile)) + 1;
   content.resize(wanted);
-  std::int64_t got = readFullyAt(file, content.data(), wanted, 0);
-  if (got >= 0 && static_cast<std::size_t>(got) == wanted && wanted <= kLargestIgnoreFile) {
+  std::int64_t got = readAt(file, content.data(), wanted, 0);
+  if (got >= 0 && static_cast<std::uint64_t>(got) != size) {
+    // Cut short, or grown since it was looked at: read on to the end.
     content.resize(kLargestIgnoreFile + 1);
-    std::int64_t more = readFullyAt(file, content.data() + wanted, content.size() - wanted, wanted);
+    std::int64_t more = readFullyAt(file, content.data() + got, content.size() - static_cast<std::size_t>(got),
+                                    static_cast<std::uint64_t>(got));
     got = more < 0 ? more : got + more;
   }
   if (got < 0) {
@@ -35,6 +32,23 @@ bool readWhole(const OpenFile& file, std::string& content, std::string& error) {
   }
   content.resize(static_cast<std::size_t>(got));
   return true;
+}
+
+// Why a .gitignore of that kind is not read; nullptr for one to read.
+const char* refusal(IgnoreFileKind kind) {
+  switch (kind) {
+    case IgnoreFileKind::None:
+    case IgnoreFileKind::RegularFile:
+      return nullptr;
+    case IgnoreFileKind::Folder:
+      return "it is a folder";
+    case IgnoreFileKind::SymbolicLink:
+      return "it is a symbolic link, which is not followed";
+    case IgnoreFileKind::Unknown:
+    case IgnoreFileKind::Other:
+      break;
+  }
+  return "it is not a regular file";
 }
 
 // What the rules of the folders on the walk's path say of an entry, the
@@ -81,25 +95,25 @@ std::string shownBelow(const SearchResult& found, std::string_view path) {
 }
 
 bool readFolderRules(TreeIgnore& ignore, const OpenFile& folder, const SystemPath& path, std::uint32_t number,
-                     bool listsIgnoreFile, SearchResult& result) {
-  if (!ignore.honoured || !listsIgnoreFile) return true;
-  OpenFile opened;
-  std::string error;
-  bool read = false;
-  switch (openIgnoreFile(folder, path, opened, error)) {
-    case IgnoreFileOpen::Missing:
-      return true;
-    case IgnoreFileOpen::Failed:
-      break;
-    case IgnoreFileOpen::Opened:
-      read = readWhole(opened, ignore.content, error);
-      break;
-  }
-  if (!read) {
+                     IgnoreFileKind listed, SearchResult& result) {
+  if (!ignore.honoured || listed == IgnoreFileKind::None) return true;
+  auto refuse = [&result, number](std::string_view reason) {
     result.unreadableIgnoreFile = shownBelow(result, result.folders[number].path + ".gitignore");
-    result.error = error;
+    result.error = reason;
     return false;
+  };
+  // Git reads a .gitignore only when it is a regular file; one listed as
+  // anything else is not even opened.
+  IgnoreFileKind kind = listed;
+  OpenFile opened;
+  std::uint64_t size = 0;
+  std::string error;
+  if (kind == IgnoreFileKind::RegularFile || kind == IgnoreFileKind::Unknown) {
+    if (!openIgnoreFile(folder, path, opened, kind, size, error)) return refuse(error);
+    if (kind == IgnoreFileKind::None) return true;  // gone since the listing
   }
+  if (const char* refused = refusal(kind)) return refuse(refused);
+  if (!readWhole(opened, size, ignore.content, error)) return refuse(error);
   IgnoreLevel level{number, {}};
   readIgnoreRules(ignore.content, level.rules);
   if (!level.rules.patterns.empty()) ignore.levels.push_back(std::move(level));

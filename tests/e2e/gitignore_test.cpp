@@ -126,8 +126,8 @@ TEST(Gitignore, OnlyATreeReadsThem) {
                          typeFileType("txt") + typeDirectory("site/") + chooseMethod(2) + typeText("T") + kRunAndQuit);
   EXPECT_EQ(flat.status, 0) << flat.output;
   EXPECT_NE(readFile(folder.path() / "site" / "a.txt"), kOld);
-  VaskRun tree = runVask(
-      folder.path(), typeFileType("txt") + typeDirectory("site/sub/**/") + chooseMethod(2) + typeText("T") + kRunAndQuit);
+  VaskRun tree = runVask(folder.path(), typeFileType("txt") + typeDirectory("site/sub/**/") + chooseMethod(2) +
+                                            typeText("T") + kRunAndQuit);
   EXPECT_EQ(tree.status, 0) << tree.output;
   EXPECT_NE(readFile(folder.path() / "site" / "sub" / "b.txt"), kOld);
 }
@@ -143,8 +143,7 @@ TEST(Gitignore, OneThatCannotBeReadStopsBeforeAnyEdit) {
   };
   const Case cases[] = {
       {"a folder", [](const fs::path& at) { fs::create_directory(at); }, "it is a folder", false},
-      {"a FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); }, "it is not a regular file",
-       true},
+      {"a FIFO", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0644), 0); }, "it is not a regular file", true},
       {"a symbolic link", [](const fs::path& at) { fs::create_symlink("../.gitignore", at); },
        "it is a symbolic link, which is not followed", true},
       {"larger than 1 MiB", [](const fs::path& at) { writeFile(at, std::string((1 << 20) + 1, '#')); },

@@ -132,6 +132,8 @@ TEST(Gitignore, ReadsLinesAsGitDoes) {
       {"a\\\n", "a\\", false, kNone},
       {"x/**\n!x/keep\n", "x/keep", false, kBack},
       {"**/tmp/\n", "a/b/tmp", true, kOut},
+      {"a**/b\n", "ab", false, kOut},  // git matches what follows "a" as a pattern of its own
+      {"a**/b\n", "axb", false, kNone},
   };
   IgnoreRules rules;
   for (const RulesCase& c : cases) {

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 class TreeFolderForTest {
  public:
-  TreeFolderForTest() : path_(fs::temp_directory_path() / ("vask-tree-ignore-" + std::to_string(std::random_device{}()))) {
+  TreeFolderForTest()
+      : path_(fs::temp_directory_path() / ("vask-tree-ignore-" + std::to_string(std::random_device{}()))) {
     fs::create_directories(path_);
   }
   ~TreeFolderForTest() { fs::remove_all(path_); }
