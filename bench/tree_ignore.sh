@@ -9,9 +9,9 @@
 #   bench/tree_ignore.sh --make-only DIR           # only the two trees, in DIR/with and DIR/without
 #
 # Two runs each round, with and without, one after the other (by runx, which
-# times the whole process): "walk" looks for a file type no file has, so it
-# is the walk alone (every folder listed, every .gitignore read, every
-# folder judged); "run" inserts a line at the end of every .txt file, so
+# times the whole process): "walk" looks 50 times for a file type no file
+# has, so it is the walk alone (every folder listed, every .gitignore read,
+# every folder judged); "run" inserts a line at the end of every .txt file, so
 # every file is also judged, checked and edited (the files grow by a line a
 # round). Prints the median wall seconds of each and their ratio.
 set -euo pipefail
@@ -49,7 +49,8 @@ export XDG_STATE_HOME=$TMP/state  # the runs' records, never in the user's own s
 cc -O2 -o "$TMP/runx" "$HERE/runx.c"
 make_tree "$TMP/with" 1
 make_tree "$TMP/without" 0
-printf '1\nnone\n\n2\n**/\n\n3\n2\n4\n1\nT\n\n5\ny\n~' >"$TMP/walk.in"
+# 50 searches in one process, so that the walk outweighs the start of the process.
+{ printf '1\nnone\n\n2\n**/\n\n3\n2\n4\n1\nT\n\n' && for _ in $(seq 50); do printf '5\ny\n'; done && printf '~'; } >"$TMP/walk.in"
 printf '1\ntxt\n\n2\n**/\n\n3\n2\n4\n1\nT\n\n5\ny\n~' >"$TMP/run.in"
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
