@@ -45,7 +45,7 @@ bool listLevel(WalkLevel& level, const SplitPattern& split, TreeIgnore& ignore, 
 
 // Depth first, one open folder per level: however deep the tree, the walk
 // holds only the path it is on and, for each folder on it, the names of the
-// folders still to walk.
+// folders still to walk and the rules of its .gitignore.
 void walkTree(const TreeFolder& tree, const SplitPattern& split, SearchOptions options, SearchResult& result,
               FilesFoundSoFar foundSoFar) {
   TreeIgnore ignore;
