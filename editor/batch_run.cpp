@@ -158,6 +158,7 @@ class RecordedPaths {
 
 void editFoundFiles(const Job& job, const std::string& pattern, bool charsetsMatter, RunCounts& counts) {
   platform::SearchResult found = findFilesOrStop(pattern, job);
+  addLeftOut(counts, found, Tense::Run);
   if (job.choices.mustMatch) stopUnlessFilesFound(found, searchedText(job, pattern));
   MethodNeeds needs = needsOf(job.method);
   if (needs.scratch) prepareScratch();

@@ -4,20 +4,24 @@
 
 #include "dialogue/console_conventions.h"
 #include "dialogue/progress.h"
+#include "dialogue/progress_text.h"
 #include "dialogue/stops.h"
 #include "dialogue/visible_text.h"
 
 namespace vask {
 
 platform::SearchResult findFilesOrStop(const std::string& pattern, const Job& job) {
+  platform::SearchOptions options;
+  options.honourGitignore = job.choices.honourIgnoreFiles;
   // The first type is the pattern's; the others are looked for beside it.
-  std::vector<std::string> moreNamePatterns;
   for (std::size_t index = 1; index < job.fileTypes.size(); ++index)
-    moreNamePatterns.push_back("*." + job.fileTypes[index]);
+    options.moreNamePatterns.push_back("*." + job.fileTypes[index]);
   startFilesStep("found");
   platform::SearchResult found = platform::findMatchingFiles(
-      pattern, [](std::size_t count) { reportDone(count); }, moreNamePatterns);
+      pattern, [](std::size_t count) { reportDone(count); }, options);
   endStep();
+  if (!found.unreadableIgnoreFile.empty())
+    stopProgram(Stop::ReadFailed, Failure::Read, found.unreadableIgnoreFile, found.error);
   if (!found.unreadableEntry.empty())
     stopProgram(Stop::OpenFailed, "Cannot find out what " + found.unreadableEntry + " is: " + found.error);
   if (!found.folderOpened) {
@@ -26,6 +30,19 @@ platform::SearchResult findFilesOrStop(const std::string& pattern, const Job& jo
                 "Cannot read folder " + (folder.empty() ? std::string(".") : folder) + ": " + found.error);
   }
   return found;
+}
+
+namespace {
+
+std::string counted(std::size_t count, std::string_view one, std::string_view many) {
+  return std::string(withThousands(count).view()) + ' ' + std::string(count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string leftOutByGitignoreLine(const platform::SearchResult& found) {
+  return "Left out by .gitignore: " + counted(found.leftOutFolders, "folder", "folders") + ", " +
+         counted(found.leftOutFiles, "file", "files");
 }
 
 bool takeOpened(const platform::EditTarget& target, std::string_view name, void (*announce)(std::string_view name)) {

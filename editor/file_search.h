@@ -10,9 +10,14 @@
 
 namespace vask {
 
-// The files the pattern finds, of every type of the job; a folder that
-// cannot be read, or an entry whose kind cannot be learned, ends the process.
+// The files the pattern finds, of every type of the job; a folder or a
+// tree's .gitignore that cannot be read, or an entry whose kind cannot be
+// learned, ends the process.
 platform::SearchResult findFilesOrStop(const std::string& pattern, const Job& job);
+
+// "Left out by .gitignore: 2 folders, 1 file": what a tree's .gitignore
+// files left out (no line end).
+std::string leftOutByGitignoreLine(const platform::SearchResult& found);
 
 // What a found file's turn does with its open, the same for the run and its
 // preview: a link of another user's is skipped, saying so (false); else the

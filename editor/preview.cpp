@@ -52,6 +52,7 @@ class Preview {
 
   void foundFiles(const std::string& pattern) {
     platform::SearchResult found = findFilesOrStop(pattern, job_);
+    addLeftOut(counts_, found, Tense::Preview);
     const MethodNeeds needs = needsOf(job_.method);
     std::map<platform::FileIdentity, std::size_t> shown;
     for (std::size_t index = 0; index < found.files.size(); ++index) {

@@ -1,8 +1,11 @@
 #include "editor/run_report.h"
 
+#include <algorithm>
+
 #include "dialogue/console_conventions.h"
 #include "dialogue/visible_text.h"
 #include "editor/chain.h"
+#include "editor/file_search.h"
 #include "platform/console.h"
 #include "platform/directory.h"
 #include "platform/system_path.h"
@@ -87,11 +90,28 @@ std::optional<std::string_view> soughtFragment(const Job& job) {
   return std::nullopt;
 }
 
+void addLeftOut(RunCounts& counts, const platform::SearchResult& found, Tense tense) {
+  if (found.leftOutFolders + found.leftOutFiles == 0) return;
+  counts.leftOut = leftOutByGitignoreLine(found);
+  counts.leftOutCount = found.leftOutFolders + found.leftOutFiles;
+  // The preview names them, as many as a warning names files.
+  if (tense == Tense::Preview) {
+    const std::size_t named = std::min<std::size_t>(found.leftOutNames.size(), 10);
+    counts.leftOutNames.assign(found.leftOutNames.begin(), found.leftOutNames.begin() + static_cast<long>(named));
+  }
+}
+
 void writeCounts(const Job& job, const RunCounts& counts, Tense tense) {
   const EditMethod method = job.method;
   const bool preview = tense == Tense::Preview;
   if (method != EditMethod::CreateChain) {
     write("Files found: " + std::to_string(counts.found) + "\n");
+    if (!counts.leftOut.empty()) {
+      write(counts.leftOut + "\n");
+      for (const std::string& name : counts.leftOutNames) write("  " + visibleText(name) + "\n");
+      if (counts.leftOutCount > counts.leftOutNames.size() && !counts.leftOutNames.empty())
+        write("  and " + std::to_string(counts.leftOutCount - counts.leftOutNames.size()) + " more\n");
+    }
   } else if (preview) {
     write("Chain files: " + std::to_string(counts.found) + ", of which " + std::to_string(counts.existing) +
           " already there would be written over\n");

@@ -14,6 +14,7 @@
 #include "dialogue/job.h"
 #include "editor/line_rewrite.h"
 #include "editor/near_match.h"
+#include "platform/directory.h"
 
 namespace vask {
 
@@ -47,7 +48,15 @@ struct RunCounts {
   std::uint64_t moreRegionsToEnd = 0;
   std::vector<NamedNearLines> nearFiles;
   std::uint64_t moreNearFiles = 0;
+  // What a tree's .gitignore files left out: the count line, and in the
+  // preview the first names. Empty when nothing was.
+  std::string leftOut;
+  std::vector<std::string> leftOutNames;
+  std::size_t leftOutCount = 0;  // folders and files, named or not
 };
+
+// Takes in what the search left out by .gitignore.
+void addLeftOut(RunCounts& counts, const platform::SearchResult& found, Tense tense);
 
 // What one file's rewrite found, added in under its name.
 void addFindings(RunCounts& counts, std::string_view name, const RewriteFindings& findings);

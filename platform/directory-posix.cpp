@@ -41,6 +41,27 @@ unsigned char ownTypeOf(DIR* listing, const dirent& entry) {
   return S_ISREG(status.st_mode) ? DT_REG : DT_WHT;
 }
 
+IgnoreFileKind ignoreFileKindOf(mode_t mode) {
+  if (S_ISREG(mode)) return IgnoreFileKind::RegularFile;
+  if (S_ISDIR(mode)) return IgnoreFileKind::Folder;
+  return S_ISLNK(mode) ? IgnoreFileKind::SymbolicLink : IgnoreFileKind::Other;
+}
+
+IgnoreFileKind ignoreFileKindOf(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return IgnoreFileKind::RegularFile;
+    case DT_UNKNOWN:
+      return IgnoreFileKind::Unknown;
+    case DT_DIR:
+      return IgnoreFileKind::Folder;
+    case DT_LNK:
+      return IgnoreFileKind::SymbolicLink;
+    default:
+      return IgnoreFileKind::Other;
+  }
+}
+
 bool openFolderAt(int parent, const char* name, OpenFile& opened, std::string& error) {
   int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (folder < 0) {
@@ -80,8 +101,8 @@ bool openSubfolder(const OpenFile& parent, const std::string& name, OpenFile& op
 }
 
 bool listTreeFolder(const OpenFile& folder, const SystemPath&, const SplitPattern& split, std::uint32_t folderNumber,
-                    std::vector<std::string>& subfolders, SearchResult& result, std::string& error,
-                    std::string& failedEntry) {
+                    std::vector<std::string>& subfolders, IgnoreFileKind& ignoreFile, SearchResult& result,
+                    std::string& error, std::string& failedEntry) {
   // A listing of its own, on a copy of the descriptor: the folder stays open
   // for the files to be opened from when the listing is closed.
   int listed = fcntl(FileAccess::descriptor(folder), F_DUPFD_CLOEXEC, 0);
@@ -94,6 +115,7 @@ bool listTreeFolder(const OpenFile& folder, const SystemPath&, const SplitPatter
   errno = 0;
   while (dirent* entry = readdir(listing)) {
     std::string_view name = entry->d_name;
+    if (name == ".gitignore") ignoreFile = ignoreFileKindOf(entry->d_type);
     if (name.empty() || name.front() == '.') continue;
     unsigned char type = ownTypeOf(listing, *entry);
     if (type == DT_DIR) {
@@ -123,6 +145,31 @@ bool listTreeFolder(const OpenFile& folder, const SystemPath&, const SplitPatter
   closedir(listing);
   return complete;
 }
+
+bool openIgnoreFile(const OpenFile& folder, const SystemPath&, OpenFile& opened, IgnoreFileKind& kind,
+                    std::uint64_t& size, std::string& error) {
+  // Not blocking, so that a FIFO put in its place since the listing is not
+  // waited on; what was opened is then looked at.
+  int file =
+      openat(FileAccess::descriptor(folder), ".gitignore", O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (file < 0) {
+    kind = errno == ENOENT ? IgnoreFileKind::None : IgnoreFileKind::SymbolicLink;
+    if (errno == ENOENT || errno == ELOOP) return true;
+    error = std::strerror(errno);
+    return false;
+  }
+  opened = FileAccess::adopt(file);
+  struct stat status {};
+  if (fstat(file, &status) != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  kind = ignoreFileKindOf(status.st_mode);
+  size = static_cast<std::uint64_t>(status.st_size);
+  return true;
+}
+
+const bool kIgnoreRulesFoldCase = false;
 
 void listMatchingFiles(std::string_view, const SplitPattern& split, SearchResult& result, FilesFoundSoFar foundSoFar) {
   const std::string& systemFolder = result.systemFolder.text();

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/directory.h"
+#include "platform/file_access-win32.h"
 #include "platform/raw_directory.h"
 #include "platform/raw_files.h"
 #include "platform/system_path-win32.h"
@@ -16,6 +17,11 @@ std::wstring upperCase(std::wstring_view text) {
     LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.data(), static_cast<int>(text.size()), upper.data(),
                   static_cast<int>(upper.size()), nullptr, nullptr, 0);
   return upper;
+}
+
+IgnoreFileKind kindOf(DWORD attributes) {
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return IgnoreFileKind::SymbolicLink;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? IgnoreFileKind::Folder : IgnoreFileKind::RegularFile;
 }
 
 constexpr DWORD kSkippedAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -88,7 +94,8 @@ bool openTreeTop(std::string_view typedFolder, SystemPath& path, OpenFile&, std:
 bool openSubfolder(const OpenFile&, const std::string&, OpenFile&, FileIdentity&, std::string&) { return true; }
 
 bool listTreeFolder(const OpenFile&, const SystemPath& path, const SplitPattern& split, std::uint32_t folderNumber,
-                    std::vector<std::string>& subfolders, SearchResult& result, std::string& error, std::string&) {
+                    std::vector<std::string>& subfolders, IgnoreFileKind& ignoreFile, SearchResult& result,
+                    std::string& error, std::string&) {
   const std::vector<std::wstring> namePatterns = upperCaseNamePatterns(split);
   WIN32_FIND_DATAW entry{};
   HANDLE search = FindFirstFileExW(systemPathW(path.text() + "*").c_str(), FindExInfoBasic, &entry,
@@ -100,10 +107,13 @@ bool listTreeFolder(const OpenFile&, const SystemPath& path, const SplitPattern&
     return false;
   }
   do {
+    std::wstring_view name = entry.cFileName;
+    // Names are one whatever their case here, as git for Windows takes them.
+    if (CompareStringOrdinal(name.data(), static_cast<int>(name.size()), L".gitignore", -1, TRUE) == CSTR_EQUAL)
+      ignoreFile = kindOf(entry.dwFileAttributes);
     // Hidden and system folders (.git, .svn) are not entered; a junction, a
     // folder link or any other reparse point is not followed.
     if ((entry.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) continue;
-    std::wstring_view name = entry.cFileName;
     if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       if (name != L"." && name != L".." && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
         subfolders.push_back(narrow(name));
@@ -120,6 +130,33 @@ bool listTreeFolder(const OpenFile&, const SystemPath& path, const SplitPattern&
   }
   return true;
 }
+
+bool openIgnoreFile(const OpenFile&, const SystemPath& path, OpenFile& opened, IgnoreFileKind& kind,
+                    std::uint64_t& size, std::string& error) {
+  // A folder is opened too, to be told apart; a link, or any other reparse
+  // point, is opened itself and never followed.
+  HANDLE handle = CreateFileW(openingPathW(path.text() + ".gitignore").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD failure = GetLastError();
+    kind = IgnoreFileKind::None;
+    if (failure == ERROR_FILE_NOT_FOUND) return true;
+    error = describeError(failure);
+    return false;
+  }
+  opened = FileAccess::adopt(handle);
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle, &information)) {
+    error = describeError(GetLastError());
+    return false;
+  }
+  kind = GetFileType(handle) == FILE_TYPE_DISK ? kindOf(information.dwFileAttributes) : IgnoreFileKind::Other;
+  size = (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  return true;
+}
+
+const bool kIgnoreRulesFoldCase = true;
 
 bool namesFolder(const SystemPath& path) {
   if (path.empty()) return false;

@@ -6,6 +6,7 @@
 
 #include "platform/raw_directory.h"
 #include "platform/raw_files.h"
+#include "platform/raw_tree_ignore.h"
 #include "platform/system_path.h"
 #include "platform/wildcard.h"
 
@@ -23,24 +24,32 @@ struct WalkLevel {
 };
 
 std::string shownFolderPath(const SearchResult& found, std::uint32_t folder) {
-  std::string shown = found.shownFolder;
-  for (char c : found.folders[folder].path) shown += c == '/' ? found.shownSeparator : c;
-  return shown;
+  return shownBelow(found, found.folders[folder].path);
 }
 
-bool listLevel(WalkLevel& level, const SplitPattern& split, SearchResult& result) {
+// The folder's files and folders, less what the .gitignore files on the way
+// to it, its own included, leave out.
+bool listLevel(WalkLevel& level, const SplitPattern& split, TreeIgnore& ignore, SearchResult& result) {
   std::string failedEntry;
-  if (listTreeFolder(level.folder, level.path, split, level.number, level.subfolders, result, result.error,
-                     failedEntry))
-    return true;
-  if (!failedEntry.empty()) result.unreadableEntry = shownFolderPath(result, level.number) + failedEntry;
-  return false;
+  std::size_t firstFile = result.files.size();
+  IgnoreFileKind ignoreFile = IgnoreFileKind::None;
+  if (!listTreeFolder(level.folder, level.path, split, level.number, level.subfolders, ignoreFile, result, result.error,
+                      failedEntry)) {
+    if (!failedEntry.empty()) result.unreadableEntry = shownFolderPath(result, level.number) + failedEntry;
+    return false;
+  }
+  if (!readFolderRules(ignore, level.folder, level.path, level.number, ignoreFile, result)) return false;
+  leaveOutIgnored(ignore, level.number, firstFile, level.subfolders, result);
+  return true;
 }
 
 // Depth first, one open folder per level: however deep the tree, the walk
 // holds only the path it is on and, for each folder on it, the names of the
-// folders still to walk.
-void walkTree(const TreeFolder& tree, const SplitPattern& split, SearchResult& result, FilesFoundSoFar foundSoFar) {
+// folders still to walk and the rules of its .gitignore.
+void walkTree(const TreeFolder& tree, const SplitPattern& split, SearchOptions options, SearchResult& result,
+              FilesFoundSoFar foundSoFar) {
+  TreeIgnore ignore;
+  ignore.honoured = options.honourGitignore;
   result.tree = true;
   result.shownSeparator = tree.separator;
   result.shownFolder = tree.base;
@@ -50,12 +59,13 @@ void walkTree(const TreeFolder& tree, const SplitPattern& split, SearchResult& r
   path.emplace_back();
   if (!openTreeTop(tree.base, result.systemFolder, path.back().folder, result.error)) return;
   path.back().path = result.systemFolder;
-  if (!listLevel(path.back(), split, result)) return;
+  if (!listLevel(path.back(), split, ignore, result)) return;
   result.folderOpened = true;
 
   while (path.size() > 1 || path.back().next < path.back().subfolders.size()) {
     WalkLevel& parent = path.back();
     if (parent.next == parent.subfolders.size()) {
+      leaveFolder(ignore, parent.number);
       path.pop_back();
       continue;
     }
@@ -66,10 +76,11 @@ void walkTree(const TreeFolder& tree, const SplitPattern& split, SearchResult& r
     child.path = belowFolder(result.systemFolder, below.path);
     bool opened = openSubfolder(parent.folder, name, child.folder, below.identity, result.error);
     result.folders.push_back(std::move(below));
-    bool listed = opened && listLevel(child, split, result);
+    bool listed = opened && listLevel(child, split, ignore, result);
     if (!listed) {
       result.folderOpened = false;
-      if (result.unreadableEntry.empty()) result.unreadableFolder = shownFolderPath(result, child.number);
+      if (result.unreadableEntry.empty() && result.unreadableIgnoreFile.empty())
+        result.unreadableFolder = shownFolderPath(result, child.number);
       return;
     }
     if (foundSoFar != nullptr) foundSoFar(result.files.size());
@@ -80,6 +91,7 @@ void walkTree(const TreeFolder& tree, const SplitPattern& split, SearchResult& r
     path.push_back(std::move(child));
   }
   result.folder = std::move(path.front().folder);
+  showLeftOutNames(ignore, result);
 }
 
 // Whether a's path below the typed folder comes before b's, in the bytes of
@@ -163,13 +175,12 @@ std::string shownPath(const SearchResult& found, const FoundFile& file) {
   return shownFolderPath(found, file.folder) + file.name;
 }
 
-SearchResult findMatchingFiles(std::string_view pattern, FilesFoundSoFar foundSoFar,
-                               const std::vector<std::string>& moreNamePatterns) {
+SearchResult findMatchingFiles(std::string_view pattern, FilesFoundSoFar foundSoFar, SearchOptions options) {
   SearchResult result;
   SplitPattern split = splitSearchPattern(pattern);
-  split.moreNamePatterns = moreNamePatterns;
+  split.moreNamePatterns = options.moreNamePatterns;
   if (std::optional<TreeFolder> tree = treeFolderOf(split.folder)) {
-    walkTree(*tree, split, result, foundSoFar);
+    walkTree(*tree, split, options, result, foundSoFar);
     std::sort(result.files.begin(), result.files.end(),
               [&result](const FoundFile& a, const FoundFile& b) { return pathBefore(result, a, b); });
     return result;

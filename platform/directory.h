@@ -54,6 +54,25 @@ struct SearchResult {
   std::vector<WalkedFolder> folders;  // [0] is the typed folder
   std::string unreadableFolder;       // a folder below that could not be read (shown form)
   OpenFolderPath openPath;            // where the files of the tree are being opened from
+
+  // What the tree's .gitignore files left out: a folder is not entered (what
+  // it holds is neither walked nor counted), a file that the search would
+  // have taken is not. The names are shown paths, a folder's ending in the
+  // separator: the first kLeftOutNamesKept of them in path order, sorted.
+  std::size_t leftOutFolders = 0;
+  std::size_t leftOutFiles = 0;
+  std::vector<std::string> leftOutNames;
+  std::string unreadableIgnoreFile;  // a .gitignore that could not be read (shown form), with error
+};
+
+inline constexpr std::size_t kLeftOutNamesKept = 1000;
+
+// How a tree is walked. honourGitignore: as git does, each folder's
+// .gitignore leaves out what its patterns match in it and below it; a
+// folder search (no "**") reads none.
+struct SearchOptions {
+  bool honourGitignore = true;
+  std::vector<std::string> moreNamePatterns;  // beside the pattern's own
 };
 
 // A found file's path as the user would type it to reach it.
@@ -75,16 +94,26 @@ bool searchesTree(std::string_view pattern);
 // When the folder is a tree (treeFolderOf), the same in that folder and in
 // every folder below it that is not hidden and not reached through a link
 // (nor, on Windows, any other reparse point); a folder below that cannot be
-// read ends the search with that folder named.
+// read ends the search with that folder named. With
+// options.honourGitignore, the .gitignore of each folder of the tree (the
+// typed one included) is read from the folder held open, never through a
+// link, and what it leaves out is left out (git's rules: gitignore.h), and
+// counted; one that cannot be read (no permission, an I/O error, a folder, a
+// FIFO, a link, larger than kLargestIgnoreFile) ends the search with that
+// file named.
 //
 // foundSoFar, when given, is told how many files were found so far after
 // each folder of a tree and each file of a folder's listing, for a search
 // over a slow share or a large tree to show that it is moving.
 using FilesFoundSoFar = void (*)(std::size_t found);
-// moreNamePatterns: further name patterns ("*.htm") matched beside the
-// pattern's own, in the same folders, in the same one search.
+// options.moreNamePatterns: further name patterns ("*.htm") matched beside
+// the pattern's own, in the same folders, in the same one search.
 SearchResult findMatchingFiles(std::string_view pattern, FilesFoundSoFar foundSoFar = nullptr,
-                               const std::vector<std::string>& moreNamePatterns = {});
+                               SearchOptions options = {});
+
+// A .gitignore is held whole while the folders below it are walked: a larger
+// one is refused rather than read in part.
+inline constexpr std::uint64_t kLargestIgnoreFile = 1 << 20;
 
 // Whether the path names a folder (through links): a typed folder without a
 // final separator is a name prefix, which a user who meant the folder

@@ -256,3 +256,38 @@ TEST(Options, PresetTheMenusWhichStartWithTheValuesGiven) {
 
 }  // namespace
 }  // namespace vask::testing
+
+namespace vask::testing {
+namespace {
+
+TEST(Options, WhatGitignoreLeftOutIsCountedAndNamedAndNoIgnoreWalksEverything) {
+  ScratchFolder folder;
+  writeFile(folder.path() / "site" / ".gitignore", "node_modules/\nskip.html\n");
+  writeFile(folder.path() / "site" / "a.html", "a\n");
+  writeFile(folder.path() / "site" / "blog" / "skip.html", "s\n");
+  writeFile(folder.path() / "site" / "node_modules" / "m.html", "m\n");
+  const std::vector<std::string> run = {"--type", "html", "--folder", "site/**/", "--method", "begin", "--text", "T"};
+  auto with = [&](std::vector<std::string> first) {
+    first.insert(first.end(), run.begin(), run.end());
+    return first;
+  };
+  VaskRun preview = runWith(folder, with({"--batch", "--preview"}));
+  EXPECT_NE(preview.output.find("Files found: 1\nLeft out by .gitignore: 1 folder, 1 file\n  site/blog/skip.html\n"
+                                "  site/node_modules/\n"),
+            std::string::npos)
+      << preview.output;
+  VaskRun honoured = runWith(folder, with({"--batch", "--yes"}));
+  EXPECT_EQ(honoured.status, 0) << honoured.errors;
+  EXPECT_NE(honoured.output.find("Files found: 1\nLeft out by .gitignore: 1 folder, 1 file\nFiles changed: 1\n"),
+            std::string::npos)
+      << honoured.output;
+  EXPECT_EQ(readFile(folder.path() / "site" / "blog" / "skip.html"), "s\n");
+  EXPECT_EQ(readFile(folder.path() / "site" / "node_modules" / "m.html"), "m\n");
+  VaskRun everything = runWith(folder, with({"--batch", "--yes", "--no-ignore"}));
+  EXPECT_EQ(everything.status, 0) << everything.errors;
+  EXPECT_NE(everything.output.find("Files found: 3\nFiles changed: 3\n"), std::string::npos) << everything.output;
+  EXPECT_EQ(readFile(folder.path() / "site" / "node_modules" / "m.html").substr(0, 2), "T\n");
+}
+
+}  // namespace
+}  // namespace vask::testing

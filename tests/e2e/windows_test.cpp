@@ -99,6 +99,24 @@ TEST(WindowsTree, SkipsHiddenSystemAndLinkedFoldersAndMatchesAnyCase) {
   EXPECT_EQ(readFile(folder.path() / "out" / "o.html"), "x\n");
 }
 
+// A .gitignore's patterns match whatever the case, as git for Windows
+// (core.ignorecase) matches them, and a .GITIGNORE is a .gitignore.
+TEST(WindowsTree, GitignorePatternsMatchWhateverTheCase) {
+  ScratchFolder folder;
+  const fs::path site = folder.path() / "site";
+  for (const char* file : {"keep.html", "Drop.HTML", "build/b.html", "Sub/c.html", "Sub/Gone.html"})
+    writeFile(site / file, "x\n");
+  writeFile(site / ".gitignore", "drop.html\nBUILD/\n");
+  writeFile(site / "Sub" / ".GITIGNORE", "gone.HTML\n");
+  VaskRun run = runVask(folder.path(), typeFileType("html") + typeDirectory("site\\**\\") + chooseMethod(2) +
+                                           typeText("T") + kRunAndQuit);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("\nWorking on site\\Sub\\c.html\nWorking on site\\keep.html\nNow OK"), std::string::npos)
+      << run.output;
+  for (const char* file : {"Drop.HTML", "build/b.html", "Sub/Gone.html"})
+    EXPECT_EQ(readFile(site / file), "x\n") << file;
+}
+
 TEST(WindowsNames, UnicodeFoldersAndNamesAreEdited) {
   ScratchFolder folder;
   const std::string dir =
