@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -301,6 +302,20 @@ std::string readUntil(RunningVask& running, const std::string& text) {
 
 void writeInput(RunningVask& running, const std::string& input) {
   ASSERT_EQ(write(running.inputFd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+}
+
+int runShell(const std::string& command) {
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    setsid();
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int waitStatus = 0;
+  while (waitpid(pid, &waitStatus, 0) < 0)
+    if (errno != EINTR) return -1;
+  return statusOf(waitStatus);
 }
 
 std::vector<fs::path> recordsIn(const fs::path& stateHome) {

@@ -56,6 +56,12 @@ VaskRun finishVask(RunningVask& running);
 std::string readUntil(RunningVask& running, const std::string& text);
 void writeInput(RunningVask& running, const std::string& input);
 
+// A shell command (a script, a tool that sets a test up), run like every vask
+// the tests start: in a session of its own, without the terminal the tests
+// were started from, so that no key pause can wait at it. Its exit status, or
+// 128 + signal number.
+int runShell(const std::string& command);
+
 std::string readFile(const std::filesystem::path& path);
 // The records of runs kept in a state home (its folder vask/), oldest first.
 std::vector<std::filesystem::path> recordsIn(const std::filesystem::path& stateHome);
