@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/pages.h"
 #include "tests/support/scripts.h"
 #include "tests/support/vask_process.h"
 
@@ -145,12 +146,6 @@ void checkStartAfter(const fs::path& folder, const Files& before, const Files& a
       EXPECT_EQ(now, before.at(name)) << name << " was said to be repaired";
     }
   }
-}
-
-std::string pageOfLines(std::size_t bytes) {
-  std::string content;
-  for (int n = 0; content.size() < bytes; ++n) content += "line " + std::to_string(n) + " of a page\n";
-  return content;
 }
 
 std::vector<SweepCase> sweepCases() {

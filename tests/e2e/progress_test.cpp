@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/pages.h"
 #include "tests/support/scripts.h"
-#include "tests/support/stopped_batch.h"
 #include "tests/support/vask_process.h"
 
 namespace vask::testing {
@@ -199,7 +199,7 @@ std::vector<SlowStep> slowSteps() {
       // Read a MiB at a time, a read taking a tenth of a second more.
       {"a large file being edited",
        bigFile,
-       typeFileType("txt") + chooseReplace("line 7 of a larger page") + typeText("T") + kRunAndQuit + "\n",
+       typeFileType("txt") + chooseReplace("line 7 of a page") + typeText("T") + kRunAndQuit + "\n",
        "pread:100",
        {"% of 24.0 MiB"}},
       // Every folder and file opened takes 50 ms more.

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/pages.h"
 #include "tests/support/scripts.h"
 #include "tests/support/stopped_batch.h"
 #include "tests/support/vask_process.h"
