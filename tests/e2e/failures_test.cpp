@@ -400,8 +400,7 @@ TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
   };
   const Case cases[] = {
       {"insert at the beginning, SIGTERM", chooseMethod(1), SIGTERM, "T\n" + page + "\n" + kMarker},
-      {"replace equal lines, SIGINT", chooseReplace("line 7 of a page"), SIGINT,
-       replaced("line 7 of a page\n")},
+      {"replace equal lines, SIGINT", chooseReplace("line 7 of a page"), SIGINT, replaced("line 7 of a page\n")},
       {"insert at the beginning, SIGQUIT", chooseMethod(1), SIGQUIT, "T\n" + page + "\n" + kMarker},
       {"replace a region, SIGHUP", chooseFromTo("line 7 of a page", "line 9 of a page"), SIGHUP,
        replaced("line 7 of a page\nline 8 of a page\n")},

@@ -17,18 +17,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/waiting.h"
+
 namespace vask::testing {
 namespace fs = std::filesystem;
-
-namespace {
 
 int statusOf(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
   if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
   return -1;
 }
-
-}  // namespace
 
 std::string windowsPath(const fs::path& path) {
   std::string windows = "Z:" + fs::absolute(path).string();
@@ -289,7 +287,7 @@ const fs::path& currentStateHome() { return stateHomeOfTest; }
 std::string readUntil(RunningVask& running, const std::string& text) {
   std::string seen;
   char chunk[4096];
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (seen.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     pollfd watched{running.outputFd, POLLIN, 0};
     if (poll(&watched, 1, 1000) <= 0) continue;
