@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -286,6 +287,12 @@ TEST(Progress, StepsShorterThanASecondShowNothing) {
         runVask(toPipe.path(), step.input,
                 {.environment = {"XDG_STATE_HOME=" + toPipe.stateHome().string()}, .arguments = step.arguments});
     EXPECT_EQ(terminal.status, 0);
+    // A few tenths of a second where nothing else runs; a machine so busy that
+    // the whole run lasted a second may have shown a line, rightly.
+    if (terminal.seconds >= 1.0) {
+      std::cout << "not checked, the run took " << terminal.seconds << " s here: " << step.name << "\n";
+      continue;
+    }
     EXPECT_EQ(withFolderAsWord(terminal.output, atTerminal.path()), withFolderAsWord(piped.output, toPipe.path()));
   }
 }
