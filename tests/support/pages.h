@@ -8,7 +8,8 @@ namespace vask::testing {
 // "line N of a page" lines, at least bytes long in all.
 inline std::string pageOfLines(std::size_t bytes) {
   std::string content;
-  for (int n = 0; content.size() < bytes; ++n) content += "line " + std::to_string(n) + " of a page\n";
+  content.reserve(bytes + 32);
+  for (int n = 0; content.size() < bytes; ++n) content.append("line ").append(std::to_string(n)).append(" of a page\n");
   return content;
 }
 
