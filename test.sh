@@ -3,6 +3,16 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
+# The tests start vask without a controlling terminal, but a test killed in
+# mid-pause (or a ^C here) could still leave this terminal without echo: its
+# settings are put back on every way out.
+if [ -t 0 ]; then
+  terminal=$(stty -g)
+  trap 'stty "$terminal"' EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+fi
 jobs=$(nproc)
 for variant in plain sanitize; do
   dir=build-test-$variant

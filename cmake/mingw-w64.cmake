@@ -21,11 +21,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # Test executables run under Wine, headless, in a prefix of the build's own
-# (created on first use), without looking for Wine's .NET and HTML add-ons.
+# (created on first use), without looking for Wine's .NET and HTML add-ons,
+# through tests/windows/under_wine.sh, which runs once more a test that Wine
+# itself failed at its exit after the test had passed.
 find_program(VASK_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(VASK_WINE64 NAMES wine64)
 if(VASK_WINE64)
   set(CMAKE_CROSSCOMPILING_EMULATOR
       ${CMAKE_COMMAND} -E env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix WINEDEBUG=-all
-      "WINEDLLOVERRIDES=mscoree,mshtml=" ${VASK_WINE64})
+      "WINEDLLOVERRIDES=mscoree,mshtml=" ${CMAKE_CURRENT_LIST_DIR}/../tests/windows/under_wine.sh ${VASK_WINE64})
 endif()

@@ -11,7 +11,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -20,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/pages.h"
 #include "tests/support/scripts.h"
 #include "tests/support/stopped_batch.h"
 #include "tests/support/vask_process.h"
@@ -144,10 +144,10 @@ TEST(Failures, FileSystemThatCannotReserveSpaceKeepsFilesWhole) {
   std::string command = "truncate -s 4M '" + image.string() + "' && mkfs.ext2 -q -F '" + image.string() +
                         "' >/dev/null 2>&1 && mount -o loop '" + image.string() + "' '" + disk.string() +
                         "' 2>/dev/null";
-  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "cannot make and mount an ext2 image here";
+  if (runShell(command) != 0) GTEST_SKIP() << "cannot make and mount an ext2 image here";
   struct Unmount {
     fs::path at;
-    ~Unmount() { std::system(("umount '" + at.string() + "'").c_str()); }
+    ~Unmount() { runShell("umount '" + at.string() + "'"); }
   } unmount{disk};
 
   const std::string page = pageOfLines(100 * 1024);
@@ -159,7 +159,7 @@ TEST(Failures, FileSystemThatCannotReserveSpaceKeepsFilesWhole) {
 
   writeFile(disk / "a.txt", page);
   // Fill the disk; the write stops at the first block that does not fit.
-  std::system(("dd if=/dev/zero of='" + (disk / "filler.bin").string() + "' bs=4k >/dev/null 2>&1").c_str());
+  runShell("dd if=/dev/zero of='" + (disk / "filler.bin").string() + "' bs=4k >/dev/null 2>&1");
   run = runVask(folder.path(), typeDirectory("disk/") + chooseMethod(1) + typeText(text) + kRunAndQuit);
   EXPECT_EQ(run.status, 2);
   EXPECT_TRUE(run.output.ends_with(kWriteError)) << run.output;
@@ -262,20 +262,27 @@ TEST(Failures, FileThatOnlyAnOpenFindsUnwritableStopsTheRunBeforeAnyEdit) {
     pid_t program = -1;
     bool ready = false;
     if (c.reason == "Operation not permitted") {
-      ready = std::system(("chattr +a '" + b.string() + "' 2>/dev/null").c_str()) == 0;
-      undo = [&] { std::system(("chattr -a '" + b.string() + "'").c_str()); };
+      ready = runShell("chattr +a '" + b.string() + "' 2>/dev/null") == 0;
+      undo = [&] { runShell("chattr -a '" + b.string() + "'"); };
     } else if (c.reason == "it is not a regular file") {
       ready = mount("/dev/null", b.c_str(), nullptr, MS_BIND, nullptr) == 0;
       undo = [&] { umount2(b.c_str(), MNT_DETACH); };
     } else {
       fs::copy_file("/bin/sleep", b, fs::copy_options::overwrite_existing);
       chmod(b.c_str(), 0755);
+      // The pipe's end closes on the exec: from then on the file is busy.
+      int started[2];
+      ASSERT_EQ(pipe2(started, O_CLOEXEC), 0);
       program = fork();
       if (program == 0) {
-        execl(b.c_str(), "sleep", "30", static_cast<char*>(nullptr));
+        execl(b.c_str(), "sleep", "600", static_cast<char*>(nullptr));
         _exit(127);
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      close(started[1]);
+      char ignored;
+      while (read(started[0], &ignored, 1) < 0 && errno == EINTR) {
+      }
+      close(started[0]);
       int probe = open(b.c_str(), O_RDWR | O_CLOEXEC);
       ready = probe < 0 && errno == ETXTBSY;
       if (probe >= 0) close(probe);
@@ -393,11 +400,10 @@ TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
   };
   const Case cases[] = {
       {"insert at the beginning, SIGTERM", chooseMethod(1), SIGTERM, "T\n" + page + "\n" + kMarker},
-      {"replace equal lines, SIGINT", chooseReplace("line 7 of a larger page"), SIGINT,
-       replaced("line 7 of a larger page\n")},
+      {"replace equal lines, SIGINT", chooseReplace("line 7 of a page"), SIGINT, replaced("line 7 of a page\n")},
       {"insert at the beginning, SIGQUIT", chooseMethod(1), SIGQUIT, "T\n" + page + "\n" + kMarker},
-      {"replace a region, SIGHUP", chooseFromTo("line 7 of a larger page", "line 9 of a larger page"), SIGHUP,
-       replaced("line 7 of a larger page\nline 8 of a larger page\n")},
+      {"replace a region, SIGHUP", chooseFromTo("line 7 of a page", "line 9 of a page"), SIGHUP,
+       replaced("line 7 of a page\nline 8 of a page\n")},
       // A soft CPU-time limit running out (ulimit -t) asks the same as SIGTERM.
       {"insert at the beginning, SIGXCPU", chooseMethod(1), SIGXCPU, "T\n" + page + "\n" + kMarker},
   };

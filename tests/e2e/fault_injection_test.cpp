@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "tests/support/pages.h"
 #include "tests/support/scripts.h"
 #include "tests/support/vask_process.h"
 
@@ -147,13 +148,7 @@ void checkStartAfter(const fs::path& folder, const Files& before, const Files& a
   }
 }
 
-std::string pageOfLines(std::size_t bytes) {
-  std::string content;
-  for (int n = 0; content.size() < bytes; ++n) content += "line " + std::to_string(n) + " of a page\n";
-  return content;
-}
-
-std::vector<SweepCase> sweepCases() {
+std::vector<SweepCase> madeSweepCases() {
   const std::string large = pageOfLines((1 << 20) + 4000);  // more than the rewrite buffer
   const std::string longLine(300, 'L');
   const std::string older = pageOfLines(2000);
@@ -199,6 +194,13 @@ std::vector<SweepCase> sweepCases() {
        {{"n0.txt", std::nullopt}, {"n1.txt", older}, {"n2.txt", std::nullopt}},
        {{"n0.txt", "T\r\n" + m}, {"n1.txt", "T\r\n" + m}, {"n2.txt", "T\r\n" + m}}},
   };
+}
+
+// Each list of cases is made once: every test and every test name of its
+// sweep looks it up, and listing the tests must stay quick.
+const std::vector<SweepCase>& sweepCases() {
+  static const std::vector<SweepCase> cases = madeSweepCases();
+  return cases;
 }
 
 // One test per case, so that each stays within the time a test is given
@@ -254,13 +256,18 @@ INSTANTIATE_TEST_SUITE_P(FaultInjection, EveryCallFailingOrKilled,
 // content.
 // The cases whose records hold every kind of entry: old content from memory
 // and from the file, an old length, chain files created and written over.
-std::vector<SweepCase> undoSweepCases() {
+std::vector<SweepCase> madeUndoSweepCases() {
   std::vector<SweepCase> cases;
-  for (SweepCase& c : sweepCases()) {
+  for (const SweepCase& c : sweepCases()) {
     const std::string name = c.name;
     if (name.starts_with("insert") || name.starts_with("replace files") || name.starts_with("chain"))
-      cases.push_back(std::move(c));
+      cases.push_back(c);
   }
+  return cases;
+}
+
+const std::vector<SweepCase>& undoSweepCases() {
+  static const std::vector<SweepCase> cases = madeUndoSweepCases();
   return cases;
 }
 
@@ -309,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(FaultInjection, EveryCallOfAnUndo,
 // of a run, of files that grow and files that shrink, in memory and streamed.
 // After one start every file holds its old or its new content, and after an
 // undo of what is left to take back, every file is as before the run.
-std::vector<SweepCase> tornSweepCases() {
+std::vector<SweepCase> madeTornSweepCases() {
   const std::string page = pageOfLines(3 * 4096 + 100);               // in memory
   const std::string large = pageOfLines((1 << 20) + 2 * 4096 + 100);  // streamed
   const std::string m = kMarker;
@@ -334,6 +341,11 @@ std::vector<SweepCase> tornSweepCases() {
        {{"a.txt", withoutRegion(large, "line 3 of a page\n", "line 400 of a page\n", "T")}}},
       {"replace files, shrinking", chooseMethod(6) + typeText("T"), {{"a.txt", page}}, {{"a.txt", "T\n" + m}}},
   };
+}
+
+const std::vector<SweepCase>& tornSweepCases() {
+  static const std::vector<SweepCase> cases = madeTornSweepCases();
+  return cases;
 }
 
 class EveryWriteTorn : public ::testing::TestWithParam<std::size_t> {};
@@ -468,13 +480,18 @@ std::string cutOffName(CutOff what) { return what == CutOff::Run ? "after_a_run"
 // sweep of thousands of runs that each copy a MiB more does not fit the time
 // a test is given under the sanitizers. The streamed file's repair, killed
 // and torn, is swept by EveryWriteOfTheRepairTorn.
-std::vector<SweepCase> repairSweepCases() {
+std::vector<SweepCase> madeRepairSweepCases() {
   std::vector<SweepCase> cases = undoSweepCases();
   for (SweepCase& c : cases) {
     if (c.before.erase("big.txt") == 0) continue;
     c.after.erase("big.txt");
     c.name = "insert at the beginning, a file that fits";
   }
+  return cases;
+}
+
+const std::vector<SweepCase>& repairSweepCases() {
+  static const std::vector<SweepCase> cases = madeRepairSweepCases();
   return cases;
 }
 

@@ -13,6 +13,7 @@
 
 #include "tests/support/scripts.h"
 #include "tests/support/vask_process.h"
+#include "tests/support/waiting.h"
 
 namespace vask::testing {
 namespace fs = std::filesystem;
@@ -280,7 +281,7 @@ TEST(StandardDescriptors, ClosedOnesAreNotTakenForInput) {
     ScratchFolder folder;
     VaskOptions options;
     options.closedDescriptors = c.closed;
-    options.killAfterSeconds = 10;
+    options.killAfterSeconds = static_cast<int>(kPatience.count());
     VaskRun run = runVask(folder.path(), "", options);
     EXPECT_EQ(run.status, 0) << "137: it hung";
     if (c.closed.size() == 1) {

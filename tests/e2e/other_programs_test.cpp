@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/pages.h"
 #include "tests/support/scripts.h"
 #include "tests/support/vask_process.h"
 
@@ -16,12 +17,6 @@ namespace fs = std::filesystem;
 
 const std::string kOtherLine = "written by another program, which takes no lock and knows nothing of vask\n";
 const std::string kWriteError = "Error write file. Program terminated.";
-
-std::string pageOfLines(std::size_t bytes) {
-  std::string content;
-  for (int n = 0; content.size() < bytes; ++n) content += "line " + std::to_string(n) + " of a page\n";
-  return content;
-}
 
 // The fault-injecting build plays the other program (VASK_OTHER_WRITER).
 VaskRun runWithOtherWriter(const fs::path& folder, const std::string& input, const std::string& when) {

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <ostream>
@@ -384,7 +383,7 @@ TEST(RunScript, StartsVaskInTheFolderItWasCalledFrom) {
   const std::string command = "cd '" + (folder.path() / "site").string() + "' && PATH='" +
                               (folder.path() / "bin").string() + "':\"$PATH\" XDG_STATE_HOME='" +
                               folder.stateHome().string() + "' ../source/run.sh < ../script > ../output";
-  EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0) << readFile(folder.path() / "output");
+  EXPECT_EQ(runShell(command), 0) << readFile(folder.path() / "output");
   EXPECT_EQ(readFile(folder.path() / "site" / "pages" / "a.txt"), "T\na\n\n" + kMarker);
 }
 

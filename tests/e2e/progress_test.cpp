@@ -14,13 +14,15 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/support/pages.h"
 #include "tests/support/scripts.h"
-#include "tests/support/stopped_batch.h"
 #include "tests/support/vask_process.h"
+#include "tests/support/waiting.h"
 
 namespace vask::testing {
 namespace {
@@ -75,16 +77,17 @@ TerminalRun runAtTerminal(const fs::path& folder, const fs::path& stateHome, con
   bool keyPressed = false;
   for (;;) {
     pollfd watched{terminal, POLLIN, 0};
-    if (poll(&watched, 1, 60000) <= 0) break;
+    if (poll(&watched, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) <= 0) break;
     char chunk[4096];
     ssize_t got = read(terminal, chunk, sizeof chunk);
     if (got <= 0) break;  // vask has ended: the terminal is gone
     run.output.append(chunk, static_cast<std::size_t>(got));
     if (!keyPressed && run.output.find("Press enter to exit") != std::string::npos) {
       // Once the pause has turned echo off, so that the key is not shown.
-      termios settings{};
-      for (int tries = 0; tries < 500 && tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0; ++tries)
-        usleep(10000);
+      EXPECT_TRUE(waitUntil([&] {
+        termios settings{};
+        return tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) == 0;
+      }));
       EXPECT_EQ(write(terminal, "k", 1), 1);
       keyPressed = true;
     }
@@ -93,7 +96,7 @@ TerminalRun runAtTerminal(const fs::path& folder, const fs::path& stateHome, con
   waitpid(pid, &waitStatus, 0);
   close(terminal);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  run.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+  run.status = statusOf(waitStatus);
   return run;
 }
 
@@ -216,7 +219,7 @@ std::vector<SlowStep> slowSteps() {
       // Read a MiB at a time, a read taking a tenth of a second more.
       {"a large file being edited",
        bigFile,
-       typeFileType("txt") + chooseReplace("line 7 of a larger page") + typeText("T") + kRunAndQuit + "\n",
+       typeFileType("txt") + chooseReplace("line 7 of a page") + typeText("T") + kRunAndQuit + "\n",
        "pread:100",
        {"% of 24.0 MiB"}},
       // Every folder and file opened takes 50 ms more.
@@ -302,6 +305,12 @@ TEST(Progress, StepsShorterThanASecondShowNothing) {
         runVask(toPipe.path(), step.input,
                 {.environment = {"XDG_STATE_HOME=" + toPipe.stateHome().string()}, .arguments = step.arguments});
     EXPECT_EQ(terminal.status, 0);
+    // A few tenths of a second where nothing else runs; a machine so busy that
+    // the whole run lasted a second may have shown a line, rightly.
+    if (terminal.seconds >= 1.0) {
+      std::cout << "not checked, the run took " << terminal.seconds << " s here: " << step.name << "\n";
+      continue;
+    }
     EXPECT_EQ(withoutCounts(withFolderAsWord(withoutTerminalLines(terminal.output), atTerminal.path())),
               withFolderAsWord(piped.output, toPipe.path()));
   }

@@ -14,6 +14,7 @@
 
 #include "tests/support/scripts.h"
 #include "tests/support/vask_process.h"
+#include "tests/support/waiting.h"
 
 namespace vask::testing {
 namespace {
@@ -182,7 +183,7 @@ TEST(Record, ARunStillGoingIsNotTakenForOneCutOff) {
   RunningVask first = startVask(folder.path(), {});
   const std::string script = typeDirectory("one/") + chooseMethod(1) + typeText("T") + kRunAndQuit;
   ASSERT_EQ(write(first.inputFd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
-  for (int i = 0; i < 200 && readFile(folder.path() / "one" / "a.txt") == "a\n"; ++i) usleep(10000);
+  waitUntil([&] { return readFile(folder.path() / "one" / "a.txt") != "a\n"; });
   ASSERT_EQ(readFile(folder.path() / "one" / "a.txt"), "T\na\n\n" + kMarker);
 
   VaskRun start = runVask(folder.path(), "~");

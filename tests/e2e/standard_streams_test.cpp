@@ -9,6 +9,7 @@
 
 #include "tests/support/scripts.h"
 #include "tests/support/vask_process.h"
+#include "tests/support/waiting.h"
 
 namespace vask::testing {
 namespace {
@@ -37,7 +38,7 @@ TEST(StandardOutput, ThatFailsIsSaidOnStandardErrorAndEndsWithStatus2) {
     options.arguments = c.arguments;
     options.captureErrors = true;
     options.outputTo = "/dev/full";
-    options.killAfterSeconds = 60;
+    options.killAfterSeconds = static_cast<int>(kPatience.count());
     VaskRun run = runVask(folder.path(), c.input, options);
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.errors.starts_with(line)) << run.errors;
@@ -70,7 +71,7 @@ TEST(StandardInput, ThatCannotBeReadIsAStopOfItsOwn) {
     VaskOptions options;
     options.inputFrom = (folder.path() / c.from).string();
     options.inputFlags = c.flags;
-    options.killAfterSeconds = 60;
+    options.killAfterSeconds = static_cast<int>(kPatience.count());
     VaskRun run = runVask(folder.path(), "", options);
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(run.output.ends_with("5. Add/Change files\n\nCannot read standard input: " + c.reason +

@@ -19,6 +19,7 @@
 
 #include "tests/support/scripts.h"
 #include "tests/support/vask_process.h"
+#include "tests/support/waiting.h"
 
 namespace vask::testing {
 namespace {
@@ -43,7 +44,7 @@ enum class Group { Foreground, Background };
     waitpid(child, nullptr, 0);
     _exit(99);
   }
-  _exit(WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus));
+  _exit(statusOf(waitStatus));
 }
 
 // vask with the pty as its controlling terminal and standard output, and its
@@ -91,8 +92,8 @@ struct TerminalSession {
 
   // Reads what vask shows until text appears, after what was waited for
   // before, or until the time runs out.
-  bool waitFor(const std::string& text, int milliseconds = 20000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  bool waitFor(const std::string& text, std::chrono::milliseconds patience = kPatience) {
+    auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
       if (std::size_t at = seen.find(text, searchFrom); at != std::string::npos) {
         searchFrom = at + text.size();
@@ -115,13 +116,19 @@ struct TerminalSession {
     return settings.c_lflag;
   }
 
+  // Until the key pause has turned echo and line input off: a key pressed
+  // before that would be echoed, and wait for a line end.
+  bool waitForKeyMode() const {
+    return waitUntil([&] { return (localFlags() & (ECHO | ICANON)) == 0; });
+  }
+
   // Types a long line at the terminal piece by piece, reading what it echoes
   // meanwhile so that neither side blocks.
   void typeLongLine(const std::string& line) {
     for (std::size_t at = 0; at < line.size(); at += 256) {
       std::string piece = line.substr(at, 256);
       press(piece);
-      waitFor(piece.substr(piece.size() - 1), 50);
+      waitFor(piece.substr(piece.size() - 1), std::chrono::milliseconds(50));
     }
   }
 
@@ -129,7 +136,7 @@ struct TerminalSession {
     int waitStatus = 0;
     waitpid(pid, &waitStatus, 0);
     pid = -1;
-    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+    return statusOf(waitStatus);
   }
 };
 
@@ -143,8 +150,8 @@ TEST(KeyPause, WaitsForOneUnechoedKeyAndRestoresTheTerminal) {
   session.type("5\ny\n");
   ASSERT_TRUE(session.waitFor("Press enter to exit"));
   // Still waiting, in raw mode, with nothing typed.
-  EXPECT_FALSE(session.waitFor("Greetings", 500));
-  EXPECT_EQ(session.localFlags() & (ECHO | ICANON), 0u);
+  ASSERT_TRUE(session.waitForKeyMode());
+  EXPECT_FALSE(session.waitFor("Greetings", kMoment)) << "did not wait for the key";
 
   std::size_t before = session.seen.size();
   session.press("#");
@@ -169,7 +176,7 @@ TEST(KeyPause, CtrlCOrCtrlBackslashWhileWaitingRestoresTheTerminal) {
     TerminalSession session(folder.path());
     session.type("5\ny\n");
     ASSERT_TRUE(session.waitFor("Press enter to exit"));
-    EXPECT_FALSE(session.waitFor("Greetings", 300));
+    ASSERT_TRUE(session.waitForKeyMode());
     session.press(key.bytes);
     ASSERT_TRUE(session.waitFor("Interrupted. Program terminated."));
     EXPECT_EQ(session.status(), key.status);
@@ -189,6 +196,7 @@ TEST(KeyPause, TakesEveryByteOfOneKey) {
     SCOPED_TRACE(::testing::PrintToString(std::string(key)));
     session.type("5\ny\n");
     ASSERT_TRUE(session.waitFor("Press enter to exit"));
+    ASSERT_TRUE(session.waitForKeyMode());
     // ESC first, the rest a moment later, as over a slow connection.
     session.press(std::string(key, 1));
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -197,7 +205,8 @@ TEST(KeyPause, TakesEveryByteOfOneKey) {
   }
   session.type("5\ny\n");
   ASSERT_TRUE(session.waitFor("Press enter to exit"));
-  EXPECT_FALSE(session.waitFor("Greetings", 500)) << "a byte of an earlier key ended this pause";
+  ASSERT_TRUE(session.waitForKeyMode());
+  EXPECT_FALSE(session.waitFor("Greetings", kMoment)) << "a byte of an earlier key ended this pause";
   session.press("#");
   ASSERT_TRUE(session.waitFor("Greetings"));
   session.type("~");
@@ -213,7 +222,7 @@ TEST(KeyPause, TakesOneKeyAgainAfterStopAndContinue) {
   TerminalSession session(folder.path());
   session.type("5\ny\n");
   ASSERT_TRUE(session.waitFor("Press enter to exit"));
-  EXPECT_FALSE(session.waitFor("Greetings", 300));
+  ASSERT_TRUE(session.waitForKeyMode());
   kill(session.pid, SIGSTOP);
   int waitStatus = 0;
   ASSERT_EQ(waitpid(session.pid, &waitStatus, WUNTRACED), session.pid);
@@ -224,12 +233,9 @@ TEST(KeyPause, TakesOneKeyAgainAfterStopAndContinue) {
   tcsetattr(session.terminal, TCSANOW, &shell);
   kill(session.pid, SIGCONT);
 
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while ((session.localFlags() & (ECHO | ICANON)) != 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(session.localFlags() & (ECHO | ICANON), 0u);
+  ASSERT_TRUE(session.waitForKeyMode()) << "echoed or line by line after the continue";
   session.press("#");
-  ASSERT_TRUE(session.waitFor("Greetings", 2000));
+  ASSERT_TRUE(session.waitFor("Greetings"));
   session.type("~");
   ASSERT_TRUE(session.waitFor("Have a nice day!"));
   EXPECT_EQ(session.status(), 0);
@@ -243,7 +249,7 @@ TEST(KeyPause, DoesNotWaitInTheBackground) {
   TerminalSession session(folder.path(), Input::Pipe, Group::Background);
   session.type("5\ny\n~");
   ASSERT_TRUE(session.waitFor("Press enter to exit"));
-  EXPECT_TRUE(session.waitFor("Have a nice day!", 5000));
+  EXPECT_TRUE(session.waitFor("Have a nice day!"));
   EXPECT_EQ(session.status(), 0) << "99: the terminal stopped it";
 }
 

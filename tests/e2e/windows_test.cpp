@@ -16,12 +16,13 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "tests/support/pages.h"
 #include "tests/support/scripts.h"
 #include "tests/support/stopped_batch.h"
 #include "tests/support/vask_process.h"
+#include "tests/support/waiting.h"
 
 namespace vask::testing {
 namespace {
@@ -260,6 +261,7 @@ TEST(WindowsFiles, AFileHeldOpenByAnotherProgramStopsTheRunBeforeAnyEdit) {
   ASSERT_EQ(pipe(holderOutput), 0);
   pid_t holder = fork();
   if (holder == 0) {
+    setsid();  // as every program the tests start: away from their terminal
     dup2(holderInput[0], STDIN_FILENO);
     dup2(holderOutput[1], STDOUT_FILENO);
     close(holderInput[1]);
@@ -343,8 +345,8 @@ struct ConsoleSession {
 
   // Reads the console until it shows text (spaces and control sequences left
   // out) after what was waited for before.
-  bool waitFor(const std::string& text, int milliseconds = 30000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  bool waitFor(const std::string& text, std::chrono::milliseconds patience = kPatience) {
+    auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
       std::string shown = shownText(screen);
       if (std::size_t at = shown.find(text, searchFrom); at != std::string::npos) {
@@ -361,22 +363,48 @@ struct ConsoleSession {
     }
   }
 
-  bool running() {
-    int waitStatus = 0;
-    return waitpid(pid, &waitStatus, WNOHANG) == 0;
+  // Types each step's keys once the console shows what the step before
+  // waits for, as a user does.
+  struct Step {
+    std::string keys;
+    std::string shown;
+  };
+  bool typeInTurn(const std::vector<Step>& steps) {
+    for (const Step& step : steps) {
+      type(step.keys);
+      if (!waitFor(step.shown)) {
+        ADD_FAILURE() << "no " << step.shown << " after " << ::testing::PrintToString(step.keys) << ": "
+                      << shownText(screen);
+        return false;
+      }
+    }
+    return true;
   }
 
   int status() {
     int waitStatus = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (waitpid(pid, &waitStatus, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() >= deadline) return -1;
-      waitFor("\x01", 100);  // keeps reading, so the console never blocks on output
+      // keeps reading, so the console never blocks on output
+      waitFor("\x01", std::chrono::milliseconds(100));
     }
     pid = -1;
-    return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+    return statusOf(waitStatus);
   }
 };
+
+// From the menu to the summary's question: the text typed as the one to
+// insert at the beginning of each file, echoed as shown.
+std::vector<ConsoleSession::Step> insertAtTheBeginning(const std::string& text, const std::string& echo) {
+  return {{"3\r", "7.Createchainoffiles"},
+          {"1\r", "5.Add/Changefiles"},
+          {"4\r", "2.Changetext(usefile)"},
+          {"1\r", "andthenENTER:"},
+          {text + "\r", echo},
+          {"\r", "5.Add/Changefiles"},
+          {"5\r", "(y/n)?"}};
+}
 
 TEST(WindowsKeyPause, WaitsForOneUnechoedKeyAtTheConsole) {
   ScratchFolder folder;
@@ -386,14 +414,16 @@ TEST(WindowsKeyPause, WaitsForOneUnechoedKeyAtTheConsole) {
   ASSERT_TRUE(console.waitFor("(y/n)?")) << shownText(console.screen);
   console.type("y\r");
   ASSERT_TRUE(console.waitFor("NowOKPressentertoexit")) << shownText(console.screen);
+  const std::size_t pauseEnd = console.searchFrom;
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_TRUE(console.running()) << "did not wait for the key";
+  // A key typed before the pause reads the console is kept for it, unechoed:
+  // nothing here depends on when the pause starts reading.
+  EXPECT_FALSE(console.waitFor("MEROVask", kMoment)) << "did not wait for the key";
   console.type("k");
   ASSERT_TRUE(console.waitFor("MEROVask")) << "the key did not end the pause: " << shownText(console.screen);
   std::string shown = shownText(console.screen);
-  std::string betweenPauseAndMenu = shown.substr(shown.find("Pressentertoexit") + 16);
-  EXPECT_TRUE(betweenPauseAndMenu.starts_with("MEROVask")) << "the key was echoed: " << betweenPauseAndMenu;
+  std::string betweenPauseAndMenu = shown.substr(pauseEnd, console.searchFrom - 8 - pauseEnd);
+  EXPECT_EQ(betweenPauseAndMenu, "") << "the key was echoed";
   console.type("~\r");
   EXPECT_EQ(console.status(), 0);
   EXPECT_NE(shownText(console.screen).find("Haveaniceday!"), std::string::npos) << shownText(console.screen);
@@ -410,11 +440,9 @@ TEST(WindowsConsole, TypedTextIsUtf8AndReachesEachFileInItsCharset) {
   const std::string text =
       "\xC3\xBC"
       "ber \xE2\x82\xAC \xF0\x9F\x93\x84";  // über € and a page
-  for (const std::string& keys : {std::string("3\r"), std::string("1\r"), std::string("4\r"), std::string("1\r"),
-                                  text + "\r", std::string("\r"), std::string("5\r"), std::string("y\r")}) {
-    console.type(keys);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
+  ASSERT_TRUE(console.waitFor("5.Add/Changefiles")) << shownText(console.screen);
+  ASSERT_TRUE(console.typeInTurn(insertAtTheBeginning(text, "ber")));
+  console.type("y\r");
   ASSERT_TRUE(console.waitFor("Pressentertoexit")) << shownText(console.screen);
   console.type("k");
   ASSERT_TRUE(console.waitFor("MEROVask")) << shownText(console.screen);
@@ -435,16 +463,12 @@ TEST(WindowsConsole, ALongCheckShowsHowManyFilesItHasChecked) {
   for (int n = 0; n < kFiles; ++n) writeFile(folder.path() / ("p" + std::to_string(n) + ".txt"), "x\n");
   ConsoleSession console(folder.path());
   ASSERT_TRUE(console.waitFor("5.Add/Changefiles")) << shownText(console.screen);
-  for (const char* keys : {"3\r", "1\r", "4\r", "1\r", "T\r", "\r", "5\r"}) {
-    console.type(keys);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  ASSERT_TRUE(console.waitFor("(y/n)?")) << shownText(console.screen);
+  ASSERT_TRUE(console.typeInTurn(insertAtTheBeginning("T", "T")));
   console.type("y\r");
-  ASSERT_TRUE(console.waitFor("checked", 120000)) << shownText(console.screen);
+  ASSERT_TRUE(console.waitFor("checked")) << shownText(console.screen);
   ASSERT_TRUE(console.waitFor("files")) << shownText(console.screen);
-  ASSERT_TRUE(console.waitFor("Workingonp0.txt", 120000)) << shownText(console.screen);
-  ASSERT_TRUE(console.waitFor("NowOKPressentertoexit", 240000)) << shownText(console.screen);
+  ASSERT_TRUE(console.waitFor("Workingonp0.txt")) << shownText(console.screen);
+  ASSERT_TRUE(console.waitFor("NowOKPressentertoexit", 2 * kPatience)) << shownText(console.screen);
   console.type("k");
   ASSERT_TRUE(console.waitFor("MEROVask")) << shownText(console.screen);
   console.type("~\r");
@@ -468,26 +492,39 @@ TEST(WindowsConsole, CtrlCEndsWithTheSignalsStatus) {
     // Wine turns SIGINT into the console's Ctrl-C event.
     kill(console.pid, SIGINT);
     EXPECT_EQ(console.status(), 130);
-    EXPECT_TRUE(console.waitFor("Interrupted.Programterminated.", 5000)) << shownText(console.screen);
+    EXPECT_TRUE(console.waitFor("Interrupted.Programterminated.")) << shownText(console.screen);
   }
 }
 
 // The Unix process of the vask.exe that the launcher started in folder (Wine
 // starts it on its own, not as a child of the launcher's process).
 pid_t vaskProcessIn(const fs::path& folder) {
-  for (int attempt = 0; attempt < 200; ++attempt) {
+  pid_t found = -1;
+  waitUntil([&] {
     for (const auto& entry : fs::directory_iterator("/proc")) {
       std::string name = entry.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
       std::error_code error;
       if (fs::read_symlink(entry.path() / "cwd", error) != folder) continue;
       std::string command = readFile(entry.path() / "cmdline");
-      if (command.find("vask.exe") != std::string::npos && command.find("launch.exe") == std::string::npos)
-        return static_cast<pid_t>(std::stoi(name));
+      if (command.find("vask.exe") != std::string::npos && command.find("launch.exe") == std::string::npos) {
+        found = static_cast<pid_t>(std::stoi(name));
+        return true;
+      }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return false;
+  });
+  return found;
+}
+
+// Whether process holds a file of folder open whose name starts with prefix.
+bool holdsOpen(pid_t process, const fs::path& folder, const std::string& prefix) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(process) + "/fd", error)) {
+    fs::path target = fs::read_symlink(entry.path(), error);
+    if (!error && target.parent_path() == folder && target.filename().string().starts_with(prefix)) return true;
   }
-  return -1;
+  return false;
 }
 
 TEST(WindowsStops, CtrlCInMidBatchLeavesEveryFileWhole) {
@@ -496,14 +533,9 @@ TEST(WindowsStops, CtrlCInMidBatchLeavesEveryFileWhole) {
   writeStoppedBatch(folder.path(), page);
   RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
   const std::string input = chooseMethod(1) + typeText("T") + "5\ny\n";
-  ASSERT_EQ(write(running.inputFd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  std::string seen;
-  char chunk[4096];
-  while (seen.find("Working on p2.txt") == std::string::npos) {
-    ssize_t got = read(running.outputFd, chunk, sizeof chunk);
-    ASSERT_GT(got, 0) << seen;
-    seen.append(chunk, static_cast<std::size_t>(got));
-  }
+  writeInput(running, input);
+  const std::string seen = readUntil(running, "Working on p2.txt");
+  ASSERT_NE(seen.find("Working on p2.txt"), std::string::npos) << seen;
   // Wine turns SIGINT into the Ctrl-C event.
   pid_t vask = vaskProcessIn(folder.path());
   ASSERT_GT(vask, 0);
@@ -526,18 +558,14 @@ TEST(WindowsStops, CtrlCDuringTheCheckBeforeTheFirstEditEditsNothing) {
   for (int n = 0; n < kFiles; ++n) writeFile(folder.path() / ("f" + std::to_string(n) + ".txt"), "x\n");
   RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
   const std::string input = chooseMethod(2) + typeText("T") + "5\n";
-  ASSERT_EQ(write(running.inputFd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  std::string seen;
-  char chunk[4096];
-  while (seen.find("(y/n)? ") == std::string::npos) {
-    ssize_t got = read(running.outputFd, chunk, sizeof chunk);
-    ASSERT_GT(got, 0) << seen;
-    seen.append(chunk, static_cast<std::size_t>(got));
-  }
+  writeInput(running, input);
+  const std::string seen = readUntil(running, "(y/n)? ");
+  ASSERT_NE(seen.find("(y/n)? "), std::string::npos) << seen;
   pid_t vask = vaskProcessIn(folder.path());
   ASSERT_GT(vask, 0);
-  ASSERT_EQ(write(running.inputFd, "y\n", 2), 2);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  writeInput(running, "y\n");
+  // Once the check has opened its first files, long before it is done.
+  ASSERT_TRUE(waitUntil([&] { return holdsOpen(vask, folder.path(), "f"); })) << "the check did not start";
   kill(vask, SIGINT);
   VaskRun run = finishVask(running);
   run.output = seen + run.output;
@@ -560,14 +588,9 @@ TEST(WindowsScratch, IsNeitherHiddenNorTemporary) {
   // "Replace files" keeps its text there; a line rule streams a large file
   // through the scratch file beside the record instead.
   const std::string input = chooseMethod(6) + typeText("T") + "5\ny\n";
-  ASSERT_EQ(write(running.inputFd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  std::string seen;
-  char chunk[4096];
-  while (seen.find("Press enter to exit") == std::string::npos) {
-    ssize_t got = read(running.outputFd, chunk, sizeof chunk);
-    ASSERT_GT(got, 0) << seen;
-    seen.append(chunk, static_cast<std::size_t>(got));
-  }
+  writeInput(running, input);
+  const std::string seen = readUntil(running, "Press enter to exit");
+  ASSERT_NE(seen.find("Press enter to exit"), std::string::npos) << seen;
   // Removed only when vask ends: here, back at the menu, it is still there.
   std::vector<fs::path> scratch;
   for (const auto& entry : fs::directory_iterator(folder.path() / "tmp")) scratch.push_back(entry.path());
@@ -604,7 +627,7 @@ TEST(WindowsKeyPause, DoesNotWaitWhenInputAndOutputAreBothRedirectedFromAConsole
     _exit(127);
   }
   // The console is read meanwhile, so that it never blocks on output.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
   int waitStatus = 0;
   bool ended = false;
   while (!(ended = waitpid(pid, &waitStatus, WNOHANG) == pid) && std::chrono::steady_clock::now() < deadline) {
@@ -628,11 +651,10 @@ TEST(WindowsKeyPause, DoesNotWaitWhenInputAndOutputAreBothRedirectedFromAConsole
 TEST(WindowsKeyPause, DoesNotWaitWithoutAConsole) {
   // runVask gives vask no terminal at all, so Wine gives it no console.
   ScratchFolder folder;
-  auto started = std::chrono::steady_clock::now();
-  VaskRun run = runVask(folder.path(), "5\ny\n~");
-  EXPECT_EQ(run.status, 0);
+  VaskRun run =
+      runVask(folder.path(), "5\ny\n~", {.environment = {}, .killAfterSeconds = static_cast<int>(kPatience.count())});
+  EXPECT_EQ(run.status, 0) << "137: it waited for a key";
   EXPECT_NE(run.output.find("\nNow OK\nPress enter to exit"), std::string::npos);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 #include "tests/support/shown_diff.h"
 
-#include <sys/wait.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <sstream>
 
 #include "tests/support/vask_process.h"
@@ -57,7 +54,7 @@ int applyWithPatch(const fs::path& folder, const std::string& output) {
   const std::string command = "cd '" + folder.string() +
                               "' && patch -s -p0 --no-backup-if-mismatch -i plan.diff >patch.log 2>&1; s=$?; "
                               "rm -f plan.diff; exit $s";
-  return WEXITSTATUS(std::system(command.c_str()));
+  return runShell(command);
 }
 
 std::size_t rawControlIn(const std::string& text) {

@@ -8,12 +8,6 @@ namespace vask::testing {
 
 namespace fs = std::filesystem;
 
-std::string pageOfLines(std::size_t bytes) {
-  std::string content;
-  for (int n = 0; content.size() < bytes; ++n) content += "line " + std::to_string(n) + " of a larger page\n";
-  return content;
-}
-
 void writeStoppedBatch(const fs::path& folder, const std::string& page) {
   fs::create_directory(folder / "tmp");
   for (int n = 0; n < kStoppedBatchFiles; ++n) writeFile(folder / ("p" + std::to_string(n) + ".txt"), page);

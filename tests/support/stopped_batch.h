@@ -2,14 +2,10 @@
 // A batch that a stop ends in its midst, on POSIX (a signal) and on Windows
 // (the console's Ctrl-C): files large enough that the stop lands while later
 // ones still wait their turn, and the check that follows the stop on both.
-#include <cstddef>
 #include <filesystem>
 #include <string>
 
 namespace vask::testing {
-
-// "line N of a larger page" lines, at least bytes long in all.
-std::string pageOfLines(std::size_t bytes);
 
 inline constexpr int kStoppedBatchFiles = 16;
 

@@ -11,23 +11,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/waiting.h"
+
 namespace vask::testing {
 namespace fs = std::filesystem;
-
-namespace {
 
 int statusOf(int waitStatus) {
   if (WIFEXITED(waitStatus)) return WEXITSTATUS(waitStatus);
   if (WIFSIGNALED(waitStatus)) return 128 + WTERMSIG(waitStatus);
   return -1;
 }
-
-}  // namespace
 
 std::string windowsPath(const fs::path& path) {
   std::string windows = "Z:" + fs::absolute(path).string();
@@ -288,7 +287,7 @@ const fs::path& currentStateHome() { return stateHomeOfTest; }
 std::string readUntil(RunningVask& running, const std::string& text) {
   std::string seen;
   char chunk[4096];
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (seen.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     pollfd watched{running.outputFd, POLLIN, 0};
     if (poll(&watched, 1, 1000) <= 0) continue;
@@ -301,6 +300,20 @@ std::string readUntil(RunningVask& running, const std::string& text) {
 
 void writeInput(RunningVask& running, const std::string& input) {
   ASSERT_EQ(write(running.inputFd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+}
+
+int runShell(const std::string& command) {
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    setsid();
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int waitStatus = 0;
+  while (waitpid(pid, &waitStatus, 0) < 0)
+    if (errno != EINTR) return -1;
+  return statusOf(waitStatus);
 }
 
 std::vector<fs::path> recordsIn(const fs::path& stateHome) {

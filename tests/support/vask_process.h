@@ -38,6 +38,9 @@ struct VaskOptions {
   std::string outputTo = {};                // standard output opened on this path, not captured
 };
 
+// A status from waitpid as a shell gives it: the exit status, or 128 + signal number.
+int statusOf(int waitStatus);
+
 VaskRun runVask(const std::filesystem::path& folder, const std::string& input, const VaskOptions& options = {});
 
 // A started vask whose standard input stays open, for tests that act while it runs.
@@ -51,10 +54,16 @@ struct RunningVask {
 RunningVask startVask(const std::filesystem::path& folder, const VaskOptions& options = {});
 // Closes the input, collects all output and the status.
 VaskRun finishVask(RunningVask& running);
-// What a running vask writes until it has written text (or a minute has
-// passed); and the input typed to it.
+// What a running vask writes until it has written text (or kPatience has
+// passed, or it has ended); and the input typed to it.
 std::string readUntil(RunningVask& running, const std::string& text);
 void writeInput(RunningVask& running, const std::string& input);
+
+// A shell command (a script, a tool that sets a test up), run like every vask
+// the tests start: in a session of its own, without the terminal the tests
+// were started from, so that no key pause can wait at it. Its exit status, or
+// 128 + signal number.
+int runShell(const std::string& command);
 
 std::string readFile(const std::filesystem::path& path);
 // The records of runs kept in a state home (its folder vask/), oldest first.

@@ -45,7 +45,15 @@ cmake -S . -B "$target" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUI
   -DVASK_WERROR=ON >/dev/null
 cmake --build "$target" -j "$jobs"
 echo "== Windows unit tests, under Wine"
+# The tests that Wine failed at their exit after they had passed, and that
+# were therefore run once more (tests/windows/under_wine.sh).
+export VASK_WINE_RERUNS=$target/wine-reruns.txt
+rm -f "$VASK_WINE_RERUNS"
 ctest --test-dir "$target" --output-on-failure -j "$jobs" --timeout 300
+if [ -s "$VASK_WINE_RERUNS" ]; then
+  echo "   run once more after Wine failed at their exit:"
+  sed 's/^/     /' "$VASK_WINE_RERUNS"
+fi
 
 echo "== end-to-end tests against vask.exe, under Wine"
 cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release -DVASK_WERROR=ON -DVASK_WINDOWS_BUILD="$target" >/dev/null
@@ -73,7 +81,7 @@ cmp -s "$folder/manual.md" doc/manual.md || { echo "FAILED: the zip's manual.md 
 imports=$(x86_64-w64-mingw32-objdump -p "$folder/vask.exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
 [ "$imports" = "bcrypt.dll kernel32.dll msvcrt.dll " ] ||
   { echo "FAILED: vask.exe imports more than system DLLs: $imports" >&2; exit 1; }
-version=$("$wine64" "$folder/vask.exe" --version </dev/null | tr -d '\r')
+version=$(setsid -w "$wine64" "$folder/vask.exe" --version </dev/null | tr -d '\r')
 [ "$version" = "vask $(sed -n 's/^project(vask VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] ||
   { echo "FAILED: the packaged vask.exe says '$version'" >&2; exit 1; }
 echo "   $(basename "$zip"): vask.exe (imports $imports), README.md, manual.md, LICENSE; $version"
