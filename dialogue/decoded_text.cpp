@@ -91,8 +91,9 @@ std::size_t DecodedText::decodeRun(std::string& out, std::string_view bytes, Lin
       case platform::PieceOutcome::OutputFull:
         break;
       case platform::PieceOutcome::Invalid:
-        showByte(out, bytes[at], line);
-        ++at;
+        // As many bytes as the charset's decoder takes for one error.
+        for (std::size_t shown = 0; shown < step.invalidLength && at < bytes.size(); ++shown)
+          showByte(out, bytes[at++], line);
         break;
       case platform::PieceOutcome::Incomplete:
         return at;

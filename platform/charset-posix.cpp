@@ -6,35 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/charset.h"
+#include "platform/raw_charset.h"
 
 namespace vask::platform {
 namespace {
-
-// iconv's names where they are not the browsers' own. Shift_JIS and EUC-KR
-// are what browsers mean by them, Microsoft's supersets: glibc's strict
-// SHIFT_JIS would read a backslash as a yen sign.
-struct IconvName {
-  std::string_view browsers;
-  const char* iconv;
-};
-constexpr IconvName kIconvNames[] = {
-    {"IBM866", "CP866"},        {"ISO-8859-8-I", "ISO-8859-8"},
-    {"macintosh", "MACINTOSH"}, {"windows-874", "CP874"},
-    {"windows-1250", "CP1250"}, {"windows-1251", "CP1251"},
-    {"windows-1252", "CP1252"}, {"windows-1253", "CP1253"},
-    {"windows-1254", "CP1254"}, {"windows-1255", "CP1255"},
-    {"windows-1256", "CP1256"}, {"windows-1257", "CP1257"},
-    {"windows-1258", "CP1258"}, {"x-mac-cyrillic", "MAC-CYRILLIC"},
-    {"Shift_JIS", "CP932"},     {"EUC-KR", "CP949"},
-    {"Big5", "BIG5"},
-};
-
-std::string iconvName(std::string_view charset) {
-  for (const IconvName& name : kIconvNames)
-    if (name.browsers == charset) return name.iconv;
-  return std::string(charset);
-}
 
 bool isUtf8Name(std::string_view name) {
   return name == "UTF-8" || name == "utf-8" || name == "UTF8" || name == "utf8";
@@ -47,9 +22,9 @@ bool isAsciiName(std::string_view name) {
 
 }  // namespace
 
-Conversion convertText(std::string_view from, std::string_view to, std::string_view text) {
+Conversion systemConvertText(std::string_view from, std::string_view to, std::string_view text) {
   Conversion result;
-  iconv_t converter = iconv_open(iconvName(to).c_str(), iconvName(from).c_str());
+  iconv_t converter = iconv_open(std::string(to).c_str(), std::string(from).c_str());
   if (converter == reinterpret_cast<iconv_t>(-1)) return result;
   result.outcome = ConversionOutcome::Done;
   // Room for the longest a character may become; grown when that was short.
@@ -100,26 +75,26 @@ std::string localeCharset() {
 
 }  // namespace
 
-struct PieceConverter::State {
+struct SystemPieceConverter::State {
   iconv_t converter;
 };
 
-PieceConverter::PieceConverter() = default;
+SystemPieceConverter::SystemPieceConverter() = default;
 
-PieceConverter::~PieceConverter() {
+SystemPieceConverter::~SystemPieceConverter() {
   if (state_ != nullptr) iconv_close(state_->converter);
 }
 
-bool PieceConverter::open(std::string_view from, std::string_view to) {
+bool SystemPieceConverter::open(std::string_view from, std::string_view to) {
   if (state_ != nullptr) iconv_close(state_->converter);
   state_.reset();
-  iconv_t converter = iconv_open(iconvName(to).c_str(), iconvName(from).c_str());
+  iconv_t converter = iconv_open(std::string(to).c_str(), std::string(from).c_str());
   if (converter == reinterpret_cast<iconv_t>(-1)) return false;
   state_ = std::make_unique<State>(State{converter});
   return true;
 }
 
-PieceConversion PieceConverter::convert(std::string_view piece, std::span<char> out) {
+PieceConversion SystemPieceConverter::convert(std::string_view piece, std::span<char> out) {
   char* in = const_cast<char*>(piece.data());
   std::size_t inLeft = piece.size();
   char* outAt = out.data();

@@ -1,9 +1,11 @@
 #pragma once
-// Text converted between charsets by what the system provides (iconv on
-// POSIX, the code-page functions on Windows), and the charsets typed text
-// comes in. Charsets are named as browsers name them ("windows-1252",
-// "Shift_JIS", "UTF-8"), or as the system named its own locale's
-// (typedCharset).
+// Text converted between charsets, and the charsets typed text comes in.
+// Charsets are named as browsers name them ("windows-1252", "Shift_JIS",
+// "UTF-8"), or as the system named its own locale's (typedCharsets). Between
+// UTF-8 and a charset the Encoding Standard defines, spelled as browsers name
+// it, the conversion is the standard's own, from its tables, alike on every
+// system (web_charset.h); any other (a locale's, an ANSI code page named
+// "cpN") is the system's: iconv on POSIX, the code-page functions on Windows.
 #include <cstddef>
 #include <memory>
 #include <span>
@@ -14,7 +16,7 @@ namespace vask::platform {
 
 enum class ConversionOutcome {
   Done,
-  Unsupported,  // the system cannot convert between the two
+  Unsupported,  // neither the tables nor the system convert between the two
   Stopped,      // at a character invalid in from, or with no place in to
 };
 
@@ -40,8 +42,9 @@ enum class PieceOutcome {
 };
 struct PieceConversion {
   PieceOutcome outcome = PieceOutcome::Done;
-  std::size_t read = 0;     // of the piece, converted
-  std::size_t written = 0;  // into the buffer
+  std::size_t read = 0;           // of the piece, converted
+  std::size_t written = 0;        // into the buffer
+  std::size_t invalidLength = 1;  // Invalid: the bytes at read that the error takes
 };
 
 class PieceConverter {
@@ -51,14 +54,15 @@ class PieceConverter {
   PieceConverter(const PieceConverter&) = delete;
   PieceConverter& operator=(const PieceConverter&) = delete;
 
-  // False when the system cannot convert between the two (nothing is open then).
+  // False when neither the tables nor the system convert between the two
+  // (nothing is open then).
   bool open(std::string_view from, std::string_view to);
   bool isOpen() const { return state_ != nullptr; }
   // As much of piece as out has room for; out holds at least kLeastRoom bytes.
   static constexpr std::size_t kLeastRoom = 64;
   PieceConversion convert(std::string_view piece, std::span<char> out);
 
-  struct State;  // the system's own, in its source
+  struct State;  // in charset.cpp
 
  private:
   std::unique_ptr<State> state_;

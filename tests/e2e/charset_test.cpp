@@ -290,8 +290,8 @@ std::vector<std::string> callsOfPreview(const std::vector<std::string>& pages, c
 }
 
 // The preview of a UTF-8 page makes the calls a page that declares nothing
-// makes, and no conversion; pages in another charset open one decoding for
-// that charset, however many there are.
+// makes, and no conversion; pages in another charset are decoded by the
+// Encoding Standard's tables, which open none of the system's either.
 TEST(PageCharsets, APreviewDecodesOnlyWhatIsNotUtf8) {
   VASK_SKIP_UNDER_WINE("the fault-injecting build of vask");
   const std::string utf8Page = "<html><meta charset=\"utf-8\">\n<p>Caf\xC3\xA9</p>\n";
@@ -302,12 +302,12 @@ TEST(PageCharsets, APreviewDecodesOnlyWhatIsNotUtf8) {
   const std::vector<std::string> typedCalls = callsOfPreview({utf8Page}, "<p>D\xC3\xA9j\xC3\xA0</p>");
   EXPECT_EQ(std::count(typedCalls.begin(), typedCalls.end(), "iconv_open"), 0);
   const std::vector<std::string> legacyCalls = callsOfPreview({kWindows1252Page, kWindows1252Page}, "<p>new</p>");
-  EXPECT_EQ(std::count(legacyCalls.begin(), legacyCalls.end(), "iconv_open"), 1);
+  EXPECT_EQ(std::count(legacyCalls.begin(), legacyCalls.end(), "iconv_open"), 0);
 }
 
-// A charset the system cannot convert to stops the run before any edit,
-// naming the file and the charset.
-TEST(PageCharsets, ACharsetTheSystemCannotConvertStopsTheRun) {
+// A page's charset is converted by the tables alone: a system that can
+// convert nothing still writes the page in its charset.
+TEST(PageCharsets, APagesCharsetNeedsNoConversionOfTheSystems) {
   VASK_SKIP_UNDER_WINE("the fault-injecting build of vask");
   ScratchFolder folder;
   writeFile(folder.path() / "p.html", kWindows1252Page);
@@ -316,12 +316,8 @@ TEST(PageCharsets, ACharsetTheSystemCannotConvertStopsTheRun) {
   options.environment = {"VASK_FAULT=0:22:iconv_open"};
   VaskRun run =
       runVask(folder.path(), typeFileType("html") + chooseMethod(1) + typeText("<p>Déjà</p>") + kRunAndQuit, options);
-  EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.output.find("\nCannot convert the text to windows-1252, the charset of p.html: this system has no "
-                            "conversion to it\nError convert text. Program terminated."),
-            std::string::npos)
-      << run.output;
-  EXPECT_EQ(readFile(folder.path() / "p.html"), kWindows1252Page);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(readFile(folder.path() / "p.html"), "<p>D\xE9j\xE0</p>\n" + kWindows1252Page + "\n" + M);
 }
 
 }  // namespace
