@@ -7,6 +7,7 @@
 #include "dialogue/job.h"
 #include "dialogue/progress.h"
 #include "dialogue/visible_text.h"
+#include "editor/binary_file.h"
 #include "editor/chain.h"
 #include "editor/file_charset.h"
 #include "editor/file_encoding.h"
@@ -82,9 +83,12 @@ FileCharset charsetOfCheckedFile(platform::SearchResult& found, const platform::
 // from the file the check opened, so that a text that cannot be written into
 // one stops the run before any file is touched; and a file whose encoding the
 // method could not keep (see file_encoding.h) is refused there, so that none
-// is edited into a mixture of two.
+// is edited into a mixture of two. A binary file is told by the same bytes
+// (binary, when it is given), and is not kept open: its turn passes it over.
 std::vector<platform::OpenFile> checkEveryFileCanBeWritten(platform::SearchResult& found, bool keepsEncoding,
-                                                           std::vector<FileCharset>* charsets) {
+                                                           std::vector<FileCharset>* charsets,
+                                                           std::vector<bool>* binary) {
+  static_assert(platform::EditTarget::kStartBytes >= kBinaryReach);
   std::vector<platform::OpenFile> checked(found.files.size());
   const std::size_t mayKeep = platform::filesTheCheckMayKeepOpen();
   startFilesStep("checked");
@@ -95,13 +99,16 @@ std::vector<platform::OpenFile> checkEveryFileCanBeWritten(platform::SearchResul
     const bool keep = index < mayKeep;
     platform::EditTarget target =
         openWaitingForLease([&] { return platform::checkFoundFile(found, file, keep); }, shownPath(found, file));
+    const std::string_view start(target.start, target.startLength);
     switch (target.outcome) {
       case platform::EditOpen::Opened:
         if (!target.startError.empty())
           stopProgram(Stop::ReadFailed, Failure::Read, shownPath(found, file), target.startError);
-        if (std::string_view why =
-                whyEncodingCannotBeKept(std::string_view(target.start, target.startLength), target.extent.length);
-            keepsEncoding && !why.empty())
+        if (binary != nullptr && isBinaryStart(start)) {
+          (*binary)[index] = true;
+          continue;
+        }
+        if (std::string_view why = whyEncodingCannotBeKept(start, target.extent.length); keepsEncoding && !why.empty())
           stopProgram(Stop::ReadFailed, Failure::Read, shownPath(found, file), why);
         break;
       case platform::EditOpen::ForeignLink:  // skipped at its turn
@@ -141,15 +148,19 @@ class RecordedPaths {
   platform::SystemPath folderPath_;
 };
 
-void editFoundFiles(const Job& job, const std::string& pattern, bool charsetsMatter) {
+RunTally editFoundFiles(const Job& job, const std::string& pattern, bool charsetsMatter) {
+  RunTally tally;
   platform::SearchResult found = findFilesOrStop(pattern);
   MethodNeeds needs = needsOf(job.method);
   if (needs.scratch) prepareScratch();
   std::vector<platform::OpenFile> checked;
   // One byte a file, and only when a text is more than ASCII.
   std::vector<FileCharset> charsets(charsetsMatter && needs.editsFoundFiles ? found.files.size() : 0, kAsTyped);
+  // One bit a file, unless binary files are edited like any other.
+  std::vector<bool> binary(needs.editsFoundFiles && !job.choices.editBinary ? found.files.size() : 0);
   if (needs.editsFoundFiles)
-    checked = checkEveryFileCanBeWritten(found, needs.keepsEncoding, charsets.empty() ? nullptr : &charsets);
+    checked = checkEveryFileCanBeWritten(found, needs.keepsEncoding, charsets.empty() ? nullptr : &charsets,
+                                         binary.empty() ? nullptr : &binary);
 
   // Two names of one file (a link to another file found, hard links): the
   // file is edited once, under the first name.
@@ -165,6 +176,11 @@ void editFoundFiles(const Job& job, const std::string& pattern, bool charsetsMat
       announce(shown);
       continue;
     }
+    if (!binary.empty() && binary[index]) {
+      sayBinarySkipped(shown);
+      ++tally.skippedBinary;
+      continue;
+    }
     platform::EditTarget target = openWaitingForLease(
         [&] { return platform::openCheckedFoundFile(found, file, std::move(checked[index])); }, shown);
     if (!takeOpened(target, shown, announce)) continue;
@@ -176,9 +192,17 @@ void editFoundFiles(const Job& job, const std::string& pattern, bool charsetsMat
     showProgress(target.extent.length > kRewriteBufferSize);
     const FileOnRecord onRecord{recordedPaths.of(file.folder, folderOf(found, file), file.name), target.identity,
                                 shown};
-    processFile(job.method, target, shown, onRecord, charsets.empty() ? typedTexts() : textsOf(charsets[index]));
+    const FileTexts& texts = charsets.empty() ? typedTexts() : textsOf(charsets[index]);
+    switch (processFile(job, target, shown, onRecord, texts)) {
+      case FileEdit::Written:
+        break;
+      case FileEdit::LeftAsItWas:
+        ++tally.leftAsTheyWere;
+        break;
+    }
     stopIfInterrupted();
   }
+  return tally;
 }
 
 }  // namespace
@@ -200,7 +224,8 @@ std::string buildSearchPattern(const Job& job) {
   return pattern;
 }
 
-void runBatch(const Job& job) {
+RunTally runBatch(const Job& job) {
+  RunTally tally;
   confirmSettings(job);
   std::string pattern = buildSearchPattern(job);
   // Rendered once for the run, for both line-end styles; every file of the
@@ -212,7 +237,7 @@ void runBatch(const Job& job) {
   if (job.method == EditMethod::CreateChain && platform::searchesTree(pattern))
     stopProgram(Stop::OpenFailed,
                 "The chain makes its files in one folder, not in every folder below " + job.directory);
-  if (job.choices.preview && !previewThenAsk(job, pattern, insertLines, charsetsMatter)) return;
+  if (job.choices.preview && !previewThenAsk(job, pattern, insertLines, charsetsMatter)) return tally;
   startRecord(job.directory, fileTypesText(job), methodName(job.method));
 
   switch (job.method) {
@@ -226,13 +251,14 @@ void runBatch(const Job& job) {
     case EditMethod::InsertIntoPlaceFromFile:
     case EditMethod::InsertFromTo:
     case EditMethod::ReplaceFiles:
-      editFoundFiles(job, pattern, charsetsMatter);
+      tally = editFoundFiles(job, pattern, charsetsMatter);
       break;
   }
   endRecord();
   emptyScratch();
   write("\nNow OK\nPress enter to exit");
   waitForKey();
+  return tally;
 }
 
 }  // namespace vask

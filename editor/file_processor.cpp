@@ -27,36 +27,39 @@ MethodNeeds needsOf(EditMethod method) {
   return {};
 }
 
-void processFile(EditMethod method, platform::EditTarget& target, std::string_view name, const FileOnRecord& onRecord,
-                 const FileTexts& texts) {
+FileEdit processFile(const Job& job, platform::EditTarget& target, std::string_view name, const FileOnRecord& onRecord,
+                     const FileTexts& texts) {
+  const bool onlyChanged = job.choices.onlyChanged;
   std::optional<platform::FileExtent> locked = extentOnceLocked(target, name);
   if (!locked) stopForLastFailure(Stop::OpenFailed, Failure::OpenForWriting, name);
   const platform::FileExtent extent = *locked;
   platform::OpenFile& file = target.file;
   // Read into the scratch file, then copied back: two passes over the file.
   startBytesStep(extent.length, 2);
-  switch (method) {
+  FileEdit edit = FileEdit::Written;
+  switch (job.method) {
     case EditMethod::None:         // the batch run opens no file for it
     case EditMethod::CreateChain:  // makes its own files; see createChain
       break;
     case EditMethod::InsertAtBeginning:
-      rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::InsertAtBeginning, texts);
+      edit = rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::InsertAtBeginning, texts, onlyChanged);
       break;
     case EditMethod::InsertIntoPlace:
     case EditMethod::InsertIntoPlaceFromFile:
-      rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceEqualLines, texts);
+      edit = rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceEqualLines, texts, onlyChanged);
       break;
     case EditMethod::InsertFromTo:
-      rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceRegion, texts);
+      edit = rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceRegion, texts, onlyChanged);
       break;
-    case EditMethod::InsertAtEnd:
+    case EditMethod::InsertAtEnd:  // its text and marker always go after the old content
       appendText(file, extent.length, name, onRecord, *texts.insertLines);
       break;
     case EditMethod::ReplaceFiles:
-      overwriteFile(file, extent, name, onRecord, *texts.insertLines);
+      edit = overwriteFile(file, extent, name, onRecord, *texts.insertLines, onlyChanged);
       break;
   }
   endStep();
+  return edit;
 }
 
 }  // namespace vask

@@ -3,8 +3,10 @@
 // calls down to the method files (scratch_rewrite.h, append_overwrite.h).
 #include <string_view>
 
+#include "dialogue/job.h"
 #include "dialogue/job_settings.h"
 #include "editor/file_charset.h"
+#include "editor/file_edit.h"
 #include "editor/run_record.h"
 #include "platform/files.h"
 
@@ -17,12 +19,12 @@ struct MethodNeeds {
 };
 MethodNeeds needsOf(EditMethod method);
 
-// Applies the method to one found file, open for reading and writing
+// Applies the job's method to one found file, open for reading and writing
 // (only for the methods that edit found files); name is how messages call it,
 // onRecord how the run's record names it, texts the text to insert and the
 // fragments, in the file's charset, worked out once for the run. The file is locked while it is edited and closed
 // once written. A failure ends the process.
-void processFile(EditMethod method, platform::EditTarget& target, std::string_view name, const FileOnRecord& onRecord,
-                 const FileTexts& texts);
+FileEdit processFile(const Job& job, platform::EditTarget& target, std::string_view name, const FileOnRecord& onRecord,
+                     const FileTexts& texts);
 
 }  // namespace vask

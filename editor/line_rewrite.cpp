@@ -49,8 +49,7 @@ class LineRewriter {
   void handleLine(std::string_view content, std::string_view whole, bool isLastPiece) {
     auto writeAsLine = [&] {
       if (isLastPiece) {
-        stream_.keep(content);
-        stream_.putLineEnd();
+        stream_.keepLastPiece(content);
       } else {
         stream_.keep(whole);
       }
@@ -147,8 +146,7 @@ IoOutcome LineRewriter::run() {
       if (!inLongLine) {
         handleLine(tail, tail, true);
       } else if (longLineKept) {
-        stream_.keep(tail);
-        stream_.putLineEnd();
+        stream_.keepLastPiece(tail);
       } else {
         stream_.drop(tail);
       }
@@ -176,9 +174,9 @@ IoOutcome LineRewriter::run() {
 // The start of the file, the same for every rule: a UTF-8 byte-order mark is
 // kept as it is; a UTF-16 one is kept, and the file's lines are then compared
 // with the fragments in its byte order.
-IoOutcome rewrite(const RewriteRequest& request, InputWindow& input, GatherWriter& output) {
-  if (IoOutcome status = input.refill(); status != IoOutcome::Done) return status;
-  RewriteStream stream{request, input, output};
+IoOutcome rewriteFrom(RewriteStream& stream, std::int64_t sourceSize) {
+  const RewriteRequest& request = stream.request;
+  InputWindow& input = stream.input;
   Fragment replace = request.replaceFragment, from = request.fromFragment, to = request.toFragment;
   if (input.unread().starts_with(kByteOrderMark)) {
     // The mark's own bytes, not the buffer's: the buffer may be read into
@@ -196,6 +194,8 @@ IoOutcome rewrite(const RewriteRequest& request, InputWindow& input, GatherWrite
     from = asFragment(fragments.from);
     to = asFragment(fragments.to);
   }
+  if (request.noSecondMarker)
+    if (IoOutcome status = stream.lookForMarkerAtEnd(sourceSize); status != IoOutcome::Done) return status;
   switch (request.rule) {
     case RewriteRule::InsertAtBeginning:
       return insertAtBeginning(stream);
@@ -234,8 +234,10 @@ RewriteOutcome rewriteLines(const platform::OpenFile& source, const platform::Op
   InputWindow input{source, buffer.data(), fits ? static_cast<std::size_t>(sourceSize) : buffer.size()};
   input.fitsWhole = fits;
   GatherWriter output(destination, pieceStore);
-  IoOutcome outcome = rewrite(request, input, output);
-  RewriteOutcome result{outcome, output.written(), input.nextOffset, {}};
+  IoOutcome outcome = input.refill();
+  RewriteStream stream{request, input, output};
+  if (outcome == IoOutcome::Done) outcome = rewriteFrom(stream, sourceSize);
+  RewriteOutcome result{outcome, output.written(), input.nextOffset, stream.textPut, {}};
   if (outcome == IoOutcome::Done && output.written() == 0) {
     result.newContent = output.kept();
     for (std::string_view piece : result.newContent) result.length += piece.size();

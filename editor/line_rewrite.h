@@ -44,6 +44,9 @@ struct RewriteRequest {
   const Utf16Fragments* utf16Fragments = nullptr;
   // Told every change as it is made, when given.
   EditLog* edits = nullptr;
+  // A source whose last line is already the marker keeps it as its last line,
+  // and gets no second one.
+  bool noSecondMarker = false;
 };
 
 enum class IoOutcome { Done, ReadFailed, WriteFailed, Interrupted };
@@ -52,6 +55,7 @@ struct RewriteOutcome {
   IoOutcome outcome = IoOutcome::Done;
   std::uint64_t length = 0;        // bytes of the new content
   std::uint64_t sourceLength = 0;  // bytes read from the source
+  bool textPut = false;            // the text went in at least once: for the line rules, a line matched
   // The whole new content as pieces, when it stayed all in memory (a source
   // that fitted in the buffer): it is then not written to the destination,
   // and the caller writes it where it goes. Empty when the new content is in

@@ -38,9 +38,11 @@ RewriteRequest requestFor(RewriteRule rule, const FileTexts& texts) {
 // content over the file straight from memory. The new content of a larger
 // file is streamed to the scratch file beside the record first, which the
 // record names while that file is copied over the file.
-void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
-                           const FileOnRecord& onRecord, RewriteRule rule, const FileTexts& texts) {
+FileEdit rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
+                               const FileOnRecord& onRecord, RewriteRule rule, const FileTexts& texts,
+                               bool onlyChanged) {
   RewriteRequest request = requestFor(rule, texts);
+  request.noSecondMarker = onlyChanged;
   request.edits = &beginRewriteEntry(onRecord, extent.length);
   const platform::OpenFile& scratch = streamScratch();
 
@@ -56,6 +58,10 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
     case IoOutcome::Interrupted:
       stopForSignal();
   }
+  if (onlyChanged && !firstPass.textPut) {
+    abandonRewriteEntry();
+    return FileEdit::LeftAsItWas;
+  }
   const platform::FileExtent old{.length = firstPass.sourceLength, .room = extent.room};
   if (!firstPass.newContent.empty()) {
     // The buffer still holds the file as it was.
@@ -63,7 +69,7 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
     endRewriteInMemory(oldContent, digestOf(firstPass.newContent));
     writeBackFromMemoryOrStop(target, name, old, firstPass.newContent, oldContent);
     fileWritten();
-    return;
+    return FileEdit::Written;
   }
   nextPass();
   std::optional<Digest> newContent = digestOfFile(scratch, 0, firstPass.length);
@@ -72,6 +78,7 @@ void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent exte
   copyBackOrStop(target, name, old, scratch, firstPass.length);
   closeWrittenOrStop(target, name, NewContentIn::RecordScratch);
   fileWritten();
+  return FileEdit::Written;
 }
 
 }  // namespace vask

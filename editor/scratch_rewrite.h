@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "editor/file_charset.h"
+#include "editor/file_edit.h"
 #include "editor/line_rewrite.h"
 #include "editor/run_record.h"
 #include "platform/files.h"
@@ -20,8 +21,10 @@ inline constexpr std::size_t kRewriteBufferSize = 1 << 20;
 // memory when the file fitted in the buffer, or copied back from the scratch
 // file. extent: the file's, as seen under its lock. The old content goes to the
 // run's record before the file is touched. texts: the text and fragments in
-// the file's charset.
-void rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
-                           const FileOnRecord& onRecord, RewriteRule rule, const FileTexts& texts);
+// the file's charset. onlyChanged: a file whose lines the rule did not match
+// is left as it was, and a marker already last gets no second one.
+FileEdit rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
+                               const FileOnRecord& onRecord, RewriteRule rule, const FileTexts& texts,
+                               bool onlyChanged);
 
 }  // namespace vask
