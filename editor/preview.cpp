@@ -13,6 +13,7 @@
 #include "dialogue/progress.h"
 #include "dialogue/visible_text.h"
 #include "editor/append_overwrite.h"
+#include "editor/binary_file.h"
 #include "editor/chain.h"
 #include "editor/charset_prescan.h"
 #include "editor/file_charset.h"
@@ -21,6 +22,7 @@
 #include "editor/file_search.h"
 #include "editor/line_rewrite.h"
 #include "editor/preview_diff.h"
+#include "editor/preview_totals.h"
 #include "editor/scratch_rewrite.h"
 #include "editor/shown_charset.h"
 #include "platform/charset.h"
@@ -42,26 +44,6 @@ void announce(std::string_view name) {
   write(visibleText(name));
 }
 
-// Files named one by one in a warning; more are counted.
-constexpr std::size_t kNamedFiles = 10;
-
-struct RegionToEnd {
-  std::string name;
-  std::uint64_t lines;
-};
-
-struct Totals {
-  std::uint64_t found = 0;
-  std::uint64_t changing = 0;
-  std::uint64_t existing = 0;  // chain files there already, written over
-  std::uint64_t removedLines = 0;
-  std::uint64_t addedLines = 0;
-  std::uint64_t textInsertions = 0;
-  std::uint64_t nearMatches = 0;
-  std::vector<RegionToEnd> regionsToEnd;  // the first kNamedFiles
-  std::uint64_t moreRegionsToEnd = 0;
-};
-
 std::optional<RewriteRule> ruleOf(EditMethod method) {
   switch (method) {
     case EditMethod::InsertAtBeginning:
@@ -80,33 +62,11 @@ std::optional<RewriteRule> ruleOf(EditMethod method) {
   return std::nullopt;
 }
 
-// The fragment whose lines a run looks for: without a line equal to it, a
-// run changes nothing but the marker.
-std::optional<std::string_view> soughtFragment(const Job& job) {
-  switch (job.method) {
-    case EditMethod::InsertIntoPlace:
-    case EditMethod::InsertIntoPlaceFromFile:
-      return job.replaceFragment;
-    case EditMethod::InsertFromTo:
-      return job.fromFragment;
-    case EditMethod::None:
-    case EditMethod::InsertAtBeginning:
-    case EditMethod::InsertAtEnd:
-    case EditMethod::ReplaceFiles:
-    case EditMethod::CreateChain:
-      return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-std::string count(std::uint64_t number, std::string_view one, std::string_view many) {
-  return std::to_string(number) + " " + std::string(number == 1 ? one : many);
-}
-
 // The run's request for one file, with the texts that file gets.
-RewriteRequest requestFor(RewriteRule rule, const FileTexts& texts) {
+RewriteRequest requestFor(RewriteRule rule, const FileTexts& texts, bool onlyChanged) {
   RewriteRequest request;
   request.rule = rule;
+  request.noSecondMarker = onlyChanged;
   request.insertLines = texts.insertLines;
   if (rule == RewriteRule::ReplaceEqualLines) request.replaceFragment = texts.replaceFragment;
   if (rule == RewriteRule::ReplaceRegion) {
@@ -140,6 +100,15 @@ class Preview {
       // Opened as the run opens it, so that what would stop the run stops
       // the preview, and a link the run would skip is skipped.
       platform::EditTarget target = openWaitingForLease([&] { return platform::openFoundFile(found, file); }, name);
+      std::string_view head;
+      if (target.outcome == platform::EditOpen::Opened) {
+        head = headOf(target.file, name);
+        if (!job_.choices.editBinary && isBinaryStart(head)) {
+          sayBinarySkipped(name);
+          ++totals_.skippedBinary;
+          continue;
+        }
+      }
       if (!takeOpened(target, name, announce)) continue;
       ++totals_.found;
       auto [first, isNew] = shown.try_emplace(target.identity, index);
@@ -147,7 +116,7 @@ class Preview {
         write(" (the same file as " + visibleText(shownPath(found, found.files[first->second])) + ", shown above)");
         continue;
       }
-      previewFile(target.file, name);
+      previewFile(target.file, name, head);
     }
   }
 
@@ -174,53 +143,9 @@ class Preview {
     }
   }
 
-  void writeTotals() {
-    const EditMethod method = job_.method;
-    write("\n\n");
-    if (method == EditMethod::CreateChain) {
-      write("Chain files: " + std::to_string(totals_.found) + ", of which " + std::to_string(totals_.existing) +
-            " already there would be written over\n");
-    } else {
-      write("Files found: " + std::to_string(totals_.found) + "\n");
-    }
-    write("Files that would change: " + std::to_string(totals_.changing) + "\n");
-    write("Lines removed: " + std::to_string(totals_.removedLines) +
-          ", lines added: " + std::to_string(totals_.addedLines) + "\n");
-    if (method == EditMethod::InsertIntoPlace || method == EditMethod::InsertIntoPlaceFromFile)
-      write("Lines replaced: " + std::to_string(totals_.textInsertions) + "\n");
-    if (method == EditMethod::InsertFromTo) write("Regions replaced: " + std::to_string(totals_.textInsertions) + "\n");
-  }
-
-  void writeWarnings() {
-    const EditMethod method = job_.method;
-    for (const RegionToEnd& region : totals_.regionsToEnd)
-      write("Warning: in " + visibleText(region.name) +
-            " the last \"from\" line has no \"to\" line after it: the region runs to the end of the file, and " +
-            count(region.lines, "line", "lines") + " after the \"from\" line would go.\n");
-    if (totals_.moreRegionsToEnd > 0)
-      write("Warning: the same in " + count(totals_.moreRegionsToEnd, "more file", "more files") + ".\n");
-    if (std::optional<std::string_view> fragment = soughtFragment(job_);
-        fragment && totals_.found > 0 && totals_.textInsertions == 0) {
-      write(std::string("Warning: no line in any file equals the ") +
-            (method == EditMethod::InsertFromTo ? "\"from\" fragment \"" : "fragment \"") + visibleText(*fragment) +
-            "\"; " + count(totals_.nearMatches, "line equals", "lines equal") +
-            " it but for case or spaces around it.\n");
-    }
-    if (method == EditMethod::ReplaceFiles && totals_.found > 0)
-      write("Warning: \"Replace files\" writes over every file whole: after it, " +
-            count(totals_.found, "file holds", "files hold") + " only the text and the marker, whatever " +
-            (totals_.found == 1 ? "it" : "they") + " held before.\n");
-    if (job_.chainCount > kMaxChainNumber && method == EditMethod::CreateChain)
-      write("Warning: the chain stops at number " + std::to_string(kMaxChainNumber + 1) +
-            " (Out of range), after the files above.\n");
-    const std::string_view folder = job_.directory;
-    if (!folder.empty() && !folder.ends_with('/') && !folder.ends_with('\\') &&
-        platform::namesFolder(platform::toSystemPath(folder))) {
-      const std::string shownFolder = visibleText(folder);
-      write("Warning: the folder " + shownFolder +
-            " is typed without a final separator, so it starts the names searched for (" + shownFolder + "*." +
-            visibleText(fileTypesText(job_)) + "); type " + shownFolder + "/ for the files in it.\n");
-    }
+  void writeTotalsAndWarnings() {
+    writePreviewTotals(job_, totals_);
+    writePreviewWarnings(job_, totals_);
   }
 
  private:
@@ -238,19 +163,24 @@ class Preview {
     return discarding_;
   }
 
-  // The file's lines decoded from the charset its start declares, when it
-  // declares one that is not UTF-8 and the system can convert from it; one
-  // read, which also tells a UTF-16 file by its mark.
+  // The file's first bytes, in one read: enough to tell a binary file, a
+  // UTF-16 one and a declared charset. Valid until the next file's.
+  std::string_view headOf(const platform::OpenFile& file, std::string_view name) {
+    const std::int64_t got = platform::readAt(file, head_, sizeof head_, 0);
+    if (got < 0) stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
+    return {head_, static_cast<std::size_t>(got)};
+  }
+
+  // The file's lines decoded from the charset its start (head) declares,
+  // when it declares one that is not UTF-8 and the system can convert from
+  // it; the mark of a UTF-16 file.
   struct Start {
     FileEncoding encoding = FileEncoding::Utf8;
     DecodedText* decoding = nullptr;
   };
-  Start startOf(const platform::OpenFile& file, std::string_view name) {
-    const std::int64_t got = platform::readAt(file, head_, sizeof head_, 0);
-    if (got < 0) stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
-    const std::string_view head(head_, static_cast<std::size_t>(got));
+  Start startOf(std::string_view head) {
     Start start{encodingOf(head), nullptr};
-    std::optional<std::string_view> charset = charsetToDecode(head);
+    std::optional<std::string_view> charset = charsetToDecode(head.substr(0, std::min(head.size(), kDeclarationReach)));
     if (!charset) return start;
     // Opened again only for a file of another charset than the last.
     if (!decoding_.isOpen() || decoding_.fileCharset() != *charset) {
@@ -261,9 +191,10 @@ class Preview {
     return start;
   }
 
-  void previewFile(const platform::OpenFile& file, std::string_view name) {
+  void previewFile(const platform::OpenFile& file, std::string_view name, std::string_view head) {
     const std::uint64_t size = sizeOrStop(file, name);
-    const Start start = startOf(file, name);
+    const Start start = startOf(head);
+    const bool onlyChanged = job_.choices.onlyChanged;
     const FileEncoding encoding = start.encoding;
     // What the run gives this file: the texts in its charset.
     const FileTexts& texts = charsetsMatter_ ? textsOf(charsetOfFile(file, name)) : typedTexts();
@@ -285,7 +216,7 @@ class Preview {
         // nowhere.
         FileDiff diff(spools_, file, encoding, encoding, name, insertLines, nearMatchOrNull());
         decoded(diff);
-        RewriteRequest request = requestFor(*ruleOf(job_.method), texts);
+        RewriteRequest request = requestFor(*ruleOf(job_.method), texts, onlyChanged);
         request.edits = &diff;
         startBytesStep(size);
         RewriteOutcome outcome =
@@ -301,7 +232,9 @@ class Preview {
           case IoOutcome::Interrupted:
             stopForSignal();
         }
-        show(diff, name, decodedFrom, shownIn);
+        // The run leaves a file the rule found nothing in as it is.
+        const bool leftAsItIs = onlyChanged && !outcome.textPut;
+        show(diff, name, decodedFrom, shownIn, leftAsItIs);
         break;
       }
       case EditMethod::InsertAtEnd: {
@@ -318,9 +251,9 @@ class Preview {
         FileDiff diff(spools_, file, encoding, FileEncoding::Utf8, name, insertLines, nullptr);
         decoded(diff);
         diff.removedLength(size);
-        for (std::string_view piece : replacementPieces(shapeOfExistingFile(file, name), insertLines))
-          diff.inserted(piece);
-        show(diff, name, decodedFrom, shownIn);
+        const std::array<std::string_view, 2> pieces = replacementPieces(shapeOfExistingFile(file, name), insertLines);
+        for (std::string_view piece : pieces) diff.inserted(piece);
+        show(diff, name, decodedFrom, shownIn, onlyChanged && holdsExactly(file, size, pieces, name));
         break;
       }
       case EditMethod::None:
@@ -332,10 +265,17 @@ class Preview {
   NearMatch* nearMatchOrNull() { return nearMatch_ ? &*nearMatch_ : nullptr; }
 
   // decodedFrom: the charset the lines were decoded from, shownIn the one
-  // they are shown in; empty for a file shown as its bytes are.
-  void show(FileDiff& diff, std::string_view name, std::string_view decodedFrom, std::string_view shownIn) {
+  // they are shown in; empty for a file shown as its bytes are. leftAsItIs:
+  // the run would not write the file (--only-changed), so nothing is shown.
+  void show(FileDiff& diff, std::string_view name, std::string_view decodedFrom, std::string_view shownIn,
+            bool leftAsItIs = false) {
     diff.finish();
     const DiffTotals& file = diff.totals();
+    if (leftAsItIs) {
+      totals_.nearMatches += file.nearMatches;
+      spools_.file.clear();
+      return;
+    }
     totals_.removedLines += file.removedLines;
     totals_.addedLines += file.addedLines;
     totals_.textInsertions += file.textInsertions;
@@ -371,12 +311,12 @@ class Preview {
   const InsertLines& insertLines_;
   bool charsetsMatter_;
   std::optional<NearMatch> nearMatch_;
-  char head_[kDeclarationReach];
+  char head_[std::max(kBinaryReach, kDeclarationReach)];
   std::string outputCharset_;  // asked for at the first file that needs it
   DecodedText decoding_;
   DiffSpools spools_;
   platform::OpenFile discarding_;
-  Totals totals_;
+  PreviewTotals totals_;
 };
 
 // Answered like the summary: y or n, anything else asks again.
@@ -397,8 +337,7 @@ bool previewThenAsk(const Job& job, const std::string& pattern, const InsertLine
     } else {
       preview.foundFiles(pattern);
     }
-    preview.writeTotals();
-    preview.writeWarnings();
+    preview.writeTotalsAndWarnings();
   }
   return askToEdit();
 }
