@@ -63,8 +63,7 @@ void writePreviewWarnings(const Job& job, const PreviewTotals& totals) {
       fragment && totals.found > 0 && totals.textInsertions == 0) {
     write(std::string("Warning: no line in any file equals the ") +
           (method == EditMethod::InsertFromTo ? "\"from\" fragment \"" : "fragment \"") + visibleText(*fragment) +
-          "\"; " + count(totals.nearMatches, "line equals", "lines equal") +
-          " it but for case or spaces around it.\n");
+          "\"; " + count(totals.nearMatches, "line equals", "lines equal") + " it but for case or spaces around it.\n");
   }
   if (method == EditMethod::ReplaceFiles && totals.found > 0)
     write("Warning: \"Replace files\" writes over every file whole: after it, " +
