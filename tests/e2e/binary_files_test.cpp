@@ -54,8 +54,7 @@ fs::file_time_type agedAll(const fs::path& folder) {
 std::string turnsOf(const std::string& folderShown) {
   std::map<std::string, std::string> lines;
   for (const auto& [name, content] : kTextFiles) lines[name] = "\nWorking on " + folderShown + name;
-  for (const auto& [name, content] : kBinaryFiles)
-    lines[name] = "\nSkipped " + folderShown + name + ": a binary file";
+  for (const auto& [name, content] : kBinaryFiles) lines[name] = "\nSkipped " + folderShown + name + ": a binary file";
   std::string turns;
   for (const auto& [name, line] : lines) turns += line;
   return turns;
@@ -82,8 +81,8 @@ TEST(BinaryFiles, AreSkippedAtTheirTurnByEveryMethodAndLeftAsTheyWere) {
     writeAll(site, kBinaryFiles);
     writeAll(site, kTextFiles);
     const fs::file_time_type past = agedAll(site);
-    VaskRun run = runVask(folder.path(), typeFileType("html") + typeDirectory("site/") + method.setup +
-                                             typeText("T") + kRunAndQuit);
+    VaskRun run = runVask(folder.path(),
+                          typeFileType("html") + typeDirectory("site/") + method.setup + typeText("T") + kRunAndQuit);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("? " + turnsOf("site/") + "\nNow OK"), std::string::npos) << run.output;
     for (const auto& [name, content] : kBinaryFiles) {
@@ -96,7 +95,8 @@ TEST(BinaryFiles, AreSkippedAtTheirTurnByEveryMethodAndLeftAsTheyWere) {
     // puts back every file as it was.
     VaskRun undo = runVask(folder.path(), "y\n", {.environment = {}, .arguments = {"--undo"}});
     EXPECT_EQ(undo.status, 0) << undo.output;
-    EXPECT_NE(undo.output.find("changed " + std::to_string(kTextFiles.size()) + " files"), std::string::npos) << undo.output;
+    EXPECT_NE(undo.output.find("changed " + std::to_string(kTextFiles.size()) + " files"), std::string::npos)
+        << undo.output;
     std::map<std::string, std::string> before = kBinaryFiles;
     before.insert(kTextFiles.begin(), kTextFiles.end());
     EXPECT_EQ(readTree(site), before);
@@ -110,10 +110,10 @@ TEST(BinaryFiles, ThePreviewNamesAndCountsThemAndShowsNoChange) {
   writeFile(site / "index.html", "q\n");
   writeFile(site / "cache" / "home.html", "\x1F\x8B\x08\x00q\n"s);
   writeFile(site / "cache" / "logo.html", "\x89PNG\r\n\x1A\nq\n"s);
-  VaskRun run = runVask(folder.path(),
-                        typeFileType("html") + typeDirectory("site/**/") + chooseReplace("q") + typeText("T") +
-                            "5\ny\nn\n~",
-                        {.environment = {}, .arguments = {"--preview"}});
+  VaskRun run =
+      runVask(folder.path(),
+              typeFileType("html") + typeDirectory("site/**/") + chooseReplace("q") + typeText("T") + "5\ny\nn\n~",
+              {.environment = {}, .arguments = {"--preview"}});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("? \nSkipped site/cache/home.html: a binary file\nSkipped site/cache/logo.html: a "
                             "binary file\nWorking on site/index.html\n--- site/index.html"),
