@@ -103,6 +103,24 @@ TEST(BinaryFiles, AreSkippedAtTheirTurnByEveryMethodAndLeftAsTheyWere) {
   }
 }
 
+// --binary: every file is edited as any other, each byte the method does not
+// change kept.
+TEST(BinaryFiles, AreEditedWithBinary) {
+  ScratchFolder folder;
+  writeAll(folder.path(), kBinaryFiles);
+  VaskRun run = runVask(folder.path(), typeFileType("html") + chooseMethod(2) + typeText("T") + kRunAndQuit,
+                        {.environment = {}, .arguments = {"--binary"}});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.output.find("Skipped"), std::string::npos) << run.output;
+  for (const auto& [name, content] : kBinaryFiles) {
+    EXPECT_NE(run.output.find("\nWorking on " + name + "\n"), std::string::npos) << name;
+    const std::string edited = readFile(folder.path() / name);
+    EXPECT_TRUE(edited.starts_with(content) &&
+                (edited.ends_with("T\r\n" + kAppendMarker) || edited.ends_with("T\n" + kAppendMarker)))
+        << name;
+  }
+}
+
 TEST(BinaryFiles, ThePreviewNamesAndCountsThemAndShowsNoChange) {
   ScratchFolder folder;
   const fs::path site = folder.path() / "site";

@@ -128,9 +128,9 @@ TEST(OnlyChanged, LeavesWhatTheMethodWouldNotChangeAndAddsNoSecondMarker) {
     // the undo puts back every one as it was.
     VaskRun undo = runVask(folder.path(), "y\n", {.environment = {}, .arguments = {"--undo"}});
     EXPECT_EQ(undo.status, 0) << undo.output;
-    EXPECT_NE(undo.output.find("changed " + std::to_string(c.after.size()) +
-                               (c.after.size() == 1 ? " file " : " files ")),
-              std::string::npos)
+    EXPECT_NE(
+        undo.output.find("changed " + std::to_string(c.after.size()) + (c.after.size() == 1 ? " file " : " files ")),
+        std::string::npos)
         << undo.output;
     EXPECT_EQ(readTree(files), c.before);
   }
