@@ -1,64 +1,17 @@
 #include "app/command_line.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <string_view>
 
+#include "app/help_text.h"
 #include "dialogue/stops.h"
 #include "platform/program_help.h"
 
 namespace vask {
 namespace {
-
-constexpr std::string_view kHelp =
-    "vask " VASK_VERSION
-    ": edits every file of one type in one folder in a single run.\n"
-    "It inserts a text at the beginning or the end of each file, replaces every line\n"
-    "equal to a fragment, replaces a region of lines from a \"from\" line up to a \"to\"\n"
-    "line, overwrites the files with the text, or creates a numbered series of new\n"
-    "files; every file it writes ends with a marker line. A folder typed as\n"
-    "pages/**/ takes that folder and every folder below it.\n"
-    "\n"
-    "The text and fragments reach each file in the file's own charset: the one a\n"
-    "byte-order mark or a declaration in its first 1,024 bytes names (<meta charset>,\n"
-    "a Content-Type <meta>, an XML declaration), or UTF-8 when it is valid UTF-8;\n"
-    "a file of unknown charset gets them byte for byte. What is typed is taken in\n"
-    "the locale's charset at a terminal (UTF-8 in a Windows console), and as UTF-8\n"
-    "when redirected, unless it is not valid UTF-8.\n"
-    "\n"
-    "Started without arguments, it is driven by its\n"
-    "numbered menus (a digit and Enter for each choice, ~ to quit).\n"
-    "\n"
-    "Each run that edits files keeps a record of what it took out of them in\n"
-    "$XDG_STATE_HOME/vask (%LOCALAPPDATA%\\vask on Windows); the records of the\n"
-    "last 100 runs are kept while they fit in 256 MiB. `vask --undo` says what the\n"
-    "newest run not yet taken back did, asks (y/n) and puts back every file that\n"
-    "still holds what that run wrote; the next `vask --undo` takes back the run\n"
-    "before. Its exit status: 0 all put back (or nothing to undo, or no), 1 some\n"
-    "files left because they changed since that run, 2 an error.\n"
-    "\n"
-    "`vask --preview` starts the same menus, but after the summary's yes it first\n"
-    "shows what the run would do and writes nothing: each file's change as a\n"
-    "unified diff, counts, and warnings (a region with no \"to\" line, a fragment\n"
-    "that matches no line, \"Replace files\", a folder without a final\n"
-    "separator), then asks \"Edit these files (y/n)?\"; n goes back to the menu.\n"
-    "A file that declares a charset other than UTF-8 is shown decoded from it, in\n"
-    "the terminal's charset (the locale's; UTF-8 on Windows), its diff for reading.\n"
-    "`vask --preview < answers > plan.txt` is a script's dry run. Its exit\n"
-    "statuses are those of the menus.\n"
-    "\n"
-    "`vask --show` shows what the newest run not yet taken back (the one\n"
-    "`vask --undo` would take back) changed: its time, folder, file type and\n"
-    "method, and each file's change as a unified diff, as --preview shows it; a\n"
-    "file changed since that run is named, not shown. It writes nothing. Its exit\n"
-    "status: 0 shown (or \"Nothing to show.\"), 2 a record that cannot be read.\n"
-    "\n"
-    "Usage: vask [--preview | --show | --undo | --help | --version]\n"
-    "\n";
-
-constexpr std::string_view kUsage = "usage: vask [--preview | --show | --undo | --help | --version]\n";
 
 // A failed standard output (vask --help >/dev/full) is said on standard
 // error, and the status is 2.
@@ -72,32 +25,130 @@ int print(std::FILE* stream, std::string_view text, int status) {
   return kStatusFileError;
 }
 
+using Flag = bool RunChoices::*;
+using Value = std::optional<std::string> GivenValues::*;
+
+struct Option {
+  std::string_view name;
+  Flag flag = nullptr;    // a choice, set by naming it
+  Value value = nullptr;  // a value, the next argument or after '='
+  bool turnsOff = false;  // the flag is cleared rather than set
+};
+
+// Every option, in the order --help lists them.
+constexpr std::array kOptions = {
+    Option{"--type", nullptr, &GivenValues::type},
+    Option{"--folder", nullptr, &GivenValues::folder},
+    Option{"--method", nullptr, &GivenValues::method},
+    Option{"--fragment", nullptr, &GivenValues::fragment},
+    Option{"--fragment-file", nullptr, &GivenValues::fragmentFile},
+    Option{"--from", nullptr, &GivenValues::from},
+    Option{"--to", nullptr, &GivenValues::to},
+    Option{"--chain-name", nullptr, &GivenValues::chainName},
+    Option{"--chain-count", nullptr, &GivenValues::chainCount},
+    Option{"--text", nullptr, &GivenValues::text},
+    Option{"--text-file", nullptr, &GivenValues::textFile},
+    Option{"--preview", &RunChoices::preview},
+    Option{"--yes", &RunChoices::yes},
+    Option{"--batch", &RunChoices::batch},
+    Option{"--must-match", &RunChoices::mustMatch},
+    Option{"--only-changed", &RunChoices::onlyChanged},
+    Option{"--binary", &RunChoices::editBinary},
+    Option{"--no-ignore", &RunChoices::honourIgnoreFiles, nullptr, true},
+};
+
+const Option* optionNamed(std::string_view name) {
+  for (const Option& option : kOptions)
+    if (option.name == name) return &option;
+  return nullptr;
+}
+
+struct Parser {
+  std::vector<std::string_view> seen;
+
+  // The first time an option is given; a second is refused, since in a
+  // script it is more often a mistake than a change of mind.
+  bool firstTime(std::string_view name) {
+    for (std::string_view earlier : seen)
+      if (earlier == name) return false;
+    seen.push_back(name);
+    return true;
+  }
+};
+
+bool onlyAlone(std::string_view argument) {
+  return argument == "--version" || argument == "--help" || platform::asksForHelp(argument);
+}
+
 }  // namespace
 
-bool asksForUndo(int argumentCount, const char* const* arguments) {
-  return argumentCount == 2 && std::string_view(arguments[1]) == "--undo";
-}
+int refuseUsage(const std::string& what) { return print(stderr, "vask: " + what + "\n" + std::string(kUsage), 2); }
 
-bool asksForPreview(int argumentCount, const char* const* arguments) {
-  return argumentCount == 2 && std::string_view(arguments[1]) == "--preview";
-}
-
-bool asksForShow(int argumentCount, const char* const* arguments) {
-  return argumentCount == 2 && std::string_view(arguments[1]) == "--show";
-}
-
-std::optional<int> answerArguments(int argumentCount, const char* const* arguments) {
-  if (argumentCount <= 1 || asksForUndo(argumentCount, arguments) || asksForPreview(argumentCount, arguments) ||
-      asksForShow(argumentCount, arguments))
-    return std::nullopt;
-  std::string_view argument = arguments[1];
-  if (argumentCount == 2 && argument == "--version") return print(stdout, "vask " VASK_VERSION "\n", 0);
-  if (argumentCount == 2 && platform::asksForHelp(argument)) {
-    std::string help(kHelp);
-    help += platform::whereTheManualIs();
-    return print(stdout, help, 0);
+ParsedArguments parseArguments(const std::vector<std::string>& arguments) {
+  ParsedArguments parsed;
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    parsed.answered = print(stdout, "vask " VASK_VERSION "\n", 0);
+    return parsed;
   }
-  return print(stderr, kUsage, 2);
+  if (arguments.size() == 1 && platform::asksForHelp(arguments[0])) {
+    parsed.answered = print(stdout, helpText(), 0);
+    return parsed;
+  }
+  Parser parser;
+  CommandLine& line = parsed.line;
+  bool actionGiven = false;
+  bool optionsEnded = false;
+  for (std::size_t index = 0; index < arguments.size(); ++index) {
+    const std::string_view argument = arguments[index];
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (optionsEnded || !argument.starts_with("--") || onlyAlone(argument)) {
+      parsed.answered = refuseUsage(!optionsEnded && onlyAlone(argument)
+                                        ? std::string(argument) + " takes no other argument beside it"
+                                        : "unexpected argument " + std::string(argument));
+      return parsed;
+    }
+    if (argument == "--undo" || argument == "--show") {
+      if (actionGiven) {
+        parsed.answered = refuseUsage("--undo and --show cannot be given together, nor twice");
+        return parsed;
+      }
+      actionGiven = true;
+      line.action = argument == "--undo" ? Action::Undo : Action::Show;
+      continue;
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    const Option* option = optionNamed(name);
+    if (option == nullptr) {
+      parsed.answered = refuseUsage("unknown option " + std::string(name));
+      return parsed;
+    }
+    if (!parser.firstTime(name)) {
+      parsed.answered = refuseUsage(std::string(name) + " is given twice");
+      return parsed;
+    }
+    if (option->flag != nullptr) {
+      if (equals != std::string_view::npos) {
+        parsed.answered = refuseUsage(std::string(name) + " takes no value");
+        return parsed;
+      }
+      line.choices.*(option->flag) = !option->turnsOff;
+      continue;
+    }
+    if (equals != std::string_view::npos) {
+      line.values.*(option->value) = std::string(argument.substr(equals + 1));
+    } else if (index + 1 < arguments.size()) {
+      line.values.*(option->value) = arguments[++index];
+    } else {
+      parsed.answered = refuseUsage(std::string(name) + " needs a value");
+      return parsed;
+    }
+    line.choices.fromCommandLine = true;
+  }
+  return parsed;
 }
 
 }  // namespace vask

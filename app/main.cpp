@@ -3,11 +3,27 @@
 
 #include "app/command_line.h"
 #include "app/main_menu.h"
+#include "app/option_presets.h"
+#include "dialogue/job.h"
+#include "dialogue/progress.h"
 #include "dialogue/stops.h"
+#include "editor/batch_run.h"
 #include "platform/process.h"
+#include "platform/program_help.h"
 #include "undo/repair.h"
 #include "undo/show.h"
 #include "undo/undo.h"
+
+namespace {
+
+// --batch: the one run, then the process ends; no menu comes back.
+[[noreturn]] void runAlone(const vask::RunChoices& choices) {
+  vask::hideProgress();
+  vask::runBatch(vask::jobOf(vask::jobSettings, choices));
+  vask::stopProgram(vask::Stop::RunDone);
+}
+
+}  // namespace
 
 int main(int argumentCount, char** arguments) {
   // First of all: a closed standard descriptor would otherwise be taken by
@@ -15,12 +31,23 @@ int main(int argumentCount, char** arguments) {
   if (!vask::platform::reopenClosedStandardDescriptors())
     vask::stopProgram(vask::Stop::OpenFailed, "Cannot open /dev/null for a closed standard input or output.");
   try {
-    if (std::optional<int> status = vask::answerArguments(argumentCount, arguments)) return *status;
+    vask::ParsedArguments parsed = vask::parseArguments(vask::platform::programArguments(argumentCount, arguments));
+    if (parsed.answered) return *parsed.answered;
+    const vask::CommandLine& line = parsed.line;
+    if (std::optional<int> refused = vask::refusedOptions(line)) return *refused;
     vask::platform::installStopSignalHandlers();
     vask::repairCutOffRuns();
-    if (vask::asksForUndo(argumentCount, arguments)) vask::undoLastRun();
-    if (vask::asksForShow(argumentCount, arguments)) vask::showLastRun();
-    vask::mainMenuLoop({.preview = vask::asksForPreview(argumentCount, arguments)});
+    switch (line.action) {
+      case vask::Action::Undo:
+        vask::undoLastRun(line.choices.yes);
+      case vask::Action::Show:
+        vask::showLastRun();
+      case vask::Action::Menus:
+        break;
+    }
+    vask::presetSettings(line);
+    if (line.choices.batch) runAlone(line.choices);
+    vask::mainMenuLoop(line.choices);
   } catch (const std::bad_alloc&) {
     // A stop like any failure: the output so far is shown and the scratch
     // file removed. Nothing is allocated while a file is partly written (the

@@ -15,7 +15,7 @@ constexpr std::string_view kMainMenu =
 }  // namespace
 
 void mainMenuLoop(const RunChoices& choices) {
-  jobSettings.method = EditMethod::None;
+  // The method starts as None, or as --method chose it.
   for (;;) {
     write(kMainMenu);
     switch (readCharacter()) {
@@ -33,6 +33,8 @@ void mainMenuLoop(const RunChoices& choices) {
         break;
       case '5':
         runBatch(jobOf(jobSettings, choices));
+        // Told yes, the run read no answer whose line end is left to drop.
+        if (choices.yes) continue;
         break;
       case '~':
         stopProgram(Stop::Farewell);

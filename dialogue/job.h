@@ -12,14 +12,14 @@ namespace vask {
 
 // How a run goes, beside what it does: set by the command line only.
 struct RunChoices {
-  bool preview = false;             // the diff first, then "Edit these files (y/n)?"
-  bool yes = false;                 // every question answered y
-  bool batch = false;               // no menus, nothing read, no key waited for
-  bool mustMatch = false;           // nothing written when nothing matched
-  bool onlyChanged = false;         // a file the method leaves as it is stays untouched
-  bool editBinary = false;          // binary files edited, not skipped
-  bool honourIgnoreFiles = true;    // .gitignore files under a tree's walk
-  bool fromCommandLine = false;     // some value was given as an option
+  bool preview = false;           // the diff first, then "Edit these files (y/n)?"
+  bool yes = false;               // every question answered y
+  bool batch = false;             // no menus, nothing read, no key waited for
+  bool mustMatch = false;         // nothing written when nothing matched
+  bool onlyChanged = false;       // a file the method leaves as it is stays untouched
+  bool editBinary = false;        // binary files edited, not skipped
+  bool honourIgnoreFiles = true;  // .gitignore files under a tree's walk
+  bool fromCommandLine = false;   // some value was given as an option
 };
 
 struct Job {

@@ -26,10 +26,11 @@ struct Step {
 };
 
 Step step;
+bool hidden = false;
 
 void start(Step started) {
   endStep();
-  if (!platform::outputIsTerminal()) return;
+  if (hidden || !platform::outputIsTerminal()) return;
   started.watched = true;
   started.nextShownAt = Clock::now() + kQuietFor;
   step = started;
@@ -42,6 +43,8 @@ std::uint64_t bytesOfWholeStep(std::uint64_t doneInPass) {
 }
 
 }  // namespace
+
+void hideProgress() { hidden = true; }
 
 void startFilesStep(std::string_view verb) {
   Step files;

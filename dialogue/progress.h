@@ -11,6 +11,9 @@
 
 namespace vask {
 
+// No step is shown from now on, even at a terminal (a run with --batch).
+void hideProgress();
+
 // A step through files, told as "  VERB 12,400 files". verb: a text that
 // lasts the step ("checked", "found").
 void startFilesStep(std::string_view verb);

@@ -23,6 +23,7 @@ enum class Stop {
   OutOfMemory,      // an allocation failed (a tight ulimit -v, say)
   InputFailed,      // a read of standard input failed (not its end)
   ConvertFailed,    // the text cannot be written in a file's charset
+  RunDone,          // the one run of --batch has ended
 };
 
 struct StopText {
@@ -56,6 +57,8 @@ constexpr StopText stopText(Stop stop) {
       return {"Error read input. Program terminated.", kStatusFileError};
     case Stop::ConvertFailed:
       return {"Error convert text. Program terminated.", kStatusFileError};
+    case Stop::RunDone:
+      return {"", kStatusOk};
   }
   return {"", kStatusFileError};  // not reached: every stop is listed above
 }

@@ -70,6 +70,31 @@ Gathered gather(const platform::OpenFile& file, GatheredText& text) {
   return Gathered::Whole;
 }
 
+enum class Taken { Stored, InvalidUtf16 };
+
+Taken takeText(TextTarget target, std::string_view name) {
+  platform::OpenFile file = platform::openForReading(platform::toSystemPath(name));
+  if (!file.isOpen()) stopProgram(Stop::ReadFailed);
+
+  static GatheredText text;
+  text.length = 0;
+  if (gather(file, text) == Gathered::InvalidUtf16) return Taken::InvalidUtf16;
+  // A one-line file saved with its final line end, as editors save them,
+  // must still give a fragment that can match a line.
+  if (target == TextTarget::ReplaceFragment && text.length > 0 && text.bytes[text.length - 1] == '\n') --text.length;
+
+  auto& field = target == TextTarget::InsertText ? jobSettings.insertText : jobSettings.replaceFragment;
+  if (!field.assign(std::string_view(text.bytes, text.length))) stopProgram(Stop::TextOutOfRange);
+  return Taken::Stored;
+}
+
+std::string notUtf16(std::string_view name) {
+  std::string line = "Cannot read ";
+  line.append(name);
+  line.append(": it is not valid UTF-16.");
+  return line;
+}
+
 }  // namespace
 
 void readTextFromFile(TextTarget target) {
@@ -81,25 +106,19 @@ void readTextFromFile(TextTarget target) {
   if (refusedAsName(std::string_view(name, nameLength))) return;
 
   const std::string_view typedName = withoutSurroundingQuotes(std::string_view(name, nameLength));
-  platform::OpenFile file = platform::openForReading(platform::toSystemPath(typedName));
-  if (!file.isOpen()) stopProgram(Stop::ReadFailed);
-
-  static GatheredText text;
-  text.length = 0;
-  if (gather(file, text) == Gathered::InvalidUtf16) {
-    write("\nCannot read " + std::string(typedName) + ": it is not valid UTF-16. The old value is kept.\n");
+  if (takeText(target, typedName) == Taken::InvalidUtf16) {
+    write("\n");
+    write(notUtf16(typedName));
+    write(" The old value is kept.\n");
     waitForKey();
     return;
   }
-  // A one-line file saved with its final line end, as editors save them,
-  // must still give a fragment that can match a line.
-  if (target == TextTarget::ReplaceFragment && text.length > 0 && text.bytes[text.length - 1] == '\n') --text.length;
-
-  auto& field = target == TextTarget::InsertText ? jobSettings.insertText : jobSettings.replaceFragment;
-  if (!field.assign(std::string_view(text.bytes, text.length))) stopProgram(Stop::TextOutOfRange);
-
   write("\nNow OK\n");
   waitForKey();
+}
+
+void takeTextFromFile(TextTarget target, std::string_view name) {
+  if (takeText(target, name) == Taken::InvalidUtf16) stopProgram(Stop::ReadFailed, notUtf16(name));
 }
 
 }  // namespace vask

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "dialogue/command_form.h"
 #include "dialogue/console_conventions.h"
 #include "dialogue/job.h"
 #include "dialogue/progress.h"
@@ -18,6 +19,7 @@
 #include "editor/run_record.h"
 #include "editor/scratch.h"
 #include "editor/scratch_rewrite.h"
+#include "platform/console.h"
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/system_path.h"
@@ -55,6 +57,8 @@ void writeSummary(const Job& job) {
   writeFragments(job);
   write("\nText to insert: ");
   write(job.insertText);
+  // At a terminal, the way from the menus to a script.
+  if (!job.choices.batch && platform::outputIsTerminal()) write("\nAs a command: " + commandFor(job));
   write("\nThis information is correct (y/n)? ");
 }
 
@@ -150,7 +154,7 @@ class RecordedPaths {
 
 RunTally editFoundFiles(const Job& job, const std::string& pattern, bool charsetsMatter) {
   RunTally tally;
-  platform::SearchResult found = findFilesOrStop(pattern);
+  platform::SearchResult found = findFilesOrStop(pattern, job);
   MethodNeeds needs = needsOf(job.method);
   if (needs.scratch) prepareScratch();
   std::vector<platform::OpenFile> checked;
@@ -208,6 +212,16 @@ RunTally editFoundFiles(const Job& job, const std::string& pattern, bool charset
 }  // namespace
 
 void confirmSettings(const Job& job) {
+  // A run alone is told yes, or is a dry run, which its preview's question
+  // ends before anything is written.
+  if (job.choices.yes || job.choices.batch) {
+    // The Enter after the menu's 5 is what a typed answer's discard takes;
+    // a run alone reads nothing.
+    if (!job.choices.batch) discardOneCharacter();
+    writeSummary(job);
+    write("y");
+    return;
+  }
   bool correct = readYesOrNo([&] {
     discardOneCharacter();
     writeSummary(job);
@@ -256,6 +270,10 @@ RunTally runBatch(const Job& job) {
   }
   endRecord();
   emptyScratch();
+  if (job.choices.batch) {
+    write("\nNow OK\n");
+    return tally;
+  }
   write("\nNow OK\nPress enter to exit");
   waitForKey();
   return tally;

@@ -1,5 +1,7 @@
 #include "editor/file_search.h"
 
+#include <vector>
+
 #include "dialogue/console_conventions.h"
 #include "dialogue/progress.h"
 #include "dialogue/stops.h"
@@ -7,9 +9,14 @@
 
 namespace vask {
 
-platform::SearchResult findFilesOrStop(const std::string& pattern) {
+platform::SearchResult findFilesOrStop(const std::string& pattern, const Job& job) {
+  // The first type is the pattern's; the others are looked for beside it.
+  std::vector<std::string> moreNamePatterns;
+  for (std::size_t index = 1; index < job.fileTypes.size(); ++index)
+    moreNamePatterns.push_back("*." + job.fileTypes[index]);
   startFilesStep("found");
-  platform::SearchResult found = platform::findMatchingFiles(pattern, [](std::size_t count) { reportDone(count); });
+  platform::SearchResult found = platform::findMatchingFiles(
+      pattern, [](std::size_t count) { reportDone(count); }, moreNamePatterns);
   endStep();
   if (!found.unreadableEntry.empty())
     stopProgram(Stop::OpenFailed, "Cannot find out what " + found.unreadableEntry + " is: " + found.error);

@@ -4,14 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "dialogue/job.h"
 #include "platform/directory.h"
 #include "platform/files.h"
 
 namespace vask {
 
-// The files the pattern finds; a folder that cannot be read, or an entry
-// whose kind cannot be learned, ends the process.
-platform::SearchResult findFilesOrStop(const std::string& pattern);
+// The files the pattern finds, of every type of the job; a folder that
+// cannot be read, or an entry whose kind cannot be learned, ends the process.
+platform::SearchResult findFilesOrStop(const std::string& pattern, const Job& job);
 
 // What a found file's turn does with its open, the same for the run and its
 // preview: a link of another user's is skipped, saying so (false); else the

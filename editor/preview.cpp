@@ -85,7 +85,7 @@ class Preview {
   }
 
   void foundFiles(const std::string& pattern) {
-    platform::SearchResult found = findFilesOrStop(pattern);
+    platform::SearchResult found = findFilesOrStop(pattern, job_);
     const MethodNeeds needs = needsOf(job_.method);
     std::map<platform::FileIdentity, std::size_t> shown;
     for (std::size_t index = 0; index < found.files.size(); ++index) {
@@ -319,8 +319,14 @@ class Preview {
   PreviewTotals totals_;
 };
 
-// Answered like the summary: y or n, anything else asks again.
-bool askToEdit() {
+// Answered like the summary: y or n, anything else asks again. A run alone
+// is a dry run unless it was told yes.
+bool askToEdit(const RunChoices& choices) {
+  if (choices.yes) {
+    write("\nEdit these files (y/n)? y");
+    return true;
+  }
+  if (choices.batch) return false;
   return readYesOrNo([] {
     discardOneCharacter();
     write("\nEdit these files (y/n)? ");
@@ -339,7 +345,7 @@ bool previewThenAsk(const Job& job, const std::string& pattern, const InsertLine
     }
     preview.writeTotalsAndWarnings();
   }
-  return askToEdit();
+  return askToEdit(job.choices);
 }
 
 }  // namespace vask

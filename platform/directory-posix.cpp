@@ -98,7 +98,7 @@ bool listTreeFolder(const OpenFile& folder, const SystemPath&, const SplitPatter
     unsigned char type = ownTypeOf(listing, *entry);
     if (type == DT_DIR) {
       subfolders.emplace_back(name);
-    } else if (type != DT_UNKNOWN && matchesWildcard(split.namePattern, name)) {
+    } else if (type != DT_UNKNOWN && matchesNamePatterns(split, name)) {
       switch (kindOf(listing, entry->d_name, type)) {
         case EntryKind::RegularFile:
           result.files.push_back({std::string(name), type != DT_REG, folderNumber});
@@ -144,7 +144,7 @@ void listMatchingFiles(std::string_view, const SplitPattern& split, SearchResult
   errno = 0;
   while (dirent* entry = readdir(listing)) {
     std::string_view name = entry->d_name;
-    if (name.empty() || name.front() == '.' || !matchesWildcard(split.namePattern, name)) continue;
+    if (name.empty() || name.front() == '.' || !matchesNamePatterns(split, name)) continue;
     switch (kindOf(listing, entry->d_name, entry->d_type)) {
       case EntryKind::RegularFile:
         names.push_back({std::string(name), entry->d_type != DT_REG});

@@ -20,15 +20,29 @@ std::wstring upperCase(std::wstring_view text) {
 
 constexpr DWORD kSkippedAttributes = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
+std::vector<std::wstring> upperCaseNamePatterns(const SplitPattern& split) {
+  std::vector<std::wstring> patterns{upperCase(widen(split.namePattern))};
+  for (const std::string& pattern : split.moreNamePatterns) patterns.push_back(upperCase(widen(pattern)));
+  return patterns;
+}
+
+bool matchesAny(const std::vector<std::wstring>& patterns, const std::wstring& name) {
+  for (const std::wstring& pattern : patterns)
+    if (matchesWildcard(pattern, name)) return true;
+  return false;
+}
+
 }  // namespace
 
 void listMatchingFiles(std::string_view pattern, const SplitPattern& split, SearchResult& result,
                        FilesFoundSoFar foundSoFar) {
   // The system matches the short 8.3 names too, so "*.htm" would also find
   // page.html; an entry is taken only when its own name matches.
-  std::wstring namePattern = upperCase(widen(split.namePattern));
+  const std::vector<std::wstring> namePatterns = upperCaseNamePatterns(split);
   WIN32_FIND_DATAW entry{};
-  HANDLE search = FindFirstFileExW(systemPathW(pattern).c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+  // Several name patterns are matched here, on every name of the folder.
+  const std::string searched = split.moreNamePatterns.empty() ? std::string(pattern) : split.folder + "*";
+  HANDLE search = FindFirstFileExW(systemPathW(searched).c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
                                    nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
@@ -49,7 +63,7 @@ void listMatchingFiles(std::string_view pattern, const SplitPattern& split, Sear
   do {
     if ((entry.dwFileAttributes & kSkippedAttributes) != 0) continue;
     std::wstring_view name = entry.cFileName;
-    if (!matchesWildcard(namePattern, upperCase(name))) continue;
+    if (!matchesAny(namePatterns, upperCase(name))) continue;
     names.push_back({narrow(name), (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0});
     if (foundSoFar != nullptr) foundSoFar(names.size());
   } while (FindNextFileW(search, &entry));
@@ -75,7 +89,7 @@ bool openSubfolder(const OpenFile&, const std::string&, OpenFile&, FileIdentity&
 
 bool listTreeFolder(const OpenFile&, const SystemPath& path, const SplitPattern& split, std::uint32_t folderNumber,
                     std::vector<std::string>& subfolders, SearchResult& result, std::string& error, std::string&) {
-  std::wstring namePattern = upperCase(widen(split.namePattern));
+  const std::vector<std::wstring> namePatterns = upperCaseNamePatterns(split);
   WIN32_FIND_DATAW entry{};
   HANDLE search = FindFirstFileExW(systemPathW(path.text() + "*").c_str(), FindExInfoBasic, &entry,
                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
@@ -95,7 +109,7 @@ bool listTreeFolder(const OpenFile&, const SystemPath& path, const SplitPattern&
         subfolders.push_back(narrow(name));
       continue;
     }
-    if (!matchesWildcard(namePattern, upperCase(name))) continue;
+    if (!matchesAny(namePatterns, upperCase(name))) continue;
     result.files.push_back({narrow(name), (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, folderNumber});
   } while (FindNextFileW(search, &entry));
   DWORD ended = GetLastError();

@@ -163,9 +163,11 @@ std::string shownPath(const SearchResult& found, const FoundFile& file) {
   return shownFolderPath(found, file.folder) + file.name;
 }
 
-SearchResult findMatchingFiles(std::string_view pattern, FilesFoundSoFar foundSoFar) {
+SearchResult findMatchingFiles(std::string_view pattern, FilesFoundSoFar foundSoFar,
+                               const std::vector<std::string>& moreNamePatterns) {
   SearchResult result;
   SplitPattern split = splitSearchPattern(pattern);
+  split.moreNamePatterns = moreNamePatterns;
   if (std::optional<TreeFolder> tree = treeFolderOf(split.folder)) {
     walkTree(*tree, split, result, foundSoFar);
     std::sort(result.files.begin(), result.files.end(),

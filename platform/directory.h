@@ -81,7 +81,10 @@ bool searchesTree(std::string_view pattern);
 // each folder of a tree and each file of a folder's listing, for a search
 // over a slow share or a large tree to show that it is moving.
 using FilesFoundSoFar = void (*)(std::size_t found);
-SearchResult findMatchingFiles(std::string_view pattern, FilesFoundSoFar foundSoFar = nullptr);
+// moreNamePatterns: further name patterns ("*.htm") matched beside the
+// pattern's own, in the same folders, in the same one search.
+SearchResult findMatchingFiles(std::string_view pattern, FilesFoundSoFar foundSoFar = nullptr,
+                               const std::vector<std::string>& moreNamePatterns = {});
 
 // Whether the path names a folder (through links): a typed folder without a
 // final separator is a name prefix, which a user who meant the folder

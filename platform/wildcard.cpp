@@ -4,8 +4,15 @@ namespace vask::platform {
 
 SplitPattern splitSearchPattern(std::string_view pattern) {
   std::size_t cut = pattern.find_last_of("/\\");
-  if (cut == std::string_view::npos) return {std::string(), std::string(pattern)};
-  return {std::string(pattern.substr(0, cut + 1)), std::string(pattern.substr(cut + 1))};
+  if (cut == std::string_view::npos) return {std::string(), std::string(pattern), {}};
+  return {std::string(pattern.substr(0, cut + 1)), std::string(pattern.substr(cut + 1)), {}};
+}
+
+bool matchesNamePatterns(const SplitPattern& split, std::string_view name) {
+  if (matchesWildcard(split.namePattern, name)) return true;
+  for (const std::string& pattern : split.moreNamePatterns)
+    if (matchesWildcard(pattern, name)) return true;
+  return false;
 }
 
 namespace {

@@ -3,13 +3,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vask::platform {
 
 struct SplitPattern {
   std::string folder;       // as typed, with its trailing separator; empty for the current folder
   std::string namePattern;  // the part after the last separator
+  // Further name patterns matched in the same folder ("*.htm" beside "*.html").
+  std::vector<std::string> moreNamePatterns;
 };
+
+// Whether the name matches the name pattern or one of the further ones.
+bool matchesNamePatterns(const SplitPattern& split, std::string_view name);
 
 // Both '/' and '\' count as separators.
 SplitPattern splitSearchPattern(std::string_view pattern);

@@ -27,8 +27,12 @@ std::string earlierRuns(std::size_t count) {
          " can still be taken back after it.";
 }
 
-void askToGoOn(const RecordToTakeBack& taken) {
+void askToGoOn(const RecordToTakeBack& taken, bool answeredYes) {
   write(describedRun(taken, MethodNamed::No) + "\n" + earlierRuns(taken.earlier) + "\nTake it back (y/n)? ");
+  if (answeredYes) {
+    write("y");
+    return;
+  }
   if (readYesOrNo([] {})) return;
   write("\nNothing was changed.\n");
   platform::exitProcess(kStatusOk);
@@ -182,13 +186,13 @@ PutBack putBack(const RecordToTakeBack& taken, const RecordEntry& entry, std::ui
 
 }  // namespace
 
-void undoLastRun() {
+void undoLastRun(bool answeredYes) {
   std::optional<RecordToTakeBack> last = findLastRecord(FinishedRecord::Remove);
   if (!last) {
     write("Nothing to undo.\n");
     platform::exitProcess(kStatusOk);
   }
-  askToGoOn(*last);
+  askToGoOn(*last, answeredYes);
   checkEveryFileCanBeWritten(*last);
 
   notes = Notes{&last->file, last->noteAt, false};

@@ -6,6 +6,6 @@ namespace vask {
 // Never returns: ends with status 0 when everything was put back (or there
 // was nothing to do, or the answer was no), 1 when a file was left because it
 // changed since that run, 2 on an error.
-[[noreturn]] void undoLastRun();
+[[noreturn]] void undoLastRun(bool answeredYes = false);
 
 }  // namespace vask

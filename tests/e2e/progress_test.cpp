@@ -156,6 +156,15 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 // Every mention of the folder a run worked in, as FOLDER: an undo names the
 // files it puts back by their whole path; and the minute an undo says its run
 // began, as TIME, since runs set up apart may fall in different minutes.
+// The lines vask writes only at a terminal, beside what a pipe gets: the run
+// as a command.
+std::string withoutTerminalLines(std::string output) {
+  constexpr std::string_view kCommand = "\nAs a command: ";
+  for (std::size_t at = 0; (at = output.find(kCommand, at)) != std::string::npos;)
+    output.erase(at, output.find('\n', at + 1) - at);
+  return output;
+}
+
 std::string withFolderAsWord(std::string output, const fs::path& folder) {
   const std::string path = fs::absolute(folder).lexically_normal().string();
   for (std::size_t at = 0; (at = output.find(path, at)) != std::string::npos; at += 6)
@@ -231,7 +240,7 @@ TEST(Progress, ALongStepAtATerminalShowsItsProgressAndLeavesTheScreenAsWithout) 
     VaskRun today =
         runVask(quick.path(), step.input,
                 {.environment = {"XDG_STATE_HOME=" + quick.stateHome().string()}, .arguments = step.arguments});
-    terminal.output = withFolderAsWord(terminal.output, atTerminal.path());
+    terminal.output = withFolderAsWord(withoutTerminalLines(terminal.output), atTerminal.path());
     piped.output = withFolderAsWord(piped.output, toPipe.path());
     today.output = withFolderAsWord(today.output, quick.path());
     ASSERT_EQ(terminal.status, 0) << terminal.output;
@@ -269,7 +278,7 @@ TEST(Progress, ALineInANarrowTerminalStaysWithinItsWidth) {
               {.environment = {"XDG_STATE_HOME=" + toPipe.stateHome().string()}, .arguments = step.arguments});
   ASSERT_EQ(terminal.status, 0) << terminal.output;
   EXPECT_NE(terminal.output.find("  checked"), std::string::npos) << terminal.output;
-  EXPECT_EQ(finalScreen(terminal.output, kColumns), finalScreen(piped.output, kColumns));
+  EXPECT_EQ(finalScreen(withoutTerminalLines(terminal.output), kColumns), finalScreen(piped.output, kColumns));
 }
 
 TEST(Progress, StepsShorterThanASecondShowNothing) {
@@ -284,7 +293,8 @@ TEST(Progress, StepsShorterThanASecondShowNothing) {
         runVask(toPipe.path(), step.input,
                 {.environment = {"XDG_STATE_HOME=" + toPipe.stateHome().string()}, .arguments = step.arguments});
     EXPECT_EQ(terminal.status, 0);
-    EXPECT_EQ(withFolderAsWord(terminal.output, atTerminal.path()), withFolderAsWord(piped.output, toPipe.path()));
+    EXPECT_EQ(withFolderAsWord(withoutTerminalLines(terminal.output), atTerminal.path()),
+              withFolderAsWord(piped.output, toPipe.path()));
   }
 }
 
