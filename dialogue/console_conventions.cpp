@@ -43,6 +43,18 @@ int peekByte() {
   return lookedAhead;
 }
 
+// peekByte, but the end of input is a byte like any other: a last line
+// without its line end.
+int peekByteOrEnd() {
+  if (!haveLookedAhead) {
+    const int byte = nextFoldedByte();
+    if (byte == platform::kEndOfInput) return byte;
+    lookedAhead = nextByteOrStop(byte);
+    haveLookedAhead = true;
+  }
+  return lookedAhead;
+}
+
 bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 bool isSpace(int c) { return c == '\n' || isBlank(c); }
 
@@ -73,6 +85,25 @@ char readCharacter() {
 }
 
 void discardOneCharacter() { readCharacter(); }
+
+bool readYesOrNoWord(std::string_view askAgain) {
+  for (;;) {
+    // Long enough for "yes"; anything longer is no answer either way.
+    constexpr std::size_t kLongest = 3;
+    std::string word;
+    bool tooLong = false;
+    for (int next = peekByteOrEnd(); next != '\n' && next != platform::kEndOfInput; next = peekByteOrEnd()) {
+      const char c = readCharacter();
+      if (isBlank(c)) continue;
+      if (word.size() == kLongest) tooLong = true;
+      if (!tooLong) word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    if (!tooLong && (word == "y" || word == "yes")) return true;
+    if (!tooLong && (word == "n" || word == "no")) return false;
+    readCharacter();  // the line end of the answer refused
+    write(askAgain);
+  }
+}
 
 void waitForKey() {
   if (!platform::waitForTerminalKey()) stopIfInterrupted();

@@ -37,6 +37,12 @@ bool readYesOrNo(Ask ask) {
   }
 }
 
+// The answer to a question of vask's own (not the summary's, which keeps the
+// rule above): y or yes for yes, n or no for no, whatever their case and the
+// blanks around them; any other line writes again, and reads again. The
+// answer's line end is left unread, as a typed y's is.
+bool readYesOrNoWord(std::string_view askAgain);
+
 // One key straight from the terminal; returns at once without one.
 void waitForKey();
 

@@ -319,18 +319,18 @@ class Preview {
   PreviewTotals totals_;
 };
 
-// Answered like the summary: y or n, anything else asks again. A run alone
-// is a dry run unless it was told yes.
+// y or yes, n or no; anything else asks again. A run alone is a dry run
+// unless it was told yes.
 bool askToEdit(const RunChoices& choices) {
+  constexpr std::string_view kQuestion = "\nEdit these files (y/n)? ";
   if (choices.yes) {
-    write("\nEdit these files (y/n)? y");
+    write(std::string(kQuestion) + "y");
     return true;
   }
   if (choices.batch) return false;
-  return readYesOrNo([] {
-    discardOneCharacter();
-    write("\nEdit these files (y/n)? ");
-  });
+  discardOneCharacter();
+  write(kQuestion);
+  return readYesOrNoWord(kQuestion);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ void askToGoOn(const RecordToTakeBack& taken, bool answeredYes) {
     write("y");
     return;
   }
-  if (readYesOrNo([] {})) return;
+  if (readYesOrNoWord("\nTake it back (y/n)? ")) return;
   write("\nNothing was changed.\n");
   platform::exitProcess(kStatusOk);
 }

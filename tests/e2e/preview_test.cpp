@@ -322,6 +322,19 @@ TEST(QuotedFolder, NamesThatFolderWithoutAFinalSeparator) {
   }
 }
 
+// The question after the diff takes a word: "maybe" asks again, and the
+// line end of the yes is the one the menu drops, as after the summary's.
+TEST(Preview, ItsQuestionTakesYesOrNoAsWholeWords) {
+  ScratchFolder folder;
+  writeFile(folder.path() / "a.txt", "a\n");
+  VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + "5\ny\nmaybe\nyes\n~",
+                        {.environment = {}, .arguments = {"--preview"}});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find(kEditQuestion + kEditQuestion + "\nWorking on a.txt"), std::string::npos) << run.output;
+  EXPECT_EQ(readFile(folder.path() / "a.txt"), "T\na\n\n" + kMarker);
+  EXPECT_TRUE(run.output.ends_with("Have a nice day!")) << run.output;
+}
+
 // run.sh builds, then starts vask where it was called from, so that the
 // folders typed are that folder's. The build is stood in for by a cmake that
 // does nothing and the vask already built.

@@ -111,6 +111,28 @@ TEST(Undo, CreatedChainFilesGoAndAChainFileWrittenOverComesBack) {
   EXPECT_EQ(readTree(folder.path()), (std::map<std::string, std::string>{{"n1.txt", "was here\n"}}));
 }
 
+// A word holding a y before an n is no yes: "maybe" and "sorry" ask again.
+TEST(Undo, TheQuestionTakesYesOrNoAsWholeWords) {
+  struct Answer {
+    std::string typed;
+    bool putBack;
+    int questions;
+  };
+  for (const Answer& a : {Answer{"maybe\nsorry\nn\n", false, 3}, Answer{" YES \n", true, 1},
+                          Answer{"yesss\nNo", false, 2}, Answer{"y", true, 1}}) {
+    SCOPED_TRACE(a.typed);
+    ScratchFolder folder;
+    writeFile(folder.path() / "a.txt", "a\n");
+    ASSERT_EQ(runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit).status, 0);
+    VaskRun run = undo(folder.path(), a.typed);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(readFile(folder.path() / "a.txt") == "a\n", a.putBack) << run.output;
+    std::size_t asked = 0;
+    for (std::size_t at = 0; (at = run.output.find("Take it back (y/n)? ", at)) != std::string::npos; ++at) ++asked;
+    EXPECT_EQ(asked, std::size_t(a.questions)) << run.output;
+  }
+}
+
 TEST(Undo, NoChangesNothingAndNoRecordIsNothingToUndo) {
   ScratchFolder folder;
   EXPECT_EQ(undo(folder.path(), "y\n").output, "Nothing to undo.\n");
