@@ -121,6 +121,30 @@ TEST(BinaryFiles, AreEditedWithBinary) {
   }
 }
 
+// A run alone, from the options: the same turns; --binary edits the file as
+// any other (its first line is no line equal to the fragment).
+TEST(BinaryFiles, AreSkippedByARunAloneUnlessBinaryIsGiven) {
+  ScratchFolder folder;
+  writeFile(folder.path() / "site" / "index.html", "<p>old</p>\n");
+  writeFile(folder.path() / "site" / "cache" / "home.html", "\x1F\x8B\x08\x00<p>old</p>\n"s);
+  const std::vector<std::string> run = {"--batch",  "--yes", "--type",     "html",       "--folder", "site/**/",
+                                        "--method", "line",  "--fragment", "<p>old</p>", "--text",   "<p>new</p>"};
+  VaskRun alone = runVask(folder.path(), "", {.environment = {}, .arguments = run});
+  ASSERT_EQ(alone.status, 0) << alone.output;
+  EXPECT_NE(alone.output.find("\nSkipped site/cache/home.html: a binary file\nWorking on site/index.html\n"),
+            std::string::npos)
+      << alone.output;
+  EXPECT_EQ(readFile(folder.path() / "site" / "cache" / "home.html"), "\x1F\x8B\x08\x00<p>old</p>\n"s);
+  EXPECT_EQ(readFile(folder.path() / "site" / "index.html"), "<p>new</p>\n\n" + kMarker);
+
+  std::vector<std::string> withBinary = run;
+  withBinary.push_back("--binary");
+  VaskRun edited = runVask(folder.path(), "", {.environment = {}, .arguments = withBinary});
+  ASSERT_EQ(edited.status, 0) << edited.output;
+  EXPECT_NE(edited.output.find("\nWorking on site/cache/home.html\n"), std::string::npos) << edited.output;
+  EXPECT_EQ(readFile(folder.path() / "site" / "cache" / "home.html"), "\x1F\x8B\x08\x00<p>old</p>\n\n"s + kMarker);
+}
+
 TEST(BinaryFiles, ThePreviewNamesAndCountsThemAndShowsNoChange) {
   ScratchFolder folder;
   const fs::path site = folder.path() / "site";

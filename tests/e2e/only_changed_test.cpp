@@ -154,6 +154,34 @@ TEST(OnlyChanged, ARunThatWritesNothingLeavesTheRunBeforeToUndo) {
   EXPECT_EQ(readFile(folder.path() / "a.txt"), "a\n");
 }
 
+// The scripted run a site's build would repeat: the second changes nothing.
+TEST(OnlyChanged, ARunAloneRepeatedChangesNothing) {
+  ScratchFolder folder;
+  const fs::path site = folder.path() / "site";
+  writeFile(site / "a.html", "<p>old</p>\n");
+  writeFile(site / "b.html", "<p>other</p>\n");
+  writeFile(site / "c.html", "<p>old</p>\n\n" + M);
+  aged(site);
+  const std::map<std::string, fs::file_time_type> agedTimes = timesIn(site);
+  const VaskOptions options = {
+      .environment = {},
+      .arguments = {"--batch", "--yes", "--only-changed", "--type", "html", "--folder", "site/", "--method", "line",
+                    "--fragment", "<p>old</p>", "--text", "<p>new</p>"}};
+  const std::map<std::string, std::string> after = {
+      {"a.html", "<p>new</p>\n\n" + M}, {"b.html", "<p>other</p>\n"}, {"c.html", "<p>new</p>\n\n" + M}};
+  VaskRun first = runVask(folder.path(), "", options);
+  ASSERT_EQ(first.status, 0) << first.output;
+  EXPECT_EQ(readTree(site), after);
+  std::map<std::string, fs::file_time_type> times = timesIn(site);
+  EXPECT_EQ(times.at("b.html"), agedTimes.at("b.html"));
+  aged(site);
+  times = timesIn(site);
+  VaskRun second = runVask(folder.path(), "", options);
+  ASSERT_EQ(second.status, 0) << second.output;
+  EXPECT_EQ(readTree(site), after);
+  EXPECT_EQ(timesIn(site), times);
+}
+
 TEST(OnlyChanged, ThePreviewShowsAndCountsOnlyTheFilesTheRunWrites) {
   ScratchFolder folder;
   writeFile(folder.path() / "a.txt", "q\n");
