@@ -39,6 +39,16 @@ std::string outputFailureLine(std::string_view reason) {
   return line;
 }
 
+std::string nothingMatchedLine(Unmatched unmatched, std::string_view what, std::string_view where) {
+  switch (unmatched) {
+    case Unmatched::File:
+      return "No file matches " + std::string(where) + ": nothing written.";
+    case Unmatched::Line:
+      return "No line equals \"" + std::string(what) + "\" in " + std::string(where) + ": nothing written.";
+  }
+  return {};  // not reached: every kind is listed above
+}
+
 namespace {
 
 // The stop's own status, unless it is success while the output was lost.
@@ -55,7 +65,7 @@ void stopProgram(Stop stop) { stopProgramThenSay(stop, {}); }
 void stopProgram(Stop stop, std::string_view lineBefore) {
   platform::writeOutput("\n");
   // The line names a file, which must not reach a terminal raw.
-  platform::writeOutput(visibleText(lineBefore));
+  platform::writeOutput(visibleLines(lineBefore));
   platform::writeOutput("\n");
   stopProgram(stop);
 }
@@ -84,7 +94,7 @@ void stopForLastFailure(Stop stop, Failure failure, std::string_view name) {
 void stopProgramThenSay(Stop stop, std::string_view textAfter) {
   StopText text = stopText(stop);
   platform::writeOutput(text.message);
-  platform::writeOutput(visibleText(textAfter));
+  platform::writeOutput(visibleLines(textAfter));
   exitWith(text.status);
 }
 

@@ -7,6 +7,7 @@
 namespace vask {
 
 inline constexpr int kStatusOk = 0;
+inline constexpr int kStatusNothingMatched = 1;
 inline constexpr int kStatusFileError = 2;
 inline constexpr int kStatusOutOfRange = 3;
 
@@ -23,6 +24,7 @@ enum class Stop {
   OutOfMemory,      // an allocation failed (a tight ulimit -v, say)
   InputFailed,      // a read of standard input failed (not its end)
   ConvertFailed,    // the text cannot be written in a file's charset
+  NothingMatched,   // --must-match, and nothing to edit: said by nothingMatchedLine, before
   RunDone,          // the one run of --batch has ended
 };
 
@@ -57,6 +59,8 @@ constexpr StopText stopText(Stop stop) {
       return {"Error read input. Program terminated.", kStatusFileError};
     case Stop::ConvertFailed:
       return {"Error convert text. Program terminated.", kStatusFileError};
+    case Stop::NothingMatched:
+      return {"", kStatusNothingMatched};
     case Stop::RunDone:
       return {"", kStatusOk};
   }
@@ -104,6 +108,13 @@ constexpr FailureText failureText(Failure failure) {
   }
   return {"", ": "};  // not reached: every failure is listed above
 }
+
+// What --must-match found nothing of, and where: the line before its stop.
+enum class Unmatched {
+  File,  // what: empty
+  Line,  // what: the fragment, or the "from" fragment
+};
+std::string nothingMatchedLine(Unmatched unmatched, std::string_view what, std::string_view where);
 
 // A typed name (file type, folder, chain name, file to read) holding a
 // control character is refused with this, the old value kept: the system

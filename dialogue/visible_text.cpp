@@ -70,11 +70,28 @@ void finishVisible(std::string& out, VisibleState& state) {
   }
 }
 
-std::string visibleText(std::string_view text) {
+std::string visibleLines(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   VisibleState state;
   appendVisible(out, text, state);
+  finishVisible(out, state);
+  return out;
+}
+
+std::string visibleText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  VisibleState state;
+  for (std::size_t start = 0;;) {
+    const std::size_t lineFeed = text.find('\n', start);
+    appendVisible(out, text.substr(start, lineFeed == std::string_view::npos ? lineFeed : lineFeed - start), state);
+    if (lineFeed == std::string_view::npos) break;
+    finishVisible(out, state);  // a CR just before it is no line end here
+    out += "^J";
+    state.changed = true;
+    start = lineFeed + 1;
+  }
   finishVisible(out, state);
   return out;
 }

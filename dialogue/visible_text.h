@@ -26,7 +26,13 @@ void appendVisible(std::string& out, std::string_view bytes, VisibleState& state
 // At the end of the text: what is still held.
 void finishVisible(std::string& out, VisibleState& state);
 
-// The visible form of a whole text, such as a file name.
+// The visible form of a whole text, such as a file name, on one line: a
+// line feed in it is shown as ^J too, so that a name cannot forge a line of
+// vask's own (or, in a diff, a header of another file).
 std::string visibleText(std::string_view text);
+
+// The visible form of a text of several lines, such as a message, whose line
+// feeds stay line feeds.
+std::string visibleLines(std::string_view text);
 
 }  // namespace vask

@@ -1,6 +1,7 @@
 #include "editor/batch_run.h"
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "dialogue/command_form.h"
@@ -15,8 +16,10 @@
 #include "editor/file_lock.h"
 #include "editor/file_processor.h"
 #include "editor/file_search.h"
+#include "editor/must_match.h"
 #include "editor/preview.h"
 #include "editor/run_record.h"
+#include "editor/run_report.h"
 #include "editor/scratch.h"
 #include "editor/scratch_rewrite.h"
 #include "platform/console.h"
@@ -59,6 +62,14 @@ void writeSummary(const Job& job) {
   write(job.insertText);
   // At a terminal, the way from the menus to a script.
   if (!job.choices.batch && platform::outputIsTerminal()) write("\nAs a command: " + commandFor(job));
+  // What the settings alone warn of, while a no still touches nothing; the
+  // preview says it after its diffs instead.
+  if (saysCounts(job) && !job.choices.preview) {
+    write("\n");
+    writeSettingWarnings(job, Tense::Run, std::nullopt);
+    write("This information is correct (y/n)? ");
+    return;
+  }
   write("\nThis information is correct (y/n)? ");
 }
 
@@ -152,9 +163,9 @@ class RecordedPaths {
   platform::SystemPath folderPath_;
 };
 
-RunTally editFoundFiles(const Job& job, const std::string& pattern, bool charsetsMatter) {
-  RunTally tally;
+void editFoundFiles(const Job& job, const std::string& pattern, bool charsetsMatter, RunCounts& counts) {
   platform::SearchResult found = findFilesOrStop(pattern, job);
+  if (job.choices.mustMatch) stopUnlessFilesFound(found, searchedText(job, pattern));
   MethodNeeds needs = needsOf(job.method);
   if (needs.scratch) prepareScratch();
   std::vector<platform::OpenFile> checked;
@@ -165,6 +176,12 @@ RunTally editFoundFiles(const Job& job, const std::string& pattern, bool charset
   if (needs.editsFoundFiles)
     checked = checkEveryFileCanBeWritten(found, needs.keepsEncoding, charsets.empty() ? nullptr : &charsets,
                                          binary.empty() ? nullptr : &binary);
+  if (job.choices.mustMatch) stopUnlessLinesMatch(job, found, searchedText(job, pattern), checked, charsets);
+  // Looking for lines near the fragment costs a look at every byte: only
+  // where the run says what it found.
+  std::optional<NearMatch> nearMatch;
+  if (std::optional<std::string_view> fragment = soughtFragment(job); fragment && saysCounts(job))
+    nearMatch.emplace(*fragment);
 
   // Two names of one file (a link to another file found, hard links): the
   // file is edited once, under the first name.
@@ -178,16 +195,18 @@ RunTally editFoundFiles(const Job& job, const std::string& pattern, bool charset
     const std::string shown = shownPath(found, file);
     if (!needs.editsFoundFiles) {
       announce(shown);
+      ++counts.found;
       continue;
     }
     if (!binary.empty() && binary[index]) {
       sayBinarySkipped(shown);
-      ++tally.skippedBinary;
+      ++counts.skippedBinary;
       continue;
     }
     platform::EditTarget target = openWaitingForLease(
         [&] { return platform::openCheckedFoundFile(found, file, std::move(checked[index])); }, shown);
     if (!takeOpened(target, shown, announce)) continue;
+    ++counts.found;
     auto [first, isNew] = edited.try_emplace(target.identity, index);
     if (!isNew) {
       write(" (the same file as " + visibleText(shownPath(found, found.files[first->second])) + ", already edited)");
@@ -196,17 +215,19 @@ RunTally editFoundFiles(const Job& job, const std::string& pattern, bool charset
     showProgress(target.extent.length > kRewriteBufferSize);
     const FileOnRecord onRecord{recordedPaths.of(file.folder, folderOf(found, file), file.name), target.identity,
                                 shown};
-    const FileTexts& texts = charsets.empty() ? typedTexts() : textsOf(charsets[index]);
-    switch (processFile(job, target, shown, onRecord, texts)) {
+    const FileOutcome outcome =
+        processFile(job, target, shown, onRecord, charsets.empty() ? typedTexts() : textsOf(charsets[index]),
+                    nearMatch ? &*nearMatch : nullptr);
+    switch (outcome.edit) {
       case FileEdit::Written:
+        ++counts.changed;
         break;
       case FileEdit::LeftAsItWas:
-        ++tally.leftAsTheyWere;
         break;
     }
+    addFindings(counts, shown, outcome.findings);
     stopIfInterrupted();
   }
-  return tally;
 }
 
 }  // namespace
@@ -238,8 +259,7 @@ std::string buildSearchPattern(const Job& job) {
   return pattern;
 }
 
-RunTally runBatch(const Job& job) {
-  RunTally tally;
+void runBatch(const Job& job) {
   confirmSettings(job);
   std::string pattern = buildSearchPattern(job);
   // Rendered once for the run, for both line-end styles; every file of the
@@ -251,12 +271,13 @@ RunTally runBatch(const Job& job) {
   if (job.method == EditMethod::CreateChain && platform::searchesTree(pattern))
     stopProgram(Stop::OpenFailed,
                 "The chain makes its files in one folder, not in every folder below " + job.directory);
-  if (job.choices.preview && !previewThenAsk(job, pattern, insertLines, charsetsMatter)) return tally;
+  if (job.choices.preview && !previewThenAsk(job, pattern, insertLines, charsetsMatter)) return;
   startRecord(job.directory, fileTypesText(job), methodName(job.method));
 
+  RunCounts counts;
   switch (job.method) {
     case EditMethod::CreateChain:
-      createChain(pattern, job, insertLines);
+      counts.changed = createChain(pattern, job, insertLines);
       break;
     case EditMethod::None:
     case EditMethod::InsertAtBeginning:
@@ -265,18 +286,26 @@ RunTally runBatch(const Job& job) {
     case EditMethod::InsertIntoPlaceFromFile:
     case EditMethod::InsertFromTo:
     case EditMethod::ReplaceFiles:
-      tally = editFoundFiles(job, pattern, charsetsMatter);
+      editFoundFiles(job, pattern, charsetsMatter, counts);
       break;
   }
   endRecord();
   emptyScratch();
+  if (saysCounts(job)) {
+    write("\n\n");
+    if (job.method == EditMethod::None) {
+      write("No method chosen: nothing was done.\n");
+    } else {
+      writeCounts(job, counts, Tense::Run);
+      writeFoundWarnings(job, counts, Tense::Run);
+    }
+  }
   if (job.choices.batch) {
     write("\nNow OK\n");
-    return tally;
+    return;
   }
   write("\nNow OK\nPress enter to exit");
   waitForKey();
-  return tally;
 }
 
 }  // namespace vask

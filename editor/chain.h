@@ -21,7 +21,8 @@ std::array<std::string_view, 2> chainFilePieces(const InsertLines& insertLines);
 // The name of the chain file of that number, built in nameBuffer.
 void buildChainFileName(std::string& nameBuffer, const Job& job, std::int64_t number);
 
-// Creates the numbered files, building each name in nameBuffer.
-void createChain(std::string& nameBuffer, const Job& job, const InsertLines& insertLines);
+// Creates the numbered files, building each name in nameBuffer; returns how
+// many it wrote.
+std::uint64_t createChain(std::string& nameBuffer, const Job& job, const InsertLines& insertLines);
 
 }  // namespace vask

@@ -27,8 +27,26 @@ MethodNeeds needsOf(EditMethod method) {
   return {};
 }
 
-FileEdit processFile(const Job& job, platform::EditTarget& target, std::string_view name, const FileOnRecord& onRecord,
-                     const FileTexts& texts) {
+std::optional<RewriteRule> ruleOf(EditMethod method) {
+  switch (method) {
+    case EditMethod::InsertAtBeginning:
+      return RewriteRule::InsertAtBeginning;
+    case EditMethod::InsertIntoPlace:
+    case EditMethod::InsertIntoPlaceFromFile:
+      return RewriteRule::ReplaceEqualLines;
+    case EditMethod::InsertFromTo:
+      return RewriteRule::ReplaceRegion;
+    case EditMethod::None:
+    case EditMethod::InsertAtEnd:
+    case EditMethod::ReplaceFiles:
+    case EditMethod::CreateChain:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+FileOutcome processFile(const Job& job, platform::EditTarget& target, std::string_view name,
+                        const FileOnRecord& onRecord, const FileTexts& texts, NearMatch* nearMatch) {
   const bool onlyChanged = job.choices.onlyChanged;
   std::optional<platform::FileExtent> locked = extentOnceLocked(target, name);
   if (!locked) stopForLastFailure(Stop::OpenFailed, Failure::OpenForWriting, name);
@@ -36,30 +54,33 @@ FileEdit processFile(const Job& job, platform::EditTarget& target, std::string_v
   platform::OpenFile& file = target.file;
   // Read into the scratch file, then copied back: two passes over the file.
   startBytesStep(extent.length, 2);
-  FileEdit edit = FileEdit::Written;
+  FileOutcome outcome;
   switch (job.method) {
     case EditMethod::None:         // the batch run opens no file for it
     case EditMethod::CreateChain:  // makes its own files; see createChain
       break;
     case EditMethod::InsertAtBeginning:
-      edit = rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::InsertAtBeginning, texts, onlyChanged);
+      outcome = rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::InsertAtBeginning, texts, nearMatch,
+                                      onlyChanged);
       break;
     case EditMethod::InsertIntoPlace:
     case EditMethod::InsertIntoPlaceFromFile:
-      edit = rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceEqualLines, texts, onlyChanged);
+      outcome = rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceEqualLines, texts, nearMatch,
+                                      onlyChanged);
       break;
     case EditMethod::InsertFromTo:
-      edit = rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceRegion, texts, onlyChanged);
+      outcome = rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceRegion, texts, nearMatch,
+                                      onlyChanged);
       break;
     case EditMethod::InsertAtEnd:  // its text and marker always go after the old content
       appendText(file, extent.length, name, onRecord, *texts.insertLines);
       break;
     case EditMethod::ReplaceFiles:
-      edit = overwriteFile(file, extent, name, onRecord, *texts.insertLines, onlyChanged);
+      outcome.edit = overwriteFile(file, extent, name, onRecord, *texts.insertLines, onlyChanged);
       break;
   }
   endStep();
-  return edit;
+  return outcome;
 }
 
 }  // namespace vask

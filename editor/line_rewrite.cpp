@@ -39,7 +39,16 @@ enum class LineRule { ReplaceEqualLines, ReplaceRegion };
 class LineRewriter {
  public:
   LineRewriter(RewriteStream& stream, LineRule rule, const Fragment& replace, const Fragment& from, const Fragment& to)
-      : stream_(stream), input_(stream.input), rule_(rule), replace_(replace), from_(from), to_(to) {}
+      : stream_(stream),
+        input_(stream.input),
+        rule_(rule),
+        replace_(replace),
+        from_(from),
+        to_(to),
+        near_(stream.encoding == FileEncoding::Utf8 && stream.request.nearMatch != nullptr &&
+                      stream.request.nearMatch->active()
+                  ? stream.request.nearMatch
+                  : nullptr) {}
 
   IoOutcome run();
 
@@ -54,6 +63,10 @@ class LineRewriter {
         stream_.keep(whole);
       }
     };
+    if (near_ != nullptr && !whole.empty()) {
+      near_->feed(content);
+      endLineForNear();
+    }
     switch (rule_) {
       case LineRule::ReplaceEqualLines:
         if (equals(content, replace_)) {
@@ -70,13 +83,34 @@ class LineRewriter {
           writeAsLine();
         } else {
           stream_.drop(whole);
+          if (region_ == RegionState::Skipping && !whole.empty()) ++linesInRegion_;
         }
         if (region_ == RegionState::Entered) {
           stream_.putInsertText();
           region_ = RegionState::Skipping;
+          linesInRegion_ = 0;
         }
         return;
     }
+  }
+
+  // A line too long to be a candidate, as it streams past.
+  void passLongLine(std::string_view bytes, bool kept) {
+    if (near_ != nullptr) near_->feed(bytes);
+    if (kept) {
+      stream_.keep(bytes);
+    } else {
+      stream_.drop(bytes);
+    }
+  }
+  void endLongLine(bool kept) {
+    if (near_ != nullptr) endLineForNear();
+    if (!kept && region_ == RegionState::Skipping) ++linesInRegion_;
+  }
+
+  void endLineForNear() {
+    ++lineNumber_;
+    if (near_->endLine()) stream_.findings.nearLines.note(lineNumber_);
   }
 
   // A line too long to equal any fragment is passed through, or dropped inside
@@ -112,6 +146,10 @@ class LineRewriter {
   LineRule rule_;
   RegionState region_ = RegionState::Outside;
   Fragment replace_, from_, to_;
+  NearMatch* near_;
+  // Counted only for the near lines' numbers.
+  std::uint64_t lineNumber_ = 0;
+  std::uint64_t linesInRegion_ = 0;  // after the last "from" line
 };
 
 IoOutcome LineRewriter::run() {
@@ -125,11 +163,8 @@ IoOutcome LineRewriter::run() {
       stream_.noteLineEnd(lineFeedAt);
       std::string_view whole(input_.bytes + input_.begin, lineFeedAt + stream_.unit - input_.begin);
       if (inLongLine) {
-        if (longLineKept) {
-          stream_.keep(whole);
-        } else {
-          stream_.drop(whole);
-        }
+        passLongLine(whole, longLineKept);
+        endLongLine(longLineKept);
         inLongLine = false;
       } else {
         std::size_t contentEnd = lineFeedAt;
@@ -145,11 +180,13 @@ IoOutcome LineRewriter::run() {
     if (input_.atEnd) {
       if (!inLongLine) {
         handleLine(tail, tail, true);
-      } else if (longLineKept) {
-        stream_.keepLastPiece(tail);
       } else {
-        stream_.drop(tail);
+        passLongLine(tail, longLineKept);
+        if (longLineKept) stream_.keepLastPiece({});
+        endLongLine(longLineKept);
       }
+      if (rule_ == LineRule::ReplaceRegion && region_ != RegionState::Outside)
+        stream_.findings.linesToEnd = linesInRegion_;
       return stream_.finish();
     }
     if (!inLongLine && tail.size() > candidate) {
@@ -159,11 +196,7 @@ IoOutcome LineRewriter::run() {
     if (inLongLine) {
       // Whole code units only: half of one stays for the next read.
       std::size_t passed = tail.size() - tail.size() % stream_.unit;
-      if (longLineKept) {
-        stream_.keep(tail.substr(0, passed));
-      } else {
-        stream_.drop(tail.substr(0, passed));
-      }
+      passLongLine(tail.substr(0, passed), longLineKept);
       input_.begin += passed;
     }
     if (!stream_.output.flush()) return IoOutcome::WriteFailed;
@@ -174,9 +207,10 @@ IoOutcome LineRewriter::run() {
 // The start of the file, the same for every rule: a UTF-8 byte-order mark is
 // kept as it is; a UTF-16 one is kept, and the file's lines are then compared
 // with the fragments in its byte order.
-IoOutcome rewriteFrom(RewriteStream& stream, std::int64_t sourceSize) {
+IoOutcome rewriteStream(RewriteStream& stream, std::int64_t sourceSize) {
   const RewriteRequest& request = stream.request;
   InputWindow& input = stream.input;
+  if (IoOutcome status = input.refill(); status != IoOutcome::Done) return status;
   Fragment replace = request.replaceFragment, from = request.fromFragment, to = request.toFragment;
   if (input.unread().starts_with(kByteOrderMark)) {
     // The mark's own bytes, not the buffer's: the buffer may be read into
@@ -234,10 +268,9 @@ RewriteOutcome rewriteLines(const platform::OpenFile& source, const platform::Op
   InputWindow input{source, buffer.data(), fits ? static_cast<std::size_t>(sourceSize) : buffer.size()};
   input.fitsWhole = fits;
   GatherWriter output(destination, pieceStore);
-  IoOutcome outcome = input.refill();
   RewriteStream stream{request, input, output};
-  if (outcome == IoOutcome::Done) outcome = rewriteFrom(stream, sourceSize);
-  RewriteOutcome result{outcome, output.written(), input.nextOffset, stream.textPut, {}};
+  IoOutcome outcome = rewriteStream(stream, sourceSize);
+  RewriteOutcome result{outcome, output.written(), input.nextOffset, stream.findings, {}};
   if (outcome == IoOutcome::Done && output.written() == 0) {
     result.newContent = output.kept();
     for (std::string_view piece : result.newContent) result.length += piece.size();

@@ -14,6 +14,7 @@
 
 #include "editor/edit_log.h"
 #include "editor/line_end_style.h"
+#include "editor/near_match.h"
 #include "platform/files.h"
 
 namespace vask {
@@ -44,9 +45,22 @@ struct RewriteRequest {
   const Utf16Fragments* utf16Fragments = nullptr;
   // Told every change as it is made, when given.
   EditLog* edits = nullptr;
+  // Given the lines of a UTF-8 file that the rule does not find, when given:
+  // the lines near its fragment (the "from" one) go in the findings.
+  NearMatch* nearMatch = nullptr;
   // A source whose last line is already the marker keeps it as its last line,
   // and gets no second one.
   bool noSecondMarker = false;
+};
+
+// What the rewrite found as it went, for what a run says after it.
+struct RewriteFindings {
+  // How often the text was put in: each line replaced, each region.
+  std::uint64_t textInsertions = 0;
+  // A region whose "to" line never came: the lines after its last "from"
+  // line, every one of them gone.
+  std::uint64_t linesToEnd = 0;
+  NearLines nearLines;  // only when the request has a nearMatch
 };
 
 enum class IoOutcome { Done, ReadFailed, WriteFailed, Interrupted };
@@ -55,7 +69,7 @@ struct RewriteOutcome {
   IoOutcome outcome = IoOutcome::Done;
   std::uint64_t length = 0;        // bytes of the new content
   std::uint64_t sourceLength = 0;  // bytes read from the source
-  bool textPut = false;            // the text went in at least once: for the line rules, a line matched
+  RewriteFindings findings;
   // The whole new content as pieces, when it stayed all in memory (a source
   // that fitted in the buffer): it is then not written to the destination,
   // and the caller writes it where it goes. Empty when the new content is in

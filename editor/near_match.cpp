@@ -8,7 +8,7 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + '
 
 }  // namespace
 
-NearMatch::NearMatch(std::string_view fragment) : active_(true) {
+NearMatch::NearMatch(std::string_view fragment) : exact_(fragment), active_(true) {
   while (!fragment.empty() && isBlank(fragment.front())) fragment.remove_prefix(1);
   while (!fragment.empty() && isBlank(fragment.back())) fragment.remove_suffix(1);
   fragment_.reserve(fragment.size());
@@ -18,6 +18,20 @@ NearMatch::NearMatch(std::string_view fragment) : active_(true) {
 void NearMatch::feed(std::string_view lineBytes) {
   for (char c : lineBytes) {
     if (c == '\n') continue;
+    switch (exactPhase_) {
+      case Exact::Matching:
+        if (exactMatched_ < exact_.size() && c == exact_[exactMatched_]) {
+          ++exactMatched_;
+        } else {
+          exactPhase_ = exactMatched_ == exact_.size() && c == '\r' ? Exact::ThenCarriageReturn : Exact::Failed;
+        }
+        break;
+      case Exact::ThenCarriageReturn:
+        exactPhase_ = Exact::Failed;
+        break;
+      case Exact::Failed:
+        break;
+    }
     switch (phase_) {
       case Phase::Leading:
         if (isBlank(c)) break;
@@ -42,11 +56,14 @@ void NearMatch::feed(std::string_view lineBytes) {
 }
 
 bool NearMatch::endLine() {
-  bool matched = phase_ == Phase::Trailing || (phase_ == Phase::Matching && matched_ == fragment_.size()) ||
-                 (phase_ == Phase::Leading && fragment_.empty());
+  const bool matched = phase_ == Phase::Trailing || (phase_ == Phase::Matching && matched_ == fragment_.size()) ||
+                       (phase_ == Phase::Leading && fragment_.empty());
+  const bool exact = exactPhase_ != Exact::Failed && exactMatched_ == exact_.size();
   phase_ = Phase::Leading;
   matched_ = 0;
-  return matched;
+  exactPhase_ = Exact::Matching;
+  exactMatched_ = 0;
+  return matched && !exact;
 }
 
 }  // namespace vask

@@ -22,7 +22,7 @@
 #include "editor/file_search.h"
 #include "editor/line_rewrite.h"
 #include "editor/preview_diff.h"
-#include "editor/preview_totals.h"
+#include "editor/run_report.h"
 #include "editor/scratch_rewrite.h"
 #include "editor/shown_charset.h"
 #include "platform/charset.h"
@@ -44,39 +44,6 @@ void announce(std::string_view name) {
   write(visibleText(name));
 }
 
-std::optional<RewriteRule> ruleOf(EditMethod method) {
-  switch (method) {
-    case EditMethod::InsertAtBeginning:
-      return RewriteRule::InsertAtBeginning;
-    case EditMethod::InsertIntoPlace:
-    case EditMethod::InsertIntoPlaceFromFile:
-      return RewriteRule::ReplaceEqualLines;
-    case EditMethod::InsertFromTo:
-      return RewriteRule::ReplaceRegion;
-    case EditMethod::None:
-    case EditMethod::InsertAtEnd:
-    case EditMethod::ReplaceFiles:
-    case EditMethod::CreateChain:
-      return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-// The run's request for one file, with the texts that file gets.
-RewriteRequest requestFor(RewriteRule rule, const FileTexts& texts, bool onlyChanged) {
-  RewriteRequest request;
-  request.rule = rule;
-  request.noSecondMarker = onlyChanged;
-  request.insertLines = texts.insertLines;
-  if (rule == RewriteRule::ReplaceEqualLines) request.replaceFragment = texts.replaceFragment;
-  if (rule == RewriteRule::ReplaceRegion) {
-    request.fromFragment = texts.fromFragment;
-    request.toFragment = texts.toFragment;
-  }
-  request.utf16Fragments = texts.utf16Fragments;
-  return request;
-}
-
 class Preview {
  public:
   Preview(const Job& job, const InsertLines& insertLines, bool charsetsMatter)
@@ -94,7 +61,7 @@ class Preview {
       const std::string name = shownPath(found, file);
       if (!needs.editsFoundFiles) {
         announce(name);
-        ++totals_.found;
+        ++counts_.found;
         continue;
       }
       // Opened as the run opens it, so that what would stop the run stops
@@ -105,12 +72,12 @@ class Preview {
         head = headOf(target.file, name);
         if (!job_.choices.editBinary && isBinaryStart(head)) {
           sayBinarySkipped(name);
-          ++totals_.skippedBinary;
+          ++counts_.skippedBinary;
           continue;
         }
       }
       if (!takeOpened(target, name, announce)) continue;
-      ++totals_.found;
+      ++counts_.found;
       auto [first, isNew] = shown.try_emplace(target.identity, index);
       if (!isNew) {
         write(" (the same file as " + visibleText(shownPath(found, found.files[first->second])) + ", shown above)");
@@ -128,12 +95,12 @@ class Preview {
       stopIfInterrupted();
       buildChainFileName(name, job_, number);
       announce(name);
-      ++totals_.found;
+      ++counts_.found;
       // The name was typed, so its '\' are separators.
       platform::OpenFile existing = platform::openForReading(platform::toSystemPath(name));
       std::uint64_t oldLength = 0;
       if (existing.isOpen()) {
-        ++totals_.existing;
+        ++counts_.existing;
         oldLength = sizeOrStop(existing, name);
       }
       FileDiff diff(spools_, existing, FileEncoding::Utf8, FileEncoding::Utf8, name, insertLines_, nullptr);
@@ -143,9 +110,11 @@ class Preview {
     }
   }
 
-  void writeTotalsAndWarnings() {
-    writePreviewTotals(job_, totals_);
-    writePreviewWarnings(job_, totals_);
+  void writeCountsAndWarnings() {
+    write("\n\n");
+    writeCounts(job_, counts_, Tense::Preview);
+    writeFoundWarnings(job_, counts_, Tense::Preview);
+    writeSettingWarnings(job_, Tense::Preview, counts_.found);
   }
 
  private:
@@ -216,7 +185,8 @@ class Preview {
         // nowhere.
         FileDiff diff(spools_, file, encoding, encoding, name, insertLines, nearMatchOrNull());
         decoded(diff);
-        RewriteRequest request = requestFor(*ruleOf(job_.method), texts, onlyChanged);
+        RewriteRequest request = requestFor(*ruleOf(job_.method), texts);
+        request.noSecondMarker = onlyChanged;
         request.edits = &diff;
         startBytesStep(size);
         RewriteOutcome outcome =
@@ -232,9 +202,8 @@ class Preview {
           case IoOutcome::Interrupted:
             stopForSignal();
         }
-        // The run leaves a file the rule found nothing in as it is.
-        const bool leftAsItIs = onlyChanged && !outcome.textPut;
-        show(diff, name, decodedFrom, shownIn, leftAsItIs);
+        // The run leaves a file the rule put no text in as it is.
+        show(diff, name, decodedFrom, shownIn, onlyChanged && outcome.findings.textInsertions == 0);
         break;
       }
       case EditMethod::InsertAtEnd: {
@@ -271,25 +240,18 @@ class Preview {
             bool leftAsItIs = false) {
     diff.finish();
     const DiffTotals& file = diff.totals();
+    RewriteFindings findings{.textInsertions = file.textInsertions, .linesToEnd = 0, .nearLines = file.nearLines};
+    if (job_.method == EditMethod::InsertFromTo && file.textInsertions > 0 && file.nothingKeptAfterLastText)
+      findings.linesToEnd = file.linesGoneAfterLastText;
+    addFindings(counts_, name, findings);
     if (leftAsItIs) {
-      totals_.nearMatches += file.nearMatches;
       spools_.file.clear();
       return;
     }
-    totals_.removedLines += file.removedLines;
-    totals_.addedLines += file.addedLines;
-    totals_.textInsertions += file.textInsertions;
-    totals_.nearMatches += file.nearMatches;
-    if (job_.method == EditMethod::InsertFromTo && file.textInsertions > 0 && file.nothingKeptAfterLastText &&
-        file.linesGoneAfterLastText > 0) {
-      if (totals_.regionsToEnd.size() < kNamedFiles) {
-        totals_.regionsToEnd.push_back({std::string(name), file.linesGoneAfterLastText});
-      } else {
-        ++totals_.moreRegionsToEnd;
-      }
-    }
+    counts_.removedLines += file.removedLines;
+    counts_.addedLines += file.addedLines;
     if (!file.changed) return;
-    ++totals_.changing;
+    ++counts_.changed;
     const std::string shownName = visibleText(name);
     const bool nameMadeVisible = shownName != name;
     const bool decoded = !decodedFrom.empty();
@@ -316,7 +278,7 @@ class Preview {
   DecodedText decoding_;
   DiffSpools spools_;
   platform::OpenFile discarding_;
-  PreviewTotals totals_;
+  RunCounts counts_;
 };
 
 // y or yes, n or no; anything else asks again. A run alone is a dry run
@@ -343,7 +305,7 @@ bool previewThenAsk(const Job& job, const std::string& pattern, const InsertLine
     } else {
       preview.foundFiles(pattern);
     }
-    preview.writeTotalsAndWarnings();
+    preview.writeCountsAndWarnings();
   }
   return askToEdit(job.choices);
 }

@@ -314,7 +314,7 @@ void FileDiff::completeOld(bool withoutLineEnd) {
   ++oldLinesDone_;
   oldLineStart_ = oldPos_;
   oldHas_ = false;
-  if (nearMatch_ != nullptr && nearMatch_->endLine()) ++totals_.nearMatches;
+  if (nearMatch_ != nullptr && nearMatch_->endLine()) totals_.nearLines.note(oldLinesDone_);
 }
 
 void FileDiff::completeNew(bool withoutLineEnd) {
@@ -347,7 +347,7 @@ void FileDiff::contextLine(bool withoutLineEnd) {
   oldLineStart_ = oldPos_;
   ++oldLinesDone_;
   ++newLinesDone_;
-  if (nearMatch_ != nullptr && nearMatch_->endLine()) ++totals_.nearMatches;
+  if (nearMatch_ != nullptr && nearMatch_->endLine()) totals_.nearLines.note(oldLinesDone_);
   if (inChange_) flushChange();
   if (hunkOpen_ && trailing_ < kContext) {
     emitOld(' ', line.start, line.end, withoutLineEnd, spools_.hunk);

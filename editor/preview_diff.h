@@ -39,7 +39,7 @@ struct DiffTotals {
   std::uint64_t linesGoneAfterLastText = 0;
   bool nothingKeptAfterLastText = false;
   // Lines that equal the fragment but for case or spaces around it.
-  std::uint64_t nearMatches = 0;
+  NearLines nearLines;
   bool changed = false;
   bool madeVisible = false;  // some byte had to be shown visibly
   // Decoded lines: a byte shown as \xHH, a character as \u{HHHH}.

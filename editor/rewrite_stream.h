@@ -53,7 +53,7 @@ struct RewriteStream {
   // without line ends.
   LineEndStyle style = LineEndStyle::CarriageReturnLineFeed;
   bool styleKnown = false;
-  bool textPut = false;
+  RewriteFindings findings{};
   // The source's last line is the marker (looked at only for noSecondMarker),
   // and it was kept as the last line.
   bool markerThere = false;
@@ -74,8 +74,8 @@ struct RewriteStream {
   }
 
   void putInsertText() {
-    textPut = true;
     insert(request.insertLines->in(style, encoding));
+    ++findings.textInsertions;
   }
   void putLineEnd() { insert(lineEnd(style, encoding)); }
 

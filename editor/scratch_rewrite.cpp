@@ -11,6 +11,8 @@ namespace {
 
 char rewriteBuffer[kRewriteBufferSize];
 
+}  // namespace
+
 RewriteRequest requestFor(RewriteRule rule, const FileTexts& texts) {
   RewriteRequest request;
   request.rule = rule;
@@ -30,18 +32,17 @@ RewriteRequest requestFor(RewriteRule rule, const FileTexts& texts) {
   return request;
 }
 
-}  // namespace
-
 // A file that fits in the buffer is read once and written once: what the
 // rewrite takes out goes to the record as it is found, the old content,
 // still in the buffer, after it while the file is written over, and the new
 // content over the file straight from memory. The new content of a larger
 // file is streamed to the scratch file beside the record first, which the
 // record names while that file is copied over the file.
-FileEdit rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
-                               const FileOnRecord& onRecord, RewriteRule rule, const FileTexts& texts,
-                               bool onlyChanged) {
+FileOutcome rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
+                                  const FileOnRecord& onRecord, RewriteRule rule, const FileTexts& texts,
+                                  NearMatch* nearMatch, bool onlyChanged) {
   RewriteRequest request = requestFor(rule, texts);
+  request.nearMatch = nearMatch;
   request.noSecondMarker = onlyChanged;
   request.edits = &beginRewriteEntry(onRecord, extent.length);
   const platform::OpenFile& scratch = streamScratch();
@@ -58,9 +59,9 @@ FileEdit rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent 
     case IoOutcome::Interrupted:
       stopForSignal();
   }
-  if (onlyChanged && !firstPass.textPut) {
+  if (onlyChanged && firstPass.findings.textInsertions == 0) {
     abandonRewriteEntry();
-    return FileEdit::LeftAsItWas;
+    return {FileEdit::LeftAsItWas, firstPass.findings};
   }
   const platform::FileExtent old{.length = firstPass.sourceLength, .room = extent.room};
   if (!firstPass.newContent.empty()) {
@@ -69,7 +70,7 @@ FileEdit rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent 
     endRewriteInMemory(oldContent, digestOf(firstPass.newContent));
     writeBackFromMemoryOrStop(target, name, old, firstPass.newContent, oldContent);
     fileWritten();
-    return FileEdit::Written;
+    return {FileEdit::Written, firstPass.findings};
   }
   nextPass();
   std::optional<Digest> newContent = digestOfFile(scratch, 0, firstPass.length);
@@ -78,7 +79,7 @@ FileEdit rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent 
   copyBackOrStop(target, name, old, scratch, firstPass.length);
   closeWrittenOrStop(target, name, NewContentIn::RecordScratch);
   fileWritten();
-  return FileEdit::Written;
+  return {FileEdit::Written, firstPass.findings};
 }
 
 }  // namespace vask

@@ -61,9 +61,11 @@ OpenFile duplicate(const OpenFile& file) { return FileAccess::adopt(fcntl(descri
 
 bool removeFile(const SystemPath& path) {
   ReachedName reached = reachName(path);
-  if (reached.error != 0) return false;
+  if (reached.error != 0) return noting(false, reached.error);
   // A path that fits in one call is removed as it always was.
-  return (reached.folder.isOpen() ? unlinkat(reached.at, reached.name, 0) : unlink(reached.name)) == 0;
+  if ((reached.folder.isOpen() ? unlinkat(reached.at, reached.name, 0) : unlink(reached.name)) != 0)
+    return noting(false);
+  return true;
 }
 
 ScratchCreation createPrivateScratchFile() {

@@ -107,7 +107,10 @@ OpenFile duplicate(const OpenFile& file) {
   return FileAccess::adopt(copy);
 }
 
-bool removeFile(const SystemPath& path) { return DeleteFileW(openingPathW(path.text()).c_str()) != 0; }
+bool removeFile(const SystemPath& path) {
+  if (DeleteFileW(openingPathW(path.text()).c_str()) == 0) return noting(false);
+  return true;
+}
 
 // In the folder GetTempPath names (TMP, TEMP, or the user's own), created only
 // if no file of that name exists, open to nobody else. Neither hidden nor

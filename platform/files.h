@@ -143,7 +143,7 @@ bool closeFile(OpenFile& file);
 OpenFile duplicate(const OpenFile& file);
 
 // Removes the name, given exactly as to openForEditing. False when it could
-// not be removed.
+// not be removed, lastFailure saying why.
 bool removeFile(const SystemPath& path);
 
 // A fresh file that nobody else may open, created exclusively with an

@@ -41,6 +41,13 @@ bool readRecord(RecordToTakeBack& taken) {
 
 std::string files(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); }
 
+std::string methodNamed(const RecordToTakeBack& taken) {
+  return taken.head.method.empty() ? "method not recorded" : "method \"" + visibleText(taken.head.method) + "\"";
+}
+
+// Files named before the undo's question; more are counted.
+constexpr std::size_t kNamedFiles = 10;
+
 }  // namespace
 
 std::string describedRun(const RecordToTakeBack& taken, MethodNamed method) {
@@ -50,11 +57,28 @@ std::string describedRun(const RecordToTakeBack& taken, MethodNamed method) {
     case MethodNamed::No:
       break;
     case MethodNamed::Yes:
-      text += taken.head.method.empty() ? "method not recorded" : "method \"" + visibleText(taken.head.method) + "\"";
-      text += ", ";
+      text += methodNamed(taken) + ", ";
       break;
   }
   return text + "changed " + files(taken.changed) + " and created " + files(taken.created) + ".";
+}
+
+std::string describedFiles(const RecordToTakeBack& taken) {
+  std::string text = "Its " + methodNamed(taken) + ".\nIts " + files(taken.changed + taken.created) + ":";
+  RecordReader reader(taken.file);
+  RecordHead head;
+  RecordEntry entry;
+  if (!reader.readHead(head)) stopUnreadable(taken);
+  std::size_t named = 0;
+  for (std::uint64_t index = 0; named < kNamedFiles && reader.next(entry); ++index) {
+    if (taken.putBack[index] || entry.kind == EntryKind::Creating) continue;
+    text += "\n  " + visibleText(entry.shown);
+    ++named;
+  }
+  if (reader.failed()) stopUnreadable(taken);
+  if (taken.changed + taken.created > named)
+    text += "\n  and " + std::to_string(taken.changed + taken.created - named) + " more";
+  return text + "\n";
 }
 
 std::optional<RecordToTakeBack> findLastRecord(FinishedRecord finished) {

@@ -43,4 +43,10 @@ std::optional<RecordToTakeBack> findLastRecord(FinishedRecord finished);
 enum class MethodNamed { No, Yes };
 std::string describedRun(const RecordToTakeBack& taken, MethodNamed method);
 
+// The lines the undo adds under that one, each with its line end: the
+// method, as the show's head names it, and the files still to put back,
+// how many and the first few by name. A record that cannot be read ends
+// the process with status 2.
+std::string describedFiles(const RecordToTakeBack& taken);
+
 }  // namespace vask

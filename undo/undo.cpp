@@ -28,7 +28,8 @@ std::string earlierRuns(std::size_t count) {
 }
 
 void askToGoOn(const RecordToTakeBack& taken, bool answeredYes) {
-  write(describedRun(taken, MethodNamed::No) + "\n" + earlierRuns(taken.earlier) + "\nTake it back (y/n)? ");
+  write(describedRun(taken, MethodNamed::No) + "\n" + describedFiles(taken) + earlierRuns(taken.earlier) +
+        "\nTake it back (y/n)? ");
   if (answeredYes) {
     write("y");
     return;
@@ -210,7 +211,8 @@ void undoLastRun(bool answeredYes) {
     std::string reason;
     switch (putBack(*last, entry, index, reason)) {
       case PutBack::Done:
-        write("\nPut back " + visibleText(entry.shown));
+        // A file the run made is not put back but gone.
+        write((entry.kind == EntryKind::Created ? "\nRemoved " : "\nPut back ") + visibleText(entry.shown));
         break;
       case PutBack::Changed:
         write("\nLeft as it is: " + visibleText(entry.shown) + " has changed since that run");

@@ -134,6 +134,8 @@ TEST(BinaryFiles, AreSkippedByARunAloneUnlessBinaryIsGiven) {
   EXPECT_NE(alone.output.find("\nSkipped site/cache/home.html: a binary file\nWorking on site/index.html\n"),
             std::string::npos)
       << alone.output;
+  EXPECT_NE(alone.output.find("\nFiles found: 1\nSkipped: 1 binary file\nFiles changed: 1\n"), std::string::npos)
+      << alone.output;
   EXPECT_EQ(readFile(folder.path() / "site" / "cache" / "home.html"), "\x1F\x8B\x08\x00<p>old</p>\n"s);
   EXPECT_EQ(readFile(folder.path() / "site" / "index.html"), "<p>new</p>\n\n" + kMarker);
 

@@ -178,6 +178,7 @@ TEST(OnlyChanged, ARunAloneRepeatedChangesNothing) {
   times = timesIn(site);
   VaskRun second = runVask(folder.path(), "", options);
   ASSERT_EQ(second.status, 0) << second.output;
+  EXPECT_NE(second.output.find("\nFiles found: 3\nFiles changed: 0\n"), std::string::npos) << second.output;
   EXPECT_EQ(readTree(site), after);
   EXPECT_EQ(timesIn(site), times);
 }

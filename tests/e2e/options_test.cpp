@@ -96,6 +96,13 @@ TEST(Options, EachMethodEditsAsTheSameMethodTypedAtTheMenus) {
     std::string expected = typed.output.substr(typed.output.find("\n\nYou've enter"));
     expected = expected.substr(0, expected.find(ended) + ended.size());
     expected.replace(expected.find("(y/n)? "), 7, "(y/n)? y");
+    // Beside them, the settings' warnings with the summary and the counts
+    // before the end that a run given options says (run_counts_test.cpp).
+    for (std::size_t at = 0; (at = given.output.find("\nWarning: ", at)) != std::string::npos;)
+      given.output.erase(at, given.output.find('\n', at + 1) - at);
+    const std::size_t end = given.output.rfind(ended);
+    const std::size_t counts = end > 2 ? given.output.rfind("\n\n", end - 2) : std::string::npos;
+    if (counts != std::string::npos && given.output[end - 1] == '\n') given.output.erase(counts, end - counts);
     EXPECT_EQ(given.output, expected);
   }
 }

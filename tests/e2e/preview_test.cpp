@@ -174,8 +174,14 @@ TEST(Preview, WarnsWhereItApplies) {
        chooseReplace("x") + T,
        " X \nx\t\nxx\n",
        {"Warning: no line in any file equals the fragment \"x\"; 2 lines equal it but for case or spaces around "
-        "it."}},
-      {"a fragment some line equals", "pages/", chooseReplace("x") + T, " X \nx\n", {}},
+        "it.",
+        "Warning: 2 lines equal the fragment \"x\" but for case or spaces around it: pages/a.txt:1, pages/a.txt:2."}},
+      {"a fragment some line equals, another but for spaces and case",
+       "pages/",
+       chooseReplace("x") + T,
+       " X \nx\n",
+       {"Warning: 1 line equals the fragment \"x\" but for case or spaces around it: pages/a.txt:1."}},
+      {"a fragment some lines equal", "pages/", chooseReplace("x") + T, "x\nx\n", {}},
       {"a \"from\" fragment that no line equals",
        "pages/",
        chooseFromTo("from", "to") + T,
@@ -195,6 +201,12 @@ TEST(Preview, WarnsWhereItApplies) {
        "a\n",
        {"Warning: the folder pages is typed without a final separator, so it starts the names searched for "
         "(pages*.txt); type pages/ for the files in it."}},
+      {"a tree typed without its final separator",
+       "pages/**",
+       chooseMethod(1) + T,
+       "a\n",
+       {"Warning: the folder pages/** is typed without a final separator, so it starts the names searched for "
+        "(pages/***.txt); type pages/**/ for the files in it."}},
       {"a name prefix that is no folder", "pag", chooseMethod(1) + T, "a\n", {}},
   };
   for (const WarningCase& c : cases) {
@@ -320,6 +332,26 @@ TEST(QuotedFolder, NamesThatFolderWithoutAFinalSeparator) {
     EXPECT_EQ(linesStartingWith(run.output, "Working on "), std::vector<std::string>{c.working}) << run.output;
     EXPECT_NE(run.output.find("\nDirectory: "), std::string::npos);
   }
+}
+
+// A line feed in a name would forge a line of vask's own, or in a diff the
+// header of another file that patch would then create or edit.
+TEST(Preview, ANameHoldingALineFeedIsShownOnOneLine) {
+  VASK_SKIP_UNDER_WINE("a name holding a line feed");
+  ScratchFolder folder;
+  writeFile(folder.path() / "a\n+++ b.txt", "x\n");
+  const std::string setup = chooseMethod(1) + typeText("T");
+  VaskRun preview = runVask(folder.path(), setup + "5\ny\nn\n~", {.environment = {}, .arguments = {"--preview"}});
+  VaskRun run = runVask(folder.path(), setup + kRunAndQuit);
+  VaskRun show = runVask(folder.path(), "", {.environment = {}, .arguments = {"--show"}});
+  for (const VaskRun* shown : {&preview, &run, &show}) {
+    EXPECT_EQ(shown->status, 0) << shown->output;
+    EXPECT_EQ(shown->output.find("a\n"), std::string::npos) << shown->output;
+    EXPECT_EQ(shown->output.find("\n+++ b.txt"), std::string::npos) << shown->output;
+  }
+  EXPECT_NE(run.output.find("Working on a^J+++ b.txt"), std::string::npos) << run.output;
+  EXPECT_NE(show.output.find("this diff is for reading, not for patch)\n--- a^J+++ b.txt"), std::string::npos)
+      << show.output;
 }
 
 // The question after the diff takes a word: "maybe" asks again, and the

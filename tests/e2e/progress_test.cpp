@@ -97,6 +97,14 @@ TerminalRun runAtTerminal(const fs::path& folder, const fs::path& stateHome, con
   return run;
 }
 
+// The bytes without what only a terminal is told after a run: its counts
+// and warnings, between the last file and "Now OK".
+std::string withoutCounts(std::string output) {
+  for (std::size_t at = 0; (at = output.find("\n\nFiles found:", at)) != std::string::npos;)
+    output.erase(at, output.find("\nNow OK", at) - at);
+  return output;
+}
+
 // The bytes without the progress lines: each erase (CR, spaces, CR) is taken
 // out together with what was shown since the last line end, which stays, as
 // the line end the next output would have written itself.
@@ -253,8 +261,8 @@ TEST(Progress, ALongStepAtATerminalShowsItsProgressAndLeavesTheScreenAsWithout) 
                         occurrences(terminal.output, "% of ");
     EXPECT_LE(shown, static_cast<std::size_t>(terminal.seconds * 5) + 2) << terminal.output;
 
-    EXPECT_EQ(withoutProgress(terminal.output), piped.output);
-    EXPECT_EQ(finalScreen(terminal.output), finalScreen(piped.output));
+    EXPECT_EQ(withoutCounts(withoutProgress(terminal.output)), piped.output);
+    EXPECT_EQ(withoutCounts(finalScreen(terminal.output)), finalScreen(piped.output));
     // A pipe sees the same bytes however long the steps take.
     EXPECT_EQ(piped.output, today.output);
     EXPECT_EQ(piped.output.find('\r'), std::string::npos);
@@ -278,7 +286,8 @@ TEST(Progress, ALineInANarrowTerminalStaysWithinItsWidth) {
               {.environment = {"XDG_STATE_HOME=" + toPipe.stateHome().string()}, .arguments = step.arguments});
   ASSERT_EQ(terminal.status, 0) << terminal.output;
   EXPECT_NE(terminal.output.find("  checked"), std::string::npos) << terminal.output;
-  EXPECT_EQ(finalScreen(withoutTerminalLines(terminal.output), kColumns), finalScreen(piped.output, kColumns));
+  EXPECT_EQ(withoutCounts(finalScreen(withoutTerminalLines(terminal.output), kColumns)),
+            finalScreen(piped.output, kColumns));
 }
 
 TEST(Progress, StepsShorterThanASecondShowNothing) {
@@ -293,7 +302,7 @@ TEST(Progress, StepsShorterThanASecondShowNothing) {
         runVask(toPipe.path(), step.input,
                 {.environment = {"XDG_STATE_HOME=" + toPipe.stateHome().string()}, .arguments = step.arguments});
     EXPECT_EQ(terminal.status, 0);
-    EXPECT_EQ(withFolderAsWord(withoutTerminalLines(terminal.output), atTerminal.path()),
+    EXPECT_EQ(withoutCounts(withFolderAsWord(withoutTerminalLines(terminal.output), atTerminal.path())),
               withFolderAsWord(piped.output, toPipe.path()));
   }
 }

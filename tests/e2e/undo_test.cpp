@@ -39,12 +39,13 @@ TEST(Undo, PutsBackEveryByteForEachMethod) {
   const struct {
     const char* name;
     std::string setup;
+    std::string named;  // as the record names it
   } methods[] = {
-      {"insert at the beginning", chooseMethod(1) + typeText("T")},
-      {"insert at the end", chooseMethod(2) + typeText("T")},
-      {"insert into place", chooseReplace("q") + typeText("T")},
-      {"from/to", chooseFromTo("a", "b") + typeText("T")},
-      {"replace files", chooseMethod(6) + typeText("T")},
+      {"insert at the beginning", chooseMethod(1) + typeText("T"), "Insert in the beginning"},
+      {"insert at the end", chooseMethod(2) + typeText("T"), "Insert in the end"},
+      {"insert into place", chooseReplace("q") + typeText("T"), "Insert into place"},
+      {"from/to", chooseFromTo("a", "b") + typeText("T"), "Insert into place from/to"},
+      {"replace files", chooseMethod(6) + typeText("T"), "Replace files"},
   };
   for (const auto& method : methods) {
     SCOPED_TRACE(method.name);
@@ -61,7 +62,12 @@ TEST(Undo, PutsBackEveryByteForEachMethod) {
     ASSERT_NE(readTree(work), before);
     VaskRun run = undo(folder.path(), "y\n");
     EXPECT_EQ(run.status, 0) << run.output;
+    // The files in the run's order, which is the byte order of their names.
     EXPECT_NE(run.output.find("in the folder \"work/\", file type \"txt\", changed 6 files and created 0 files.\n"
+                              "Its method \"" +
+                              method.named +
+                              "\".\nIts 6 files:\n  work/big.txt\n  work/bom.txt\n  work/crlf.txt\n  work/empty.txt\n"
+                              "  work/no-end.txt\n  work/nul.txt\n"
                               "No earlier run can be taken back after it.\nTake it back (y/n)? "),
               std::string::npos)
         << run.output;
@@ -109,6 +115,23 @@ TEST(Undo, CreatedChainFilesGoAndAChainFileWrittenOverComesBack) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("changed 1 file and created 2 files."), std::string::npos) << run.output;
   EXPECT_EQ(readTree(folder.path()), (std::map<std::string, std::string>{{"n1.txt", "was here\n"}}));
+}
+
+TEST(Undo, TheQuestionNamesTheFirstTenFilesAndCountsTheRest) {
+  ScratchFolder folder;
+  std::string named;
+  for (int n = 0; n < 12; ++n) {
+    const std::string name = "f" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".txt";
+    writeFile(folder.path() / name, "a\n");
+    if (n < 10) named += "  " + name + "\n";
+  }
+  ASSERT_EQ(runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit).status, 0);
+  VaskRun run = undo(folder.path(), "n\n");
+  EXPECT_NE(run.output.find("changed 12 files and created 0 files.\nIts method \"Insert in the beginning\".\nIts 12 "
+                            "files:\n" +
+                            named + "  and 2 more\nNo earlier run can be taken back after it.\n"),
+            std::string::npos)
+      << run.output;
 }
 
 // A word holding a y before an n is no yes: "maybe" and "sorry" ask again.
@@ -232,7 +255,7 @@ TEST(UndoHistory, EachUndoTakesBackTheRunBeforeTheLast) {
     const std::string earlier = left == 0   ? "No earlier run can be taken back after it."
                                 : left == 1 ? "1 earlier run can still be taken back after it."
                                             : std::to_string(left) + " earlier runs can still be taken back after it.";
-    EXPECT_NE(run.output.find(".\n" + earlier + "\nTake it back (y/n)? "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(".txt\n" + earlier + "\nTake it back (y/n)? "), std::string::npos) << run.output;
     EXPECT_NE(run.output.find(left == 1 ? "in the folder \"two/\"" : "in the folder \"one/\""), std::string::npos)
         << run.output;
     EXPECT_EQ(readTree(folder.path()), states[left]);

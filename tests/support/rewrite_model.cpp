@@ -228,4 +228,17 @@ std::optional<std::string> streamRewrite(const std::string& input, const ModelRe
   return checked(content);
 }
 
+RewriteFindings streamFindings(const std::string& input, const ModelRequest& model, std::size_t bufferSize) {
+  InsertLines lines = renderInsertLines(model.text);
+  NearMatch near(model.rule == RewriteRule::ReplaceRegion ? model.from : model.fragment);
+  RewriteRequest request{model.rule, &lines, model.fragment, model.from, model.to, nullptr, nullptr, &near};
+  std::vector<char> buffer(std::max(bufferSize, minimumRewriteBuffer(request)));
+  TemporaryFile source(input);
+  TemporaryFile destination("");
+  RewriteOutcome outcome = rewriteLines(source.file(), destination.file(), request, buffer);
+  // A rewrite that did not finish found nothing whole.
+  return outcome.outcome == IoOutcome::Done ? outcome.findings
+                                            : RewriteFindings{.textInsertions = ~0u, .linesToEnd = 0, .nearLines = {}};
+}
+
 }  // namespace vask::testing

@@ -22,4 +22,8 @@ std::string modelRewrite(const std::string& file, const ModelRequest& request);
 std::optional<std::string> streamRewrite(const std::string& input, const ModelRequest& request, std::size_t bufferSize,
                                          const std::string& staleContent = "", bool toldSize = false);
 
+// What the streaming rewrite found, looking for lines near its fragment
+// (the "from" one for a region).
+RewriteFindings streamFindings(const std::string& input, const ModelRequest& request, std::size_t bufferSize);
+
 }  // namespace vask::testing

@@ -215,5 +215,53 @@ TEST(LineRewrite, ComparesLongLinesWhole) {
   EXPECT_EQ(streamRewrite(input, prefixOnly, 1100), input + "\n" + std::string(kMarker));
 }
 
+// What the rewrite tells of what it found, for the counts after a run: the
+// texts put in, a region that runs to the end, and the lines that equal the
+// fragment but for case or the blanks around it, also a line too long for
+// the buffer, which streams past in pieces.
+TEST(LineRewrite, TellsWhatItFound) {
+  const std::string blanks(40, ' ');
+  const struct {
+    const char* name;
+    std::string file;
+    ModelRequest request;
+    std::uint64_t textInsertions, linesToEnd, near;
+    std::vector<std::uint64_t> nearAt;
+  } cases[] = {
+      {"equal and near lines",
+       "x\n X\r\nx\r\nxx\n\tx",
+       {RewriteRule::ReplaceEqualLines, "T", "x", "", ""},
+       2,
+       0,
+       2,
+       {2, 5}},
+      {"a long near line",
+       "a\n" + blanks + "x" + blanks + "\nb\n" + blanks + "y\nX",
+       {RewriteRule::ReplaceEqualLines, "T", "x", "", ""},
+       0,
+       0,
+       2,
+       {2, 5}},
+      {"a region that ends", "a\nF\nb\nT\nc\n", {RewriteRule::ReplaceRegion, "R", "", "F", "T"}, 1, 0, 0, {}},
+      {"a region to the end, from its last \"from\" line",
+       "F\nb\nT\nF\nc\n" + blanks + blanks + "\nd",
+       {RewriteRule::ReplaceRegion, "R", "", "F", "T"},
+       2,
+       3,
+       0,
+       {}},
+      {"near \"from\" lines", "f\n F \nF\n", {RewriteRule::ReplaceRegion, "R", "", "F", "T"}, 1, 0, 2, {1, 2}},
+      {"the beginning", "a\n", {RewriteRule::InsertAtBeginning, "T", "", "", ""}, 1, 0, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RewriteFindings found = streamFindings(c.file, c.request, 16);
+    EXPECT_EQ(found.textInsertions, c.textInsertions);
+    EXPECT_EQ(found.linesToEnd, c.linesToEnd);
+    EXPECT_EQ(found.nearLines.count, c.near);
+    for (std::size_t i = 0; i < c.nearAt.size(); ++i) EXPECT_EQ(found.nearLines.first[i], c.nearAt[i]);
+  }
+}
+
 }  // namespace
 }  // namespace vask

@@ -1,0 +1,79 @@
+#include "editor/must_match.h"
+
+#include "dialogue/stops.h"
+#include "editor/file_lock.h"
+#include "editor/file_processor.h"
+#include "editor/run_report.h"
+#include "editor/scratch_rewrite.h"
+
+namespace vask {
+namespace {
+
+char scanBuffer[kRewriteBufferSize];
+
+// Whether the rule puts the text into the file anywhere.
+bool holdsMatch(const platform::OpenFile& file, const RewriteRequest& request, const platform::OpenFile& discarding,
+                std::string_view name) {
+  const std::int64_t size = platform::sizeOf(file);
+  if (size < 0) stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
+  RewriteOutcome outcome = rewriteLines(file, discarding, request, scanBuffer, size);
+  switch (outcome.outcome) {
+    case IoOutcome::Done:
+      break;
+    case IoOutcome::ReadFailed:
+      stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
+    case IoOutcome::WriteFailed:
+      stopForLastFailure(Stop::WriteFailed, Failure::Write, "the discarding output");
+    case IoOutcome::Interrupted:
+      stopForSignal();
+  }
+  return outcome.findings.textInsertions > 0;
+}
+
+}  // namespace
+
+std::string searchedText(const Job& job, std::string_view pattern) {
+  std::string text(pattern);
+  for (std::size_t index = 1; index < job.fileTypes.size(); ++index)
+    text += " or " + job.directory + "*." + job.fileTypes[index];
+  return text;
+}
+
+void stopUnlessFilesFound(const platform::SearchResult& found, std::string_view searched) {
+  if (found.files.empty()) stopProgram(Stop::NothingMatched, nothingMatchedLine(Unmatched::File, {}, searched));
+}
+
+void stopUnlessLinesMatch(const Job& job, platform::SearchResult& found, std::string_view searched,
+                          std::span<const platform::OpenFile> checked, std::span<const FileCharset> charsets) {
+  const std::optional<std::string_view> fragment = soughtFragment(job);
+  const std::optional<RewriteRule> rule = ruleOf(job.method);
+  if (!fragment || !rule) return;
+  platform::OpenFile discarding = platform::openDiscardingOutput();
+  if (!discarding.isOpen()) stopProgram(Stop::OpenFailed, "Cannot open an output that discards what it is given");
+  for (std::size_t index = 0; index < found.files.size(); ++index) {
+    stopIfInterrupted();
+    const platform::FoundFile& file = found.files[index];
+    const std::string name = shownPath(found, file);
+    const FileTexts& texts = charsets.empty() ? typedTexts() : textsOf(charsets[index]);
+    const RewriteRequest request = requestFor(*rule, texts);
+    if (index < checked.size() && checked[index].isOpen()) {
+      if (holdsMatch(checked[index], request, discarding, name)) return;
+      continue;
+    }
+    // A link the run skips is skipped here; a failure to open stops as at its turn.
+    platform::EditTarget target = openWaitingForLease([&] { return platform::openFoundFile(found, file); }, name);
+    switch (target.outcome) {
+      case platform::EditOpen::Opened:
+        if (holdsMatch(target.file, request, discarding, name)) return;
+        break;
+      case platform::EditOpen::ForeignLink:
+        break;
+      case platform::EditOpen::Failed:
+      case platform::EditOpen::HeldElsewhere:  // waited for above
+        stopProgram(Stop::OpenFailed, Failure::OpenForWriting, name, target.reason);
+    }
+  }
+  stopProgram(Stop::NothingMatched, nothingMatchedLine(Unmatched::Line, *fragment, searched));
+}
+
+}  // namespace vask

@@ -1,0 +1,160 @@
+#include "editor/run_report.h"
+
+#include "dialogue/console_conventions.h"
+#include "dialogue/visible_text.h"
+#include "editor/chain.h"
+#include "platform/console.h"
+#include "platform/directory.h"
+#include "platform/system_path.h"
+
+namespace vask {
+namespace {
+
+constexpr std::size_t kNamedFiles = 10;
+
+std::string count(std::uint64_t number, std::string_view one, std::string_view many) {
+  return std::to_string(number) + " " + std::string(number == 1 ? one : many);
+}
+
+std::string fragmentNamed(const Job& job, std::string_view fragment) {
+  return std::string(job.method == EditMethod::InsertFromTo ? "the \"from\" fragment \"" : "the fragment \"") +
+         visibleText(fragment) + "\"";
+}
+
+void writeNearFile(const Job& job, std::string_view fragment, const NamedNearLines& file) {
+  const std::string name = visibleText(file.name);
+  std::string line = "Warning: " + count(file.lines.count, "line equals ", "lines equal ") +
+                     fragmentNamed(job, fragment) + " but for case or spaces around it: ";
+  const std::uint64_t named = std::min<std::uint64_t>(file.lines.count, NearLines::kNamed);
+  for (std::uint64_t i = 0; i < named; ++i)
+    line += (i > 0 ? ", " : "") + name + ":" + std::to_string(file.lines.first[i]);
+  if (file.lines.count > named) line += " and " + std::to_string(file.lines.count - named) + " more";
+  write(line + ".\n");
+}
+
+// A folder the user most likely meant as one: a folder's name, or one
+// ending in "**", typed without the separator that would make it the folder
+// searched; it is then the start of the names.
+bool typedWithoutSeparator(std::string_view folder) {
+  if (folder.empty() || folder.ends_with('/') || folder.ends_with('\\')) return false;
+  if (folder == "**") return true;
+  if (folder.ends_with("/**") || folder.ends_with("\\**")) {
+    folder.remove_suffix(2);
+    return platform::namesFolder(platform::toSystemPath(folder));
+  }
+  return platform::namesFolder(platform::toSystemPath(folder));
+}
+
+}  // namespace
+
+bool saysCounts(const Job& job) {
+  return job.choices.batch || job.choices.fromCommandLine || platform::outputIsTerminal();
+}
+
+void addFindings(RunCounts& counts, std::string_view name, const RewriteFindings& findings) {
+  counts.textInsertions += findings.textInsertions;
+  counts.nearLines += findings.nearLines.count;
+  if (findings.linesToEnd > 0) {
+    if (counts.regionsToEnd.size() < kNamedFiles) {
+      counts.regionsToEnd.push_back({std::string(name), findings.linesToEnd});
+    } else {
+      ++counts.moreRegionsToEnd;
+    }
+  }
+  if (findings.nearLines.count > 0) {
+    if (counts.nearFiles.size() < kNamedFiles) {
+      counts.nearFiles.push_back({std::string(name), findings.nearLines});
+    } else {
+      ++counts.moreNearFiles;
+    }
+  }
+}
+
+std::optional<std::string_view> soughtFragment(const Job& job) {
+  switch (job.method) {
+    case EditMethod::InsertIntoPlace:
+    case EditMethod::InsertIntoPlaceFromFile:
+      return job.replaceFragment;
+    case EditMethod::InsertFromTo:
+      return job.fromFragment;
+    case EditMethod::None:
+    case EditMethod::InsertAtBeginning:
+    case EditMethod::InsertAtEnd:
+    case EditMethod::ReplaceFiles:
+    case EditMethod::CreateChain:
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+void writeCounts(const Job& job, const RunCounts& counts, Tense tense) {
+  const EditMethod method = job.method;
+  const bool preview = tense == Tense::Preview;
+  if (method != EditMethod::CreateChain) {
+    write("Files found: " + std::to_string(counts.found) + "\n");
+    if (counts.skippedBinary > 0)
+      write("Skipped: " + count(counts.skippedBinary, "binary file", "binary files") + "\n");
+  } else if (preview) {
+    write("Chain files: " + std::to_string(counts.found) + ", of which " + std::to_string(counts.existing) +
+          " already there would be written over\n");
+  } else {
+    write("Chain files: " + std::to_string(counts.changed) + "\n");
+  }
+  if (preview) {
+    write("Files that would change: " + std::to_string(counts.changed) + "\n");
+    write("Lines removed: " + std::to_string(counts.removedLines) +
+          ", lines added: " + std::to_string(counts.addedLines) + "\n");
+  } else if (method != EditMethod::CreateChain) {
+    write("Files changed: " + std::to_string(counts.changed) + "\n");
+  }
+  if (method == EditMethod::InsertIntoPlace || method == EditMethod::InsertIntoPlaceFromFile)
+    write("Lines replaced: " + std::to_string(counts.textInsertions) + "\n");
+  if (method == EditMethod::InsertFromTo) write("Regions replaced: " + std::to_string(counts.textInsertions) + "\n");
+}
+
+void writeFoundWarnings(const Job& job, const RunCounts& counts, Tense tense) {
+  const bool preview = tense == Tense::Preview;
+  for (const NamedRegion& region : counts.regionsToEnd)
+    write("Warning: in " + visibleText(region.name) +
+          (preview ? " the last \"from\" line has no" : " the last \"from\" line had no") +
+          " \"to\" line after it: the region " + (preview ? "runs" : "ran") + " to the end of the file, and " +
+          count(region.lines, "line", "lines") + " after the \"from\" line " + (preview ? "would go" : "went") + ".\n");
+  if (counts.moreRegionsToEnd > 0)
+    write("Warning: the same in " + count(counts.moreRegionsToEnd, "more file", "more files") + ".\n");
+  const std::optional<std::string_view> fragment = soughtFragment(job);
+  if (!fragment) return;
+  if (counts.found > 0 && counts.textInsertions == 0)
+    write("Warning: no line in any file equals " + fragmentNamed(job, *fragment) + "; " +
+          count(counts.nearLines, "line equals", "lines equal") + " it but for case or spaces around it.\n");
+  for (const NamedNearLines& file : counts.nearFiles) writeNearFile(job, *fragment, file);
+  if (counts.moreNearFiles > 0)
+    write("Warning: the same in " + count(counts.moreNearFiles, "more file", "more files") + ".\n");
+}
+
+void writeSettingWarnings(const Job& job, Tense tense, std::optional<std::uint64_t> found) {
+  const EditMethod method = job.method;
+  if (method == EditMethod::ReplaceFiles && found.value_or(1) > 0) {
+    if (found) {
+      write("Warning: \"Replace files\" writes over every file whole: after it, " +
+            count(*found, "file holds", "files hold") + " only the text and the marker, whatever " +
+            (*found == 1 ? "it" : "they") + " held before.\n");
+    } else {
+      write(
+          "Warning: \"Replace files\" writes over every file whole: after it, each file found holds only the text "
+          "and the marker, whatever it held before.\n");
+    }
+  }
+  if (job.chainCount > kMaxChainNumber && method == EditMethod::CreateChain)
+    write("Warning: the chain stops at number " + std::to_string(kMaxChainNumber + 1) + " (Out of range), after " +
+          (tense == Tense::Preview ? "the files above" : "the files numbered 0 to " + std::to_string(kMaxChainNumber)) +
+          ".\n");
+  const std::string_view folder = job.directory;
+  if (typedWithoutSeparator(folder)) {
+    const std::string shownFolder = visibleText(folder);
+    write("Warning: the folder " + shownFolder +
+          " is typed without a final separator, so it starts the names searched for (" + shownFolder + "*." +
+          visibleText(fileTypesText(job)) + "); type " + shownFolder + "/ for the files in it.\n");
+  }
+}
+
+}  // namespace vask
