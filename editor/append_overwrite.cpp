@@ -1,5 +1,7 @@
 #include "editor/append_overwrite.h"
 
+#include <algorithm>
+
 #include "dialogue/stops.h"
 #include "editor/markers.h"
 #include "editor/write_back.h"
@@ -49,15 +51,38 @@ void appendText(platform::OpenFile& file, std::uint64_t oldLength, std::string_v
   }
 }
 
+bool holdsExactly(const platform::OpenFile& file, std::uint64_t length, std::span<const std::string_view> pieces,
+                  std::string_view name) {
+  std::uint64_t total = 0;
+  for (std::string_view piece : pieces) total += piece.size();
+  if (total != length) return false;
+  constexpr std::size_t kChunk = 64 * 1024;
+  static char chunk[kChunk];
+  std::uint64_t at = 0;
+  for (std::string_view piece : pieces) {
+    while (!piece.empty()) {
+      const std::size_t part = std::min(piece.size(), kChunk);
+      const std::int64_t got = platform::readFullyAt(file, chunk, part, at);
+      if (got < 0) stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
+      if (std::string_view(chunk, static_cast<std::size_t>(got)) != piece.substr(0, part)) return false;
+      piece.remove_prefix(part);
+      at += part;
+    }
+  }
+  return true;
+}
+
 // The new content keeps the line-end style of the content it replaces, and
 // is UTF-8 whatever that was: the file is replaced whole.
-void overwriteFile(platform::OpenFile& file, platform::FileExtent old, std::string_view name,
-                   const FileOnRecord& onRecord, const InsertLines& insertLines) {
+FileEdit overwriteFile(platform::OpenFile& file, platform::FileExtent old, std::string_view name,
+                       const FileOnRecord& onRecord, const InsertLines& insertLines, bool onlyChanged) {
   const std::array<std::string_view, 2> pieces = replacementPieces(shapeOfExistingFile(file, name), insertLines);
+  if (onlyChanged && holdsExactly(file, old.length, pieces, name)) return FileEdit::LeftAsItWas;
   recordReplaced(onRecord, file, old.length, digestOf(pieces));
   writeOverOrStop(file, name, old, pieces);
   closeWrittenOrStop(file, name, NewContentIn::Scratch);
   fileWritten();
+  return FileEdit::Written;
 }
 
 }  // namespace vask

@@ -3,8 +3,10 @@
 // the old content, or written in its place.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "editor/file_edit.h"
 #include "editor/line_end_style.h"
 #include "editor/run_record.h"
 #include "platform/files.h"
@@ -27,8 +29,14 @@ std::array<std::string_view, 2> replacementPieces(FileShape shape, const InsertL
 void appendText(platform::OpenFile& file, std::uint64_t oldLength, std::string_view name, const FileOnRecord& onRecord,
                 const InsertLines& insertLines);
 
-// The text and the marker in place of the old content.
-void overwriteFile(platform::OpenFile& file, platform::FileExtent old, std::string_view name,
-                   const FileOnRecord& onRecord, const InsertLines& insertLines);
+// The text and the marker in place of the old content; onlyChanged: a file
+// that holds exactly them already is left as it is.
+FileEdit overwriteFile(platform::OpenFile& file, platform::FileExtent old, std::string_view name,
+                       const FileOnRecord& onRecord, const InsertLines& insertLines, bool onlyChanged);
+
+// Whether the file, length bytes long, holds exactly the pieces one after
+// another. A failed read ends the process.
+bool holdsExactly(const platform::OpenFile& file, std::uint64_t length, std::span<const std::string_view> pieces,
+                  std::string_view name);
 
 }  // namespace vask

@@ -9,6 +9,7 @@
 #include "dialogue/job.h"
 #include "dialogue/progress.h"
 #include "dialogue/visible_text.h"
+#include "editor/binary_file.h"
 #include "editor/chain.h"
 #include "editor/file_charset.h"
 #include "editor/file_encoding.h"
@@ -97,9 +98,12 @@ FileCharset charsetOfCheckedFile(platform::SearchResult& found, const platform::
 // from the file the check opened, so that a text that cannot be written into
 // one stops the run before any file is touched; and a file whose encoding the
 // method could not keep (see file_encoding.h) is refused there, so that none
-// is edited into a mixture of two.
+// is edited into a mixture of two. A binary file is told by the same bytes
+// (binary, when it is given), and is not kept open: its turn passes it over.
 std::vector<platform::OpenFile> checkEveryFileCanBeWritten(platform::SearchResult& found, bool keepsEncoding,
-                                                           std::vector<FileCharset>* charsets) {
+                                                           std::vector<FileCharset>* charsets,
+                                                           std::vector<bool>* binary) {
+  static_assert(platform::EditTarget::kStartBytes >= kBinaryReach);
   std::vector<platform::OpenFile> checked(found.files.size());
   const std::size_t mayKeep = platform::filesTheCheckMayKeepOpen();
   startFilesStep("checked");
@@ -110,13 +114,16 @@ std::vector<platform::OpenFile> checkEveryFileCanBeWritten(platform::SearchResul
     const bool keep = index < mayKeep;
     platform::EditTarget target =
         openWaitingForLease([&] { return platform::checkFoundFile(found, file, keep); }, shownPath(found, file));
+    const std::string_view start(target.start, target.startLength);
     switch (target.outcome) {
       case platform::EditOpen::Opened:
         if (!target.startError.empty())
           stopProgram(Stop::ReadFailed, Failure::Read, shownPath(found, file), target.startError);
-        if (std::string_view why =
-                whyEncodingCannotBeKept(std::string_view(target.start, target.startLength), target.extent.length);
-            keepsEncoding && !why.empty())
+        if (binary != nullptr && isBinaryStart(start)) {
+          (*binary)[index] = true;
+          continue;
+        }
+        if (std::string_view why = whyEncodingCannotBeKept(start, target.extent.length); keepsEncoding && !why.empty())
           stopProgram(Stop::ReadFailed, Failure::Read, shownPath(found, file), why);
         break;
       case platform::EditOpen::ForeignLink:  // skipped at its turn
@@ -165,8 +172,11 @@ void editFoundFiles(const Job& job, const std::string& pattern, bool charsetsMat
   std::vector<platform::OpenFile> checked;
   // One byte a file, and only when a text is more than ASCII.
   std::vector<FileCharset> charsets(charsetsMatter && needs.editsFoundFiles ? found.files.size() : 0, kAsTyped);
+  // One bit a file, unless binary files are edited like any other.
+  std::vector<bool> binary(needs.editsFoundFiles && !job.choices.editBinary ? found.files.size() : 0);
   if (needs.editsFoundFiles)
-    checked = checkEveryFileCanBeWritten(found, needs.keepsEncoding, charsets.empty() ? nullptr : &charsets);
+    checked = checkEveryFileCanBeWritten(found, needs.keepsEncoding, charsets.empty() ? nullptr : &charsets,
+                                         binary.empty() ? nullptr : &binary);
   if (job.choices.mustMatch) stopUnlessLinesMatch(job, found, searchedText(job, pattern), checked, charsets);
   // Looking for lines near the fragment costs a look at every byte: only
   // where the run says what it found.
@@ -189,6 +199,11 @@ void editFoundFiles(const Job& job, const std::string& pattern, bool charsetsMat
       ++counts.found;
       continue;
     }
+    if (!binary.empty() && binary[index]) {
+      sayBinarySkipped(shown);
+      ++counts.skippedBinary;
+      continue;
+    }
     platform::EditTarget target = openWaitingForLease(
         [&] { return platform::openCheckedFoundFile(found, file, std::move(checked[index])); }, shown);
     if (!takeOpened(target, shown, announce)) continue;
@@ -201,11 +216,17 @@ void editFoundFiles(const Job& job, const std::string& pattern, bool charsetsMat
     showProgress(target.extent.length > kRewriteBufferSize);
     const FileOnRecord onRecord{recordedPaths.of(file.folder, folderOf(found, file), file.name), target.identity,
                                 shown};
-    const RewriteFindings findings =
-        processFile(job.method, target, shown, onRecord, charsets.empty() ? typedTexts() : textsOf(charsets[index]),
+    const FileOutcome outcome =
+        processFile(job, target, shown, onRecord, charsets.empty() ? typedTexts() : textsOf(charsets[index]),
                     nearMatch ? &*nearMatch : nullptr);
-    ++counts.changed;
-    addFindings(counts, shown, findings);
+    switch (outcome.edit) {
+      case FileEdit::Written:
+        ++counts.changed;
+        break;
+      case FileEdit::LeftAsItWas:
+        break;
+    }
+    addFindings(counts, shown, outcome.findings);
     stopIfInterrupted();
   }
 }

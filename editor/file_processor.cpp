@@ -45,38 +45,42 @@ std::optional<RewriteRule> ruleOf(EditMethod method) {
   return std::nullopt;
 }
 
-RewriteFindings processFile(EditMethod method, platform::EditTarget& target, std::string_view name,
-                            const FileOnRecord& onRecord, const FileTexts& texts, NearMatch* nearMatch) {
+FileOutcome processFile(const Job& job, platform::EditTarget& target, std::string_view name,
+                        const FileOnRecord& onRecord, const FileTexts& texts, NearMatch* nearMatch) {
+  const bool onlyChanged = job.choices.onlyChanged;
   std::optional<platform::FileExtent> locked = extentOnceLocked(target, name);
   if (!locked) stopForLastFailure(Stop::OpenFailed, Failure::OpenForWriting, name);
   const platform::FileExtent extent = *locked;
   platform::OpenFile& file = target.file;
   // Read into the scratch file, then copied back: two passes over the file.
   startBytesStep(extent.length, 2);
-  RewriteFindings findings;
-  switch (method) {
+  FileOutcome outcome;
+  switch (job.method) {
     case EditMethod::None:         // the batch run opens no file for it
     case EditMethod::CreateChain:  // makes its own files; see createChain
       break;
     case EditMethod::InsertAtBeginning:
-      findings = rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::InsertAtBeginning, texts, nearMatch);
+      outcome = rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::InsertAtBeginning, texts, nearMatch,
+                                      onlyChanged);
       break;
     case EditMethod::InsertIntoPlace:
     case EditMethod::InsertIntoPlaceFromFile:
-      findings = rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceEqualLines, texts, nearMatch);
+      outcome = rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceEqualLines, texts, nearMatch,
+                                      onlyChanged);
       break;
     case EditMethod::InsertFromTo:
-      findings = rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceRegion, texts, nearMatch);
+      outcome = rewriteThroughScratch(file, extent, name, onRecord, RewriteRule::ReplaceRegion, texts, nearMatch,
+                                      onlyChanged);
       break;
-    case EditMethod::InsertAtEnd:
+    case EditMethod::InsertAtEnd:  // its text and marker always go after the old content
       appendText(file, extent.length, name, onRecord, *texts.insertLines);
       break;
     case EditMethod::ReplaceFiles:
-      overwriteFile(file, extent, name, onRecord, *texts.insertLines);
+      outcome.edit = overwriteFile(file, extent, name, onRecord, *texts.insertLines, onlyChanged);
       break;
   }
   endStep();
-  return findings;
+  return outcome;
 }
 
 }  // namespace vask

@@ -4,8 +4,10 @@
 #include <optional>
 #include <string_view>
 
+#include "dialogue/job.h"
 #include "dialogue/job_settings.h"
 #include "editor/file_charset.h"
+#include "editor/file_edit.h"
 #include "editor/line_rewrite.h"
 #include "editor/run_record.h"
 #include "platform/files.h"
@@ -22,13 +24,14 @@ MethodNeeds needsOf(EditMethod method);
 // The line rule a method rewrites with; none for the methods that do not.
 std::optional<RewriteRule> ruleOf(EditMethod method);
 
-// Applies the method to one found file, open for reading and writing
+// Applies the job's method to one found file, open for reading and writing
 // (only for the methods that edit found files); name is how messages call it,
 // onRecord how the run's record names it, texts the text to insert and the
 // fragments, in the file's charset, worked out once for the run. The file is locked while it is edited and closed
-// once written. A failure ends the process. Returns what a line rule found
-// (nothing for the other methods); nearMatch as rewriteThroughScratch's.
-RewriteFindings processFile(EditMethod method, platform::EditTarget& target, std::string_view name,
-                            const FileOnRecord& onRecord, const FileTexts& texts, NearMatch* nearMatch);
+// once written. A failure ends the process. Returns whether it was written
+// (see --only-changed) and what a line rule found (nothing for the other
+// methods); nearMatch as rewriteThroughScratch's.
+FileOutcome processFile(const Job& job, platform::EditTarget& target, std::string_view name,
+                        const FileOnRecord& onRecord, const FileTexts& texts, NearMatch* nearMatch);
 
 }  // namespace vask

@@ -61,6 +61,8 @@ bool takeOpened(const platform::EditTarget& target, std::string_view name, void 
   return true;
 }
 
+void sayBinarySkipped(std::string_view name) { write("\nSkipped " + visibleText(name) + ": a binary file"); }
+
 platform::SystemPath folderOf(const platform::SearchResult& found, const platform::FoundFile& file) {
   return file.folder == 0 ? found.systemFolder
                           : platform::belowFolder(found.systemFolder, found.folders[file.folder].path);

@@ -25,6 +25,10 @@ std::string leftOutByGitignoreLine(const platform::SearchResult& found);
 // ends the process.
 bool takeOpened(const platform::EditTarget& target, std::string_view name, void (*announce)(std::string_view name));
 
+// A binary file's turn (see binary_file.h), the same for the run and its
+// preview: "Skipped NAME: a binary file".
+void sayBinarySkipped(std::string_view name);
+
 // Where the file is, as the run's record names it.
 platform::SystemPath folderOf(const platform::SearchResult& found, const platform::FoundFile& file);
 

@@ -58,8 +58,7 @@ class LineRewriter {
   void handleLine(std::string_view content, std::string_view whole, bool isLastPiece) {
     auto writeAsLine = [&] {
       if (isLastPiece) {
-        stream_.keep(content);
-        stream_.putLineEnd();
+        stream_.keepLastPiece(content);
       } else {
         stream_.keep(whole);
       }
@@ -183,7 +182,7 @@ IoOutcome LineRewriter::run() {
         handleLine(tail, tail, true);
       } else {
         passLongLine(tail, longLineKept);
-        if (longLineKept) stream_.putLineEnd();
+        if (longLineKept) stream_.keepLastPiece({});
         endLongLine(longLineKept);
       }
       if (rule_ == LineRule::ReplaceRegion && region_ != RegionState::Outside)
@@ -208,7 +207,7 @@ IoOutcome LineRewriter::run() {
 // The start of the file, the same for every rule: a UTF-8 byte-order mark is
 // kept as it is; a UTF-16 one is kept, and the file's lines are then compared
 // with the fragments in its byte order.
-IoOutcome rewriteStream(RewriteStream& stream) {
+IoOutcome rewriteStream(RewriteStream& stream, std::int64_t sourceSize) {
   const RewriteRequest& request = stream.request;
   InputWindow& input = stream.input;
   if (IoOutcome status = input.refill(); status != IoOutcome::Done) return status;
@@ -229,6 +228,8 @@ IoOutcome rewriteStream(RewriteStream& stream) {
     from = asFragment(fragments.from);
     to = asFragment(fragments.to);
   }
+  if (request.noSecondMarker)
+    if (IoOutcome status = stream.lookForMarkerAtEnd(sourceSize); status != IoOutcome::Done) return status;
   switch (request.rule) {
     case RewriteRule::InsertAtBeginning:
       return insertAtBeginning(stream);
@@ -268,7 +269,7 @@ RewriteOutcome rewriteLines(const platform::OpenFile& source, const platform::Op
   input.fitsWhole = fits;
   GatherWriter output(destination, pieceStore);
   RewriteStream stream{request, input, output};
-  IoOutcome outcome = rewriteStream(stream);
+  IoOutcome outcome = rewriteStream(stream, sourceSize);
   RewriteOutcome result{outcome, output.written(), input.nextOffset, stream.findings, {}};
   if (outcome == IoOutcome::Done && output.written() == 0) {
     result.newContent = output.kept();

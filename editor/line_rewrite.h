@@ -48,6 +48,9 @@ struct RewriteRequest {
   // Given the lines of a UTF-8 file that the rule does not find, when given:
   // the lines near its fragment (the "from" one) go in the findings.
   NearMatch* nearMatch = nullptr;
+  // A source whose last line is already the marker keeps it as its last line,
+  // and gets no second one.
+  bool noSecondMarker = false;
 };
 
 // What the rewrite found as it went, for what a run says after it.

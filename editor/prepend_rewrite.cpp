@@ -77,7 +77,7 @@ IoOutcome insertAtBeginning(RewriteStream& stream) {
     if (!stream.output.flush()) return IoOutcome::WriteFailed;
     if (IoOutcome status = copyRestOfSource(stream); status != IoOutcome::Done) return status;
   }
-  stream.putLineEnd();
+  stream.keepLastPiece({});
   return stream.finish();
 }
 

@@ -13,6 +13,7 @@
 #include "dialogue/progress.h"
 #include "dialogue/visible_text.h"
 #include "editor/append_overwrite.h"
+#include "editor/binary_file.h"
 #include "editor/chain.h"
 #include "editor/charset_prescan.h"
 #include "editor/file_charset.h"
@@ -67,6 +68,15 @@ class Preview {
       // Opened as the run opens it, so that what would stop the run stops
       // the preview, and a link the run would skip is skipped.
       platform::EditTarget target = openWaitingForLease([&] { return platform::openFoundFile(found, file); }, name);
+      std::string_view head;
+      if (target.outcome == platform::EditOpen::Opened) {
+        head = headOf(target.file, name);
+        if (!job_.choices.editBinary && isBinaryStart(head)) {
+          sayBinarySkipped(name);
+          ++counts_.skippedBinary;
+          continue;
+        }
+      }
       if (!takeOpened(target, name, announce)) continue;
       ++counts_.found;
       auto [first, isNew] = shown.try_emplace(target.identity, index);
@@ -74,7 +84,7 @@ class Preview {
         write(" (the same file as " + visibleText(shownPath(found, found.files[first->second])) + ", shown above)");
         continue;
       }
-      previewFile(target.file, name);
+      previewFile(target.file, name, head);
     }
   }
 
@@ -123,19 +133,24 @@ class Preview {
     return discarding_;
   }
 
-  // The file's lines decoded from the charset its start declares, when it
-  // declares one that is not UTF-8 and the system can convert from it; one
-  // read, which also tells a UTF-16 file by its mark.
+  // The file's first bytes, in one read: enough to tell a binary file, a
+  // UTF-16 one and a declared charset. Valid until the next file's.
+  std::string_view headOf(const platform::OpenFile& file, std::string_view name) {
+    const std::int64_t got = platform::readAt(file, head_, sizeof head_, 0);
+    if (got < 0) stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
+    return {head_, static_cast<std::size_t>(got)};
+  }
+
+  // The file's lines decoded from the charset its start (head) declares,
+  // when it declares one that is not UTF-8 and the system can convert from
+  // it; the mark of a UTF-16 file.
   struct Start {
     FileEncoding encoding = FileEncoding::Utf8;
     DecodedText* decoding = nullptr;
   };
-  Start startOf(const platform::OpenFile& file, std::string_view name) {
-    const std::int64_t got = platform::readAt(file, head_, sizeof head_, 0);
-    if (got < 0) stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
-    const std::string_view head(head_, static_cast<std::size_t>(got));
+  Start startOf(std::string_view head) {
     Start start{encodingOf(head), nullptr};
-    std::optional<std::string_view> charset = charsetToDecode(head);
+    std::optional<std::string_view> charset = charsetToDecode(head.substr(0, std::min(head.size(), kDeclarationReach)));
     if (!charset) return start;
     // Opened again only for a file of another charset than the last.
     if (!decoding_.isOpen() || decoding_.fileCharset() != *charset) {
@@ -146,9 +161,10 @@ class Preview {
     return start;
   }
 
-  void previewFile(const platform::OpenFile& file, std::string_view name) {
+  void previewFile(const platform::OpenFile& file, std::string_view name, std::string_view head) {
     const std::uint64_t size = sizeOrStop(file, name);
-    const Start start = startOf(file, name);
+    const Start start = startOf(head);
+    const bool onlyChanged = job_.choices.onlyChanged;
     const FileEncoding encoding = start.encoding;
     // What the run gives this file: the texts in its charset.
     const FileTexts& texts = charsetsMatter_ ? textsOf(charsetOfFile(file, name)) : typedTexts();
@@ -171,6 +187,7 @@ class Preview {
         FileDiff diff(spools_, file, encoding, encoding, name, insertLines, nearMatchOrNull());
         decoded(diff);
         RewriteRequest request = requestFor(*ruleOf(job_.method), texts);
+        request.noSecondMarker = onlyChanged;
         request.edits = &diff;
         startBytesStep(size);
         RewriteOutcome outcome =
@@ -186,7 +203,8 @@ class Preview {
           case IoOutcome::Interrupted:
             stopForSignal();
         }
-        show(diff, name, decodedFrom, shownIn);
+        // The run leaves a file the rule put no text in as it is.
+        show(diff, name, decodedFrom, shownIn, onlyChanged && outcome.findings.textInsertions == 0);
         break;
       }
       case EditMethod::InsertAtEnd: {
@@ -203,9 +221,9 @@ class Preview {
         FileDiff diff(spools_, file, encoding, FileEncoding::Utf8, name, insertLines, nullptr);
         decoded(diff);
         diff.removedLength(size);
-        for (std::string_view piece : replacementPieces(shapeOfExistingFile(file, name), insertLines))
-          diff.inserted(piece);
-        show(diff, name, decodedFrom, shownIn);
+        const std::array<std::string_view, 2> pieces = replacementPieces(shapeOfExistingFile(file, name), insertLines);
+        for (std::string_view piece : pieces) diff.inserted(piece);
+        show(diff, name, decodedFrom, shownIn, onlyChanged && holdsExactly(file, size, pieces, name));
         break;
       }
       case EditMethod::None:
@@ -217,16 +235,22 @@ class Preview {
   NearMatch* nearMatchOrNull() { return nearMatch_ ? &*nearMatch_ : nullptr; }
 
   // decodedFrom: the charset the lines were decoded from, shownIn the one
-  // they are shown in; empty for a file shown as its bytes are.
-  void show(FileDiff& diff, std::string_view name, std::string_view decodedFrom, std::string_view shownIn) {
+  // they are shown in; empty for a file shown as its bytes are. leftAsItIs:
+  // the run would not write the file (--only-changed), so nothing is shown.
+  void show(FileDiff& diff, std::string_view name, std::string_view decodedFrom, std::string_view shownIn,
+            bool leftAsItIs = false) {
     diff.finish();
     const DiffTotals& file = diff.totals();
-    counts_.removedLines += file.removedLines;
-    counts_.addedLines += file.addedLines;
     RewriteFindings findings{.textInsertions = file.textInsertions, .linesToEnd = 0, .nearLines = file.nearLines};
     if (job_.method == EditMethod::InsertFromTo && file.textInsertions > 0 && file.nothingKeptAfterLastText)
       findings.linesToEnd = file.linesGoneAfterLastText;
     addFindings(counts_, name, findings);
+    if (leftAsItIs) {
+      spools_.file.clear();
+      return;
+    }
+    counts_.removedLines += file.removedLines;
+    counts_.addedLines += file.addedLines;
     if (!file.changed) return;
     ++counts_.changed;
     const std::string shownName = visibleText(name);
@@ -250,7 +274,7 @@ class Preview {
   const InsertLines& insertLines_;
   bool charsetsMatter_;
   std::optional<NearMatch> nearMatch_;
-  char head_[kDeclarationReach];
+  char head_[std::max(kBinaryReach, kDeclarationReach)];
   std::string outputCharset_;  // asked for at the first file that needs it
   DecodedText decoding_;
   DiffSpools spools_;

@@ -37,8 +37,31 @@ void RewriteStream::noteLineEnd(std::size_t lineFeedAt) {
                                                                      : LineEndStyle::LineFeed;
 }
 
+IoOutcome RewriteStream::lookForMarkerAtEnd(std::int64_t sourceSize) {
+  const std::string_view marker = markerIn(encoding);
+  const std::string_view lineFeed = lineEnd(LineEndStyle::LineFeed, encoding);
+  auto isMarkerLine = [&](std::string_view end) {
+    return end.size() == lineFeed.size() + marker.size() && end.starts_with(lineFeed) && end.ends_with(marker);
+  };
+  if (input.fitsWhole) {
+    // After a byte-order mark, which the rewrite has passed.
+    const std::string_view content = input.unread();
+    markerThere = content == marker || (content.size() >= lineFeed.size() + marker.size() &&
+                                        isMarkerLine(content.substr(content.size() - lineFeed.size() - marker.size())));
+    return IoOutcome::Done;
+  }
+  char end[2 * kAppendMarker.size() + 2];
+  const std::size_t wanted = lineFeed.size() + marker.size();
+  if (sourceSize < static_cast<std::int64_t>(wanted)) return IoOutcome::Done;
+  const std::int64_t got =
+      platform::readFullyAt(input.source, end, wanted, static_cast<std::uint64_t>(sourceSize) - wanted);
+  if (got < 0) return IoOutcome::ReadFailed;
+  markerThere = isMarkerLine({end, static_cast<std::size_t>(got)});
+  return IoOutcome::Done;
+}
+
 IoOutcome RewriteStream::finish() {
-  insert(markerIn(encoding));
+  if (!markerKept) insert(markerIn(encoding));
   return output.flushKeeping() ? IoOutcome::Done : IoOutcome::WriteFailed;
 }
 

@@ -54,6 +54,10 @@ struct RewriteStream {
   LineEndStyle style = LineEndStyle::CarriageReturnLineFeed;
   bool styleKnown = false;
   RewriteFindings findings{};
+  // The source's last line is the marker (looked at only for noSecondMarker),
+  // and it was kept as the last line.
+  bool markerThere = false;
+  bool markerKept = false;
 
   void noteLineEnd(std::size_t lineFeedAt);
 
@@ -75,7 +79,22 @@ struct RewriteStream {
   }
   void putLineEnd() { insert(lineEnd(style, encoding)); }
 
-  // The marker, then the last write.
+  // The rest of the piece after the last line end, kept: it is written as a
+  // line, but for a marker already there, which stays the last line as it is.
+  void keepLastPiece(std::string_view oldBytes) {
+    keep(oldBytes);
+    if (markerThere) {
+      markerKept = true;
+    } else {
+      putLineEnd();
+    }
+  }
+
+  // Whether the source's last line is the marker, for noSecondMarker: seen in
+  // the window of a source read whole, else read from its end (sourceSize).
+  IoOutcome lookForMarkerAtEnd(std::int64_t sourceSize);
+
+  // The marker (unless one was kept), then the last write.
   IoOutcome finish();
 };
 

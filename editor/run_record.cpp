@@ -285,6 +285,14 @@ void endRewriteInMemory(std::string_view oldContent, const Digest& newContent) {
   endEntry(newContent, pieces);
 }
 
+// What was flushed of it lies past the whole entries, where the next entry
+// is written, and a record cut off there is read up to its whole entries.
+void abandonRewriteEntry() {
+  pendingLength = 0;
+  record.flushed = 0;
+  record.inFlight = false;
+}
+
 const platform::OpenFile& streamScratch() {
   if (!record.scratch.isOpen()) {
     openRecord(nullptr);

@@ -45,6 +45,10 @@ EditLog& beginRewriteEntry(const FileOnRecord& file, std::uint64_t oldLength);
 // written over: one write, before the file is touched.
 void endRewriteInMemory(std::string_view oldContent, const Digest& newContent);
 
+// The rewrite left the file as it was, and it is not written (--only-changed):
+// the entry begun goes, as if never begun.
+void abandonRewriteEntry();
+
 // The rewrite streamed the new content into streamScratch(): the entry ends,
 // and that file is named after it while the file is written over.
 void endRewriteStreamed(const Digest& newContent);

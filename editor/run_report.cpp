@@ -106,6 +106,8 @@ void writeCounts(const Job& job, const RunCounts& counts, Tense tense) {
   const bool preview = tense == Tense::Preview;
   if (method != EditMethod::CreateChain) {
     write("Files found: " + std::to_string(counts.found) + "\n");
+    if (counts.skippedBinary > 0)
+      write("Skipped: " + count(counts.skippedBinary, "binary file", "binary files") + "\n");
     if (!counts.leftOut.empty()) {
       write(counts.leftOut + "\n");
       for (const std::string& name : counts.leftOutNames) write("  " + visibleText(name) + "\n");

@@ -36,6 +36,7 @@ struct NamedNearLines {
 
 struct RunCounts {
   std::uint64_t found = 0;
+  std::uint64_t skippedBinary = 0;  // binary files passed over, not among those found
   std::uint64_t changed = 0;
   std::uint64_t existing = 0;  // chain files there already, written over
   // Lines as a diff counts them: the preview's only.

@@ -38,11 +38,12 @@ RewriteRequest requestFor(RewriteRule rule, const FileTexts& texts) {
 // content over the file straight from memory. The new content of a larger
 // file is streamed to the scratch file beside the record first, which the
 // record names while that file is copied over the file.
-RewriteFindings rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
-                                      const FileOnRecord& onRecord, RewriteRule rule, const FileTexts& texts,
-                                      NearMatch* nearMatch) {
+FileOutcome rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
+                                  const FileOnRecord& onRecord, RewriteRule rule, const FileTexts& texts,
+                                  NearMatch* nearMatch, bool onlyChanged) {
   RewriteRequest request = requestFor(rule, texts);
   request.nearMatch = nearMatch;
+  request.noSecondMarker = onlyChanged;
   request.edits = &beginRewriteEntry(onRecord, extent.length);
   const platform::OpenFile& scratch = streamScratch();
 
@@ -58,6 +59,10 @@ RewriteFindings rewriteThroughScratch(platform::OpenFile& target, platform::File
     case IoOutcome::Interrupted:
       stopForSignal();
   }
+  if (onlyChanged && firstPass.findings.textInsertions == 0) {
+    abandonRewriteEntry();
+    return {FileEdit::LeftAsItWas, firstPass.findings};
+  }
   const platform::FileExtent old{.length = firstPass.sourceLength, .room = extent.room};
   if (!firstPass.newContent.empty()) {
     // The buffer still holds the file as it was.
@@ -65,7 +70,7 @@ RewriteFindings rewriteThroughScratch(platform::OpenFile& target, platform::File
     endRewriteInMemory(oldContent, digestOf(firstPass.newContent));
     writeBackFromMemoryOrStop(target, name, old, firstPass.newContent, oldContent);
     fileWritten();
-    return firstPass.findings;
+    return {FileEdit::Written, firstPass.findings};
   }
   nextPass();
   std::optional<Digest> newContent = digestOfFile(scratch, 0, firstPass.length);
@@ -74,7 +79,7 @@ RewriteFindings rewriteThroughScratch(platform::OpenFile& target, platform::File
   copyBackOrStop(target, name, old, scratch, firstPass.length);
   closeWrittenOrStop(target, name, NewContentIn::RecordScratch);
   fileWritten();
-  return firstPass.findings;
+  return {FileEdit::Written, firstPass.findings};
 }
 
 }  // namespace vask

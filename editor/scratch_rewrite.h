@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "editor/file_charset.h"
+#include "editor/file_edit.h"
 #include "editor/line_rewrite.h"
 #include "editor/run_record.h"
 #include "platform/files.h"
@@ -24,9 +25,11 @@ RewriteRequest requestFor(RewriteRule rule, const FileTexts& texts);
 // file. extent: the file's, as seen under its lock. The old content goes to the
 // run's record before the file is touched. texts: the text and fragments in
 // the file's charset; nearMatch, when given, looks at the lines the rule
-// does not find. Returns what the rewrite found.
-RewriteFindings rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
-                                      const FileOnRecord& onRecord, RewriteRule rule, const FileTexts& texts,
-                                      NearMatch* nearMatch);
+// does not find. onlyChanged: a file in which the rule put no text is left
+// as it was, and a marker already last gets no second one. Returns that,
+// and what the rewrite found.
+FileOutcome rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
+                                  const FileOnRecord& onRecord, RewriteRule rule, const FileTexts& texts,
+                                  NearMatch* nearMatch, bool onlyChanged);
 
 }  // namespace vask

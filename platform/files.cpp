@@ -33,8 +33,12 @@ std::int64_t readFullyAt(const OpenFile& file, char* buffer, std::size_t capacit
   return static_cast<std::int64_t>(filled);
 }
 
+// As many bytes as the file's length says it has: one read, with no second
+// one to find its end.
 void noteStart(EditTarget& target, const OpenFile& file) {
-  std::int64_t got = readFullyAt(file, target.start, EditTarget::kStartBytes, 0);
+  const std::size_t wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(EditTarget::kStartBytes, target.extent.length));
+  std::int64_t got = readFullyAt(file, target.start, wanted, 0);
   target.startLength = got < 0 ? 0 : static_cast<std::size_t>(got);
   if (got < 0) target.startError = lastFailure().reason;
 }

@@ -94,8 +94,9 @@ struct EditTarget {
   // Opened by a check (checkForEditing, checkFoundFile): the file's first
   // bytes, as many of kStartBytes as it has, and its length in extent, so
   // that a file whose encoding the run could not keep is refused before the
-  // first edit; startError says why they could not be read, if they could not.
-  static constexpr std::size_t kStartBytes = 4;
+  // first edit, and a binary one is told by them (a NUL byte in its first
+  // 8 KiB); startError says why they could not be read, if they could not.
+  static constexpr std::size_t kStartBytes = 8 * 1024;
   char start[kStartBytes] = {};
   std::size_t startLength = 0;
   std::string startError;

@@ -40,6 +40,7 @@ struct EditCase {
   std::string setup;  // method and text, as typed
   std::string before;
   std::string after;
+  std::vector<std::string> arguments = {};  // --binary for a file that looks binary
 };
 
 void expectEdits(const std::vector<EditCase>& cases) {
@@ -47,7 +48,7 @@ void expectEdits(const std::vector<EditCase>& cases) {
     SCOPED_TRACE(c.name);
     ScratchFolder folder;
     writeFile(folder.path() / "f.txt", c.before);
-    VaskRun run = runVask(folder.path(), c.setup + kRunAndQuit);
+    VaskRun run = runVask(folder.path(), c.setup + kRunAndQuit, {.environment = {}, .arguments = c.arguments});
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(readFile(folder.path() / "f.txt"), c.after);
   }
@@ -62,7 +63,8 @@ TEST(InsertAtBeginning, WritesTheTextFirstAndTheMarkerLast) {
       {"CR LF file keeps CR LF", set, "a\r\nb\r\n", "T\r\na\r\nb\r\n\r\n" + M},
       {"style is that of the first line end", set, "a\nb\r\n", "T\na\nb\r\n\n" + M},
       {"byte-order mark stays first", set, kBom + "a\n", kBom + "T\na\n\n" + M},
-      {"NUL, Ctrl-Z and high bytes pass through", set,
+      {"NUL, Ctrl-Z and high bytes pass through",
+       set,
        std::string("a\0b\x1a"
                    "c\xff\n",
                    7) +
@@ -71,7 +73,8 @@ TEST(InsertAtBeginning, WritesTheTextFirstAndTheMarkerLast) {
            std::string("a\0b\x1a"
                        "c\xff\n",
                        7) +
-           "z\n\n" + M},
+           "z\n\n" + M,
+       {"--binary"}},
       {"an earlier marker becomes an ordinary line", set, "a\n\n" + M, "T\na\n\n" + M + "\n" + M},
       {"a single line with no line end", set, std::string(100000, 'w'),
        "T\r\n" + std::string(100000, 'w') + "\r\n" + M},
@@ -89,8 +92,11 @@ TEST(InsertIntoPlace, ReplacesEveryLineEqualToTheFragment) {
        "a\nT\nb\nT\n" + M},
       {"first line after a byte-order mark can match", chooseReplace("q") + typeText("T"), kBom + "q\nz\n",
        kBom + "T\nz\n\n" + M},
-      {"fragment with a NUL byte from a line of the file", chooseReplace(std::string("a\0b", 3)) + typeText("T"),
-       std::string("a\0b\nab\n", 7), "T\nab\n\n" + M},
+      {"fragment with a NUL byte from a line of the file",
+       chooseReplace(std::string("a\0b", 3)) + typeText("T"),
+       std::string("a\0b\nab\n", 7),
+       "T\nab\n\n" + M,
+       {"--binary"}},
   });
 }
 

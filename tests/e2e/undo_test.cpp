@@ -54,7 +54,11 @@ TEST(Undo, PutsBackEveryByteForEachMethod) {
     fs::create_directory(work);
     for (const auto& [name, content] : oddFiles()) writeFile(work / name, content);
     std::map<std::string, std::string> before = readTree(work);
-    ASSERT_EQ(runVask(folder.path(), typeDirectory("work/") + method.setup + kRunAndQuit).status, 0);
+    // nul.txt looks binary: edited all the same, to be put back byte for byte.
+    ASSERT_EQ(runVask(folder.path(), typeDirectory("work/") + method.setup + kRunAndQuit,
+                      {.environment = {}, .arguments = {"--binary"}})
+                  .status,
+              0);
     ASSERT_NE(readTree(work), before);
     VaskRun run = undo(folder.path(), "y\n");
     EXPECT_EQ(run.status, 0) << run.output;
