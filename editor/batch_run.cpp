@@ -177,7 +177,7 @@ void editFoundFiles(const Job& job, const std::string& pattern, bool charsetsMat
   if (needs.editsFoundFiles)
     checked = checkEveryFileCanBeWritten(found, needs.keepsEncoding, charsets.empty() ? nullptr : &charsets,
                                          binary.empty() ? nullptr : &binary);
-  if (job.choices.mustMatch) stopUnlessLinesMatch(job, found, searchedText(job, pattern), checked, charsets);
+  if (job.choices.mustMatch) stopUnlessLinesMatch(job, found, searchedText(job, pattern), checked, charsets, binary);
   // Looking for lines near the fragment costs a look at every byte: only
   // where the run says what it found.
   std::optional<NearMatch> nearMatch;

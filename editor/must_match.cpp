@@ -44,7 +44,8 @@ void stopUnlessFilesFound(const platform::SearchResult& found, std::string_view 
 }
 
 void stopUnlessLinesMatch(const Job& job, platform::SearchResult& found, std::string_view searched,
-                          std::span<const platform::OpenFile> checked, std::span<const FileCharset> charsets) {
+                          std::span<const platform::OpenFile> checked, std::span<const FileCharset> charsets,
+                          const std::vector<bool>& skipped) {
   const std::optional<std::string_view> fragment = soughtFragment(job);
   const std::optional<RewriteRule> rule = ruleOf(job.method);
   if (!fragment || !rule) return;
@@ -52,6 +53,8 @@ void stopUnlessLinesMatch(const Job& job, platform::SearchResult& found, std::st
   if (!discarding.isOpen()) stopProgram(Stop::OpenFailed, "Cannot open an output that discards what it is given");
   for (std::size_t index = 0; index < found.files.size(); ++index) {
     stopIfInterrupted();
+    // A binary file the run passes over cannot be its match.
+    if (index < skipped.size() && skipped[index]) continue;
     const platform::FoundFile& file = found.files[index];
     const std::string name = shownPath(found, file);
     const FileTexts& texts = charsets.empty() ? typedTexts() : textsOf(charsets[index]);

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dialogue/job.h"
 #include "editor/file_charset.h"
@@ -27,6 +28,7 @@ void stopUnlessFilesFound(const platform::SearchResult& found, std::string_view 
 // the check kept open (others are opened again); charsets: each file's, or
 // empty when the texts are the typed ones for all.
 void stopUnlessLinesMatch(const Job& job, platform::SearchResult& found, std::string_view searched,
-                          std::span<const platform::OpenFile> checked, std::span<const FileCharset> charsets);
+                          std::span<const platform::OpenFile> checked, std::span<const FileCharset> charsets,
+                          const std::vector<bool>& skipped);  // binary files the run passes over
 
 }  // namespace vask
