@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "editor/line_end_style.h"
-#include "editor/run_record.h"
+#include "record/run_record.h"
 #include "platform/files.h"
 
 namespace vask {

@@ -15,7 +15,7 @@
 #include "editor/file_processor.h"
 #include "editor/file_search.h"
 #include "editor/preview.h"
-#include "editor/run_record.h"
+#include "record/run_record.h"
 #include "editor/scratch.h"
 #include "editor/scratch_rewrite.h"
 #include "platform/console.h"

@@ -5,7 +5,7 @@
 
 #include "dialogue/job_settings.h"
 #include "editor/file_charset.h"
-#include "editor/run_record.h"
+#include "record/run_record.h"
 #include "platform/files.h"
 
 namespace vask {

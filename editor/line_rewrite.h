@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/edit_log.h"
+#include "record/edit_log.h"
 #include "editor/line_end_style.h"
 #include "platform/files.h"
 

@@ -13,7 +13,7 @@
 
 #include "dialogue/decoded_text.h"
 #include "dialogue/visible_text.h"
-#include "editor/edit_log.h"
+#include "record/edit_log.h"
 #include "editor/file_encoding.h"
 #include "editor/line_end_style.h"
 #include "editor/near_match.h"

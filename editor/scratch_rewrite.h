@@ -6,7 +6,7 @@
 
 #include "editor/file_charset.h"
 #include "editor/line_rewrite.h"
-#include "editor/run_record.h"
+#include "record/run_record.h"
 #include "platform/files.h"
 
 namespace vask {

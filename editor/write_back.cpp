@@ -3,7 +3,7 @@
 #include <string>
 
 #include "dialogue/stops.h"
-#include "editor/run_record.h"
+#include "record/run_record.h"
 #include "editor/scratch.h"
 #include "editor/write_over.h"
 #include "platform/console.h"

@@ -2,7 +2,7 @@
 
 #include "dialogue/stops.h"
 #include "dialogue/visible_text.h"
-#include "editor/run_history.h"
+#include "record/run_history.h"
 #include "platform/process.h"
 
 namespace vask {

@@ -8,7 +8,7 @@
 #include "dialogue/console_conventions.h"
 #include "dialogue/stops.h"
 #include "dialogue/visible_text.h"
-#include "editor/digest.h"
+#include "record/digest.h"
 #include "editor/file_encoding.h"
 #include "editor/line_end_style.h"
 #include "editor/preview_diff.h"
@@ -17,8 +17,8 @@
 #include "platform/state_folder.h"
 #include "undo/last_run.h"
 #include "undo/rebuilt_old_content.h"
-#include "undo/record_reader.h"
-#include "undo/script_steps.h"
+#include "record/record_reader.h"
+#include "record/script_steps.h"
 
 namespace vask {
 namespace {

@@ -1,4 +1,4 @@
-#include "editor/run_record.h"
+#include "record/run_record.h"
 
 #include <algorithm>
 #include <array>
@@ -6,9 +6,9 @@
 #include <string>
 
 #include "dialogue/stops.h"
-#include "editor/record_format.h"
-#include "editor/record_lines.h"
-#include "editor/run_history.h"
+#include "record/record_format.h"
+#include "record/record_lines.h"
+#include "record/run_history.h"
 #include "platform/process.h"
 #include "platform/state_folder.h"
 

@@ -17,8 +17,8 @@
 #include <span>
 #include <string_view>
 
-#include "editor/digest.h"
-#include "editor/edit_log.h"
+#include "record/digest.h"
+#include "record/edit_log.h"
 #include "platform/files.h"
 #include "platform/system_path.h"
 

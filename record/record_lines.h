@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "editor/digest.h"
-#include "editor/record_format.h"
+#include "record/digest.h"
+#include "record/record_format.h"
 #include "platform/files.h"
 
 namespace vask {
