@@ -25,7 +25,8 @@ std::vector<std::string> typesOf(std::string_view list) {
   std::vector<std::string> types;
   for (std::size_t start = 0;;) {
     const std::size_t comma = list.find(',', start);
-    std::string_view type = list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    std::string_view type =
+        list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     if (type.starts_with('.')) type.remove_prefix(1);
     types.emplace_back(type);
     if (comma == std::string_view::npos) return types;
@@ -181,8 +182,7 @@ std::optional<int> refusedOptions(const CommandLine& line) {
   }
   if (std::optional<int> refused = refusedValues(line.values)) return refused;
   if (line.values.method)
-    if (std::optional<int> refused = refusedForMethod(line.values, *methodNamed(*line.values.method)))
-      return refused;
+    if (std::optional<int> refused = refusedForMethod(line.values, *methodNamed(*line.values.method))) return refused;
   if (choices.batch) return refusedAsIncomplete(line);
   return std::nullopt;
 }

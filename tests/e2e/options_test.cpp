@@ -72,7 +72,8 @@ TEST(Options, EachMethodEditsAsTheSameMethodTypedAtTheMenus) {
       {"replace", html + chooseMethod(6) + typeText("whole"), with({"--method", "replace", "--text", "whole"})},
       {"chain", html + chooseChain("page", "2") + typeText("P"),
        with({"--method", "chain", "--chain-name", "page", "--chain-count", "2", "--text", "P"})},
-      {"tree of two types", typeFileType("html") + typeDirectory("site/**/") + chooseMethod(1) + typeText("T"),
+      {"tree of two types",
+       typeFileType("html") + typeDirectory("site/**/") + chooseMethod(1) + typeText("T"),
        {"--type", "html", "--folder", "site/**/", "--method", "begin", "--text", "T"}},
   };
   for (const SameRunCase& c : cases) {
@@ -119,8 +120,8 @@ TEST(Options, SeveralTypesAreOneRunOneRecordAndOneUndo) {
 }
 
 TEST(Options, ARunAloneReadsNothingFromItsInput) {
-  const std::vector<std::string> arguments = {"--batch", "--yes", "--type", "html", "--folder", "site/",
-                                              "--method", "begin", "--text", "T"};
+  const std::vector<std::string> arguments = {"--batch", "--yes",    "--type", "html",   "--folder",
+                                              "site/",   "--method", "begin",  "--text", "T"};
   ScratchFolder quiet;
   writeSite(quiet.path());
   VaskRun alone = runWith(quiet, arguments);
@@ -147,8 +148,8 @@ TEST(Options, ADryRunShowsTheDiffAndWritesNothing) {
   EXPECT_EQ(siteOf(folder), before);
   EXPECT_TRUE(recordsIn(folder.stateHome()).empty());
   // Told yes, it edits after showing.
-  std::vector<std::string> edit = {"--batch", "--preview", "--yes", "--type", "html", "--folder", "site/",
-                                   "--method", "begin", "--text", "T"};
+  std::vector<std::string> edit = {"--batch", "--preview", "--yes", "--type", "html", "--folder",
+                                   "site/",   "--method",  "begin", "--text", "T"};
   VaskRun edited = runWith(folder, edit);
   EXPECT_EQ(edited.status, 0) << edited.errors;
   EXPECT_NE(edited.output.find("Edit these files (y/n)? y"), std::string::npos) << edited.output;
@@ -228,8 +229,7 @@ TEST(Options, ATextFileThatCannotBeReadStopsAsAtTheMenus) {
 TEST(Options, PresetTheMenusWhichStartWithTheValuesGiven) {
   ScratchFolder folder;
   writeSite(folder.path());
-  VaskRun run = runWith(folder, {"--type", "html", "--folder", "site/", "--method", "line", "--fragment",
-                                 "<p>old</p>"},
+  VaskRun run = runWith(folder, {"--type", "html", "--folder", "site/", "--method", "line", "--fragment", "<p>old</p>"},
                         typeText("<p>new</p>") + kRunAndQuit);
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_NE(run.output.find("Directory: site/\nFiletype: html\nText to delete: <p>old</p>\nText to insert: <p>new</p>"),
@@ -239,8 +239,8 @@ TEST(Options, PresetTheMenusWhichStartWithTheValuesGiven) {
   EXPECT_EQ(readFile(folder.path() / "site" / "a.html"),
             "<h1>A</h1>\n<p>new</p>\n<!--from-->\nx\n<!--to-->\n\n" + kMarker);
   // Told yes, the menus' run asks nothing, and the next key is a menu's.
-  VaskRun told = runWith(folder, {"--yes", "--type", "htm", "--folder", "site/", "--method", "end", "--text", "E"},
-                         "5\n~");
+  VaskRun told =
+      runWith(folder, {"--yes", "--type", "htm", "--folder", "site/", "--method", "end", "--text", "E"}, "5\n~");
   EXPECT_EQ(told.status, 0) << told.output;
   EXPECT_NE(told.output.find("This information is correct (y/n)? y\nWorking on site/b.htm"), std::string::npos)
       << told.output;
