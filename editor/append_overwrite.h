@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "editor/line_end_style.h"
-#include "record/run_record.h"
 #include "platform/files.h"
+#include "record/run_record.h"
 
 namespace vask {
 

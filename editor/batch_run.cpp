@@ -15,13 +15,13 @@
 #include "editor/file_processor.h"
 #include "editor/file_search.h"
 #include "editor/preview.h"
-#include "record/run_record.h"
 #include "editor/scratch.h"
 #include "editor/scratch_rewrite.h"
 #include "platform/console.h"
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/system_path.h"
+#include "record/run_record.h"
 
 namespace vask {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "dialogue/job_settings.h"
 #include "editor/file_charset.h"
-#include "record/run_record.h"
 #include "platform/files.h"
+#include "record/run_record.h"
 
 namespace vask {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "record/edit_log.h"
 #include "editor/line_end_style.h"
 #include "platform/files.h"
+#include "record/edit_log.h"
 
 namespace vask {
 

@@ -13,12 +13,12 @@
 
 #include "dialogue/decoded_text.h"
 #include "dialogue/visible_text.h"
-#include "record/edit_log.h"
 #include "editor/file_encoding.h"
 #include "editor/line_end_style.h"
 #include "editor/near_match.h"
 #include "editor/preview_spool.h"
 #include "platform/files.h"
+#include "record/edit_log.h"
 
 namespace vask {
 

@@ -6,8 +6,8 @@
 
 #include "editor/file_charset.h"
 #include "editor/line_rewrite.h"
-#include "record/run_record.h"
 #include "platform/files.h"
+#include "record/run_record.h"
 
 namespace vask {
 

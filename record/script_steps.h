@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "record/record_format.h"
 #include "platform/files.h"
+#include "record/record_format.h"
 #include "record/record_reader.h"
 
 namespace vask {

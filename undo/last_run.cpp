@@ -2,8 +2,8 @@
 
 #include "dialogue/stops.h"
 #include "dialogue/visible_text.h"
-#include "record/run_history.h"
 #include "platform/process.h"
+#include "record/run_history.h"
 
 namespace vask {
 namespace {

@@ -6,11 +6,11 @@
 #include "dialogue/console_conventions.h"
 #include "dialogue/stops.h"
 #include "dialogue/visible_text.h"
-#include "record/run_history.h"
 #include "platform/state_folder.h"
+#include "record/record_reader.h"
+#include "record/run_history.h"
 #include "undo/put_back.h"
 #include "undo/rebuild.h"
-#include "record/record_reader.h"
 
 namespace vask {
 namespace {

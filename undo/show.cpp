@@ -8,17 +8,17 @@
 #include "dialogue/console_conventions.h"
 #include "dialogue/stops.h"
 #include "dialogue/visible_text.h"
-#include "record/digest.h"
 #include "editor/file_encoding.h"
 #include "editor/line_end_style.h"
 #include "editor/preview_diff.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/state_folder.h"
-#include "undo/last_run.h"
-#include "undo/rebuilt_old_content.h"
+#include "record/digest.h"
 #include "record/record_reader.h"
 #include "record/script_steps.h"
+#include "undo/last_run.h"
+#include "undo/rebuilt_old_content.h"
 
 namespace vask {
 namespace {

@@ -8,15 +8,15 @@
 #include "dialogue/progress.h"
 #include "dialogue/stops.h"
 #include "dialogue/visible_text.h"
-#include "record/record_lines.h"
-#include "record/run_history.h"
 #include "editor/write_over.h"
 #include "platform/process.h"
 #include "platform/state_folder.h"
+#include "record/record_lines.h"
+#include "record/record_reader.h"
+#include "record/run_history.h"
 #include "undo/last_run.h"
 #include "undo/put_back.h"
 #include "undo/rebuild.h"
-#include "record/record_reader.h"
 
 namespace vask {
 namespace {
