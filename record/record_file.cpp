@@ -18,8 +18,7 @@ std::size_t pendingLength = 0;
 ThisRunsRecord thisRunsRecord;
 
 void stopUnwritable(std::string_view reason) {
-  stopProgram(Stop::WriteFailed,
-              "Cannot write the record of this run in " + thisRunsRecord.state->shown + ": " + std::string(reason));
+  stopProgram(Stop::WriteFailed, Failure::WriteRecord, thisRunsRecord.state->shown, reason);
 }
 
 namespace {
@@ -189,8 +188,7 @@ const platform::OpenFile& streamScratch() {
     platform::RecordCreation creation =
         platform::createRecordFile(thisRunsRecord.state->folder, thisRunsRecord.scratchName);
     if (!creation.file.isOpen())
-      stopProgram(Stop::OpenFailed,
-                  "Cannot create the scratch file in " + thisRunsRecord.state->shown + ": " + creation.error);
+      stopProgram(Stop::OpenFailed, Failure::CreateScratch, thisRunsRecord.state->shown, creation.error);
     thisRunsRecord.scratch = std::move(creation.file);
   }
   return thisRunsRecord.scratch;
@@ -232,9 +230,7 @@ void endRecord() {
   const bool closed = platform::closeFile(thisRunsRecord.file);
   const std::string shown = thisRunsRecord.state->shown;
   thisRunsRecord = ThisRunsRecord{};
-  if (!closed)
-    stopProgram(Stop::WriteFailed,
-                "Cannot write the record of this run in " + shown + ": " + platform::lastFailure().reason);
+  if (!closed) stopForLastFailure(Stop::WriteFailed, Failure::WriteRecord, shown);
 }
 
 }  // namespace vask

@@ -33,7 +33,7 @@ void sayNotReached(std::string_view what, const RecordEntry& entry, const FileOf
 }
 
 [[noreturn]] void stopUnreadable(const std::string& name) {
-  stopProgram(Stop::ReadFailed, "Cannot read the record " + name + ": " + platform::lastFailure().reason);
+  stopForLastFailure(Stop::ReadFailed, Failure::ReadRecord, name);
 }
 
 // The scratch file beside the record, when it holds length bytes.

@@ -33,7 +33,7 @@ const InsertLines kNoText;
 void writeHead(const RecordToTakeBack& taken) { write(describedRun(taken, MethodNamed::Yes) + "\n"); }
 
 [[noreturn]] void stopUnreadable(const RecordToTakeBack& taken, std::string_view reason) {
-  stopProgram(Stop::ReadFailed, "Cannot read the record " + taken.name + ": " + std::string(reason));
+  stopProgram(Stop::ReadFailed, Failure::ReadRecord, taken.name, reason);
 }
 
 // Why the file of entry is not shown, or nothing when it holds exactly what
