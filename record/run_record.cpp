@@ -117,11 +117,12 @@ void recordReplaced(const FileOnRecord& file, const platform::OpenFile& source, 
   } else {
     flushPending();
     std::uint64_t copied = 0;
-    if (platform::copyRange(source, 0, thisRunsRecord.file, thisRunsRecord.length + thisRunsRecord.flushed, oldLength, copied) !=
-        platform::CopyOutcome::Done)
+    if (platform::copyRange(source, 0, thisRunsRecord.file, thisRunsRecord.length + thisRunsRecord.flushed, oldLength,
+                            copied) != platform::CopyOutcome::Done)
       stopUnwritable(platform::lastFailure().reason);
     // The digest of the bytes as the record holds them, added as if put.
-    if (!addFileTo(thisRunsRecord.entryDigest, thisRunsRecord.file, thisRunsRecord.length + thisRunsRecord.flushed, oldLength))
+    if (!addFileTo(thisRunsRecord.entryDigest, thisRunsRecord.file, thisRunsRecord.length + thisRunsRecord.flushed,
+                   oldLength))
       stopUnwritable(platform::lastFailure().reason);
     thisRunsRecord.flushed += oldLength;
     thisRunsRecord.extent = std::max(thisRunsRecord.extent, thisRunsRecord.length + thisRunsRecord.flushed);
