@@ -21,6 +21,7 @@
 #include "editor/file_search.h"
 #include "editor/line_rewrite.h"
 #include "editor/preview_diff.h"
+#include "editor/preview_totals.h"
 #include "editor/scratch_rewrite.h"
 #include "editor/shown_charset.h"
 #include "platform/charset.h"
@@ -42,26 +43,6 @@ void announce(std::string_view name) {
   write(visibleText(name));
 }
 
-// Files named one by one in a warning; more are counted.
-constexpr std::size_t kNamedFiles = 10;
-
-struct RegionToEnd {
-  std::string name;
-  std::uint64_t lines;
-};
-
-struct Totals {
-  std::uint64_t found = 0;
-  std::uint64_t changing = 0;
-  std::uint64_t existing = 0;  // chain files there already, written over
-  std::uint64_t removedLines = 0;
-  std::uint64_t addedLines = 0;
-  std::uint64_t textInsertions = 0;
-  std::uint64_t nearMatches = 0;
-  std::vector<RegionToEnd> regionsToEnd;  // the first kNamedFiles
-  std::uint64_t moreRegionsToEnd = 0;
-};
-
 std::optional<RewriteRule> ruleOf(EditMethod method) {
   switch (method) {
     case EditMethod::InsertAtBeginning:
@@ -78,29 +59,6 @@ std::optional<RewriteRule> ruleOf(EditMethod method) {
       return std::nullopt;
   }
   return std::nullopt;
-}
-
-// The fragment whose lines a run looks for: without a line equal to it, a
-// run changes nothing but the marker.
-std::optional<std::string_view> soughtFragment(const Job& job) {
-  switch (job.method) {
-    case EditMethod::InsertIntoPlace:
-    case EditMethod::InsertIntoPlaceFromFile:
-      return job.replaceFragment;
-    case EditMethod::InsertFromTo:
-      return job.fromFragment;
-    case EditMethod::None:
-    case EditMethod::InsertAtBeginning:
-    case EditMethod::InsertAtEnd:
-    case EditMethod::ReplaceFiles:
-    case EditMethod::CreateChain:
-      return std::nullopt;
-  }
-  return std::nullopt;
-}
-
-std::string count(std::uint64_t number, std::string_view one, std::string_view many) {
-  return std::to_string(number) + " " + std::string(number == 1 ? one : many);
 }
 
 // The run's request for one file, with the texts that file gets.
@@ -174,54 +132,7 @@ class Preview {
     }
   }
 
-  void writeTotals() {
-    const EditMethod method = job_.method;
-    write("\n\n");
-    if (method == EditMethod::CreateChain) {
-      write("Chain files: " + std::to_string(totals_.found) + ", of which " + std::to_string(totals_.existing) +
-            " already there would be written over\n");
-    } else {
-      write("Files found: " + std::to_string(totals_.found) + "\n");
-    }
-    write("Files that would change: " + std::to_string(totals_.changing) + "\n");
-    write("Lines removed: " + std::to_string(totals_.removedLines) +
-          ", lines added: " + std::to_string(totals_.addedLines) + "\n");
-    if (method == EditMethod::InsertIntoPlace || method == EditMethod::InsertIntoPlaceFromFile)
-      write("Lines replaced: " + std::to_string(totals_.textInsertions) + "\n");
-    if (method == EditMethod::InsertFromTo) write("Regions replaced: " + std::to_string(totals_.textInsertions) + "\n");
-  }
-
-  void writeWarnings() {
-    const EditMethod method = job_.method;
-    for (const RegionToEnd& region : totals_.regionsToEnd)
-      write("Warning: in " + visibleText(region.name) +
-            " the last \"from\" line has no \"to\" line after it: the region runs to the end of the file, and " +
-            count(region.lines, "line", "lines") + " after the \"from\" line would go.\n");
-    if (totals_.moreRegionsToEnd > 0)
-      write("Warning: the same in " + count(totals_.moreRegionsToEnd, "more file", "more files") + ".\n");
-    if (std::optional<std::string_view> fragment = soughtFragment(job_);
-        fragment && totals_.found > 0 && totals_.textInsertions == 0) {
-      write(std::string("Warning: no line in any file equals the ") +
-            (method == EditMethod::InsertFromTo ? "\"from\" fragment \"" : "fragment \"") + visibleText(*fragment) +
-            "\"; " + count(totals_.nearMatches, "line equals", "lines equal") +
-            " it but for case or spaces around it.\n");
-    }
-    if (method == EditMethod::ReplaceFiles && totals_.found > 0)
-      write("Warning: \"Replace files\" writes over every file whole: after it, " +
-            count(totals_.found, "file holds", "files hold") + " only the text and the marker, whatever " +
-            (totals_.found == 1 ? "it" : "they") + " held before.\n");
-    if (job_.chainCount > kMaxChainNumber && method == EditMethod::CreateChain)
-      write("Warning: the chain stops at number " + std::to_string(kMaxChainNumber + 1) +
-            " (Out of range), after the files above.\n");
-    const std::string_view folder = job_.directory;
-    if (!folder.empty() && !folder.ends_with('/') && !folder.ends_with('\\') &&
-        platform::namesFolder(platform::toSystemPath(folder))) {
-      const std::string shownFolder = visibleText(folder);
-      write("Warning: the folder " + shownFolder +
-            " is typed without a final separator, so it starts the names searched for (" + shownFolder + "*." +
-            visibleText(fileTypesText(job_)) + "); type " + shownFolder + "/ for the files in it.\n");
-    }
-  }
+  const Totals& totals() const { return totals_; }
 
  private:
   std::uint64_t sizeOrStop(const platform::OpenFile& file, std::string_view name) {
@@ -403,8 +314,8 @@ bool previewThenAsk(const Job& job, const std::string& pattern, const InsertLine
     } else {
       preview.foundFiles(pattern);
     }
-    preview.writeTotals();
-    preview.writeWarnings();
+    writeTotals(job, preview.totals());
+    writeWarnings(job, preview.totals());
   }
   return askToEdit(job.choices);
 }
