@@ -1,6 +1,7 @@
 #pragma once
 // Every way the process ends, with its message and exit status, in one table:
 // a stop is named here and nowhere else gets to choose its words or status.
+// The manual's EXIT STATUS is the one list of them for the user.
 #include <string>
 #include <string_view>
 
@@ -78,6 +79,12 @@ enum class Failure {
   CreateChainFile,  // the name is the chain file's
   ScratchFull,      // the name is the scratch file's folder
   ScratchWrite,     // the same, for any other reason
+  CreateScratch,    // the name is the folder the scratch file goes in
+  WriteRecord,      // the name is the state folder
+  ReadRecord,       // the name is the record's
+  ReadRecords,      // the name is the state folder
+  ReadFolder,       // a folder searched
+  LookAtEntry,      // a name listed in a folder searched
   StandardInput,    // no name
   StandardOutput,   // no name; said on standard error
 };
@@ -101,6 +108,18 @@ constexpr FailureText failureText(Failure failure) {
       return {"The scratch file in ", " is full: "};
     case Failure::ScratchWrite:
       return {"Cannot write the scratch file in ", ": "};
+    case Failure::CreateScratch:
+      return {"Cannot create the scratch file in ", ": "};
+    case Failure::WriteRecord:
+      return {"Cannot write the record of this run in ", ": "};
+    case Failure::ReadRecord:
+      return {"Cannot read the record ", ": "};
+    case Failure::ReadRecords:
+      return {"Cannot read the records in ", ": "};
+    case Failure::ReadFolder:
+      return {"Cannot read folder ", ": "};
+    case Failure::LookAtEntry:
+      return {"Cannot find out what ", " is: "};
     case Failure::StandardInput:
       return {"Cannot read standard input", ": "};
     case Failure::StandardOutput:

@@ -8,8 +8,8 @@
 
 #include "editor/file_edit.h"
 #include "editor/line_end_style.h"
-#include "editor/run_record.h"
 #include "platform/files.h"
+#include "record/run_record.h"
 
 namespace vask {
 

@@ -18,7 +18,6 @@
 #include "editor/file_search.h"
 #include "editor/must_match.h"
 #include "editor/preview.h"
-#include "editor/run_record.h"
 #include "editor/run_report.h"
 #include "editor/scratch.h"
 #include "editor/scratch_rewrite.h"
@@ -26,6 +25,7 @@
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "platform/system_path.h"
+#include "record/run_record.h"
 
 namespace vask {
 namespace {

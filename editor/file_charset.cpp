@@ -15,57 +15,6 @@ namespace {
 
 constexpr std::string_view kUtf8 = "UTF-8";
 
-// Whether bytes are valid UTF-8 (no surrogates, no long forms), fed in
-// pieces: a sequence may be cut between two.
-class Utf8Check {
- public:
-  void feed(std::string_view bytes) {
-    for (char c : bytes) {
-      const unsigned char b = static_cast<unsigned char>(c);
-      if (need_ == 0) {
-        if (b < 0x80) continue;
-        low_ = 0x80;
-        high_ = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-          need_ = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-          need_ = 2;
-          if (b == 0xE0) low_ = 0xA0;
-          if (b == 0xED) high_ = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-          need_ = 3;
-          if (b == 0xF0) low_ = 0x90;
-          if (b == 0xF4) high_ = 0x8F;
-        } else {
-          valid_ = false;
-          return;
-        }
-      } else {
-        if (b < low_ || b > high_) {
-          valid_ = false;
-          return;
-        }
-        low_ = 0x80;
-        high_ = 0xBF;
-        --need_;
-      }
-    }
-  }
-  bool valid() const { return valid_; }
-  bool endsValid() const { return valid_ && need_ == 0; }
-
- private:
-  int need_ = 0;
-  unsigned char low_ = 0x80, high_ = 0xBF;
-  bool valid_ = true;
-};
-
-bool isValidUtf8(std::string_view bytes) {
-  Utf8Check check;
-  check.feed(bytes);
-  return check.endsValid();
-}
-
 bool isAscii(std::string_view bytes) {
   for (char c : bytes)
     if (static_cast<unsigned char>(c) >= 0x80) return false;

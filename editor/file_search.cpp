@@ -23,11 +23,10 @@ platform::SearchResult findFilesOrStop(const std::string& pattern, const Job& jo
   if (!found.unreadableIgnoreFile.empty())
     stopProgram(Stop::ReadFailed, Failure::Read, found.unreadableIgnoreFile, found.error);
   if (!found.unreadableEntry.empty())
-    stopProgram(Stop::OpenFailed, "Cannot find out what " + found.unreadableEntry + " is: " + found.error);
+    stopProgram(Stop::OpenFailed, Failure::LookAtEntry, found.unreadableEntry, found.error);
   if (!found.folderOpened) {
     const std::string& folder = found.unreadableFolder.empty() ? found.shownFolder : found.unreadableFolder;
-    stopProgram(Stop::ReadFailed,
-                "Cannot read folder " + (folder.empty() ? std::string(".") : folder) + ": " + found.error);
+    stopProgram(Stop::ReadFailed, Failure::ReadFolder, folder.empty() ? std::string(".") : folder, found.error);
   }
   return found;
 }

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "editor/edit_log.h"
 #include "editor/line_end_style.h"
 #include "editor/near_match.h"
 #include "platform/files.h"
+#include "record/edit_log.h"
 
 namespace vask {
 

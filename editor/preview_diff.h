@@ -13,12 +13,13 @@
 
 #include "dialogue/decoded_text.h"
 #include "dialogue/visible_text.h"
-#include "editor/edit_log.h"
 #include "editor/file_encoding.h"
 #include "editor/line_end_style.h"
 #include "editor/near_match.h"
 #include "editor/preview_spool.h"
+#include "editor/shown_line.h"
 #include "platform/files.h"
+#include "record/edit_log.h"
 
 namespace vask {
 
@@ -64,15 +65,6 @@ struct FileContent final : OldContent {
   std::int64_t readAt(char* into, std::size_t length, std::uint64_t at) override {
     return platform::readFullyAt(*file, into, length, at);
   }
-};
-
-// A line being shown: its visible form's state, half a UTF-16 code unit or
-// pair held between two pieces, and its decoding from the file's charset.
-struct ShownLine {
-  VisibleState visible;
-  int heldByte = -1;
-  unsigned highSurrogate = 0;
-  DecodedText::Line decoded;
 };
 
 class FileDiff final : public EditLog {

@@ -17,8 +17,7 @@ char readBack[kBufferSize];
 
 void PreviewSpool::create() {
   platform::ScratchCreation creation = platform::createPrivateScratchFile();
-  if (!creation.file.isOpen())
-    stopProgram(Stop::OpenFailed, "Cannot create the scratch file in " + creation.folder + ": " + creation.error);
+  if (!creation.file.isOpen()) stopProgram(Stop::OpenFailed, Failure::CreateScratch, creation.folder, creation.error);
   // Open, it still serves; no name is left for a kill to leave behind.
   platform::removeFile(creation.path);
   file_ = std::move(creation.file);

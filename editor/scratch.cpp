@@ -35,8 +35,7 @@ void prepareScratch() {
   platform::ScratchCreation creation = platform::createPrivateScratchFile();
   // Said on a line of its own: the failure is the scratch folder's, not that
   // of a file about to be edited.
-  if (!creation.file.isOpen())
-    stopProgram(Stop::OpenFailed, "Cannot create the scratch file in " + creation.folder + ": " + creation.error);
+  if (!creation.file.isOpen()) stopProgram(Stop::OpenFailed, Failure::CreateScratch, creation.folder, creation.error);
   try {
     platform::removeAtExit(creation.path);
     scratchPath = creation.path.text();

@@ -7,8 +7,8 @@
 #include "editor/file_charset.h"
 #include "editor/file_edit.h"
 #include "editor/line_rewrite.h"
-#include "editor/run_record.h"
 #include "platform/files.h"
+#include "record/run_record.h"
 
 namespace vask {
 

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "dialogue/stops.h"
-#include "editor/run_record.h"
 #include "editor/scratch.h"
 #include "editor/write_over.h"
 #include "platform/console.h"
+#include "record/run_record.h"
 
 namespace vask {
 namespace {

@@ -126,7 +126,7 @@ Conversion toUtf8(std::string_view text, UINT codePage) {
 // next is the byte after it, or -1 at the end.
 std::size_t characterLength(UINT codePage, int maxCharSize, unsigned char lead, int next) {
   if (maxCharSize <= 1) return 1;
-  if (codePage == CP_UTF8) return lead < 0xC2 ? 1 : lead <= 0xDF ? 2 : lead <= 0xEF ? 3 : lead <= 0xF4 ? 4 : 1;
+  if (codePage == CP_UTF8) return std::max<std::size_t>(utf8LengthOfLead(lead), 1);
   if (codePage == 54936) {
     if (lead < 0x81 || lead == 0xFF) return 1;
     if (next < 0) return 2;  // one more byte tells whether it takes four

@@ -6,7 +6,7 @@
 
 namespace vask::platform {
 
-// The handle inside an OpenFile, for the Win32 platform files only.
+// The handle inside an OpenFile.
 struct FileAccess {
   static HANDLE handle(const OpenFile& file) { return reinterpret_cast<HANDLE>(file.native_); }
   static OpenFile adopt(HANDLE handle) {

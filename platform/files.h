@@ -1,5 +1,5 @@
 #pragma once
-// Files as the editor uses them: positional reads and gathered writes on an
+// Files as the editor and the undo use them: positional reads and gathered writes on an
 // open file, so a file can be read, written over and cut to length
 // without ever being truncated to zero or replaced.
 #include <compare>

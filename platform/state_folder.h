@@ -1,5 +1,6 @@
 #pragma once
-// The user's own folder where vask keeps the record of its last run: on POSIX
+// The user's own folder where vask keeps the records of its runs (up to the
+// last 100, record/run_history.h) and the scratch files beside them: on POSIX
 // $XDG_STATE_HOME/vask (by default ~/.local/state/vask), on Windows
 // %LOCALAPPDATA%\vask. Never the temporary folder, which many systems empty at
 // every boot, when a record is most needed. It is guarded as the scratch file

@@ -54,6 +54,16 @@ constexpr SurrogatePair pairOf(unsigned long point) {
           static_cast<unsigned>(0xDC00 + ((point - 0x10000) & 0x3FF))};
 }
 
+// How many bytes the UTF-8 sequence that lead begins takes: 1 for ASCII, 0
+// for a byte that begins none (a continuation byte, C0, C1, F5 to FF).
+constexpr std::size_t utf8LengthOfLead(unsigned char lead) {
+  return lead < 0x80                    ? 1
+         : lead >= 0xC2 && lead <= 0xDF ? 2
+         : lead >= 0xE0 && lead <= 0xEF ? 3
+         : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                        : 0;
+}
+
 struct Utf8Sequence {
   unsigned long point = 0;
   std::size_t length = 0;  // 0: no valid sequence starts here
@@ -64,10 +74,7 @@ struct Utf8Sequence {
 inline Utf8Sequence utf8SequenceAt(std::string_view bytes, std::size_t at) {
   unsigned char lead = static_cast<unsigned char>(bytes[at]);
   if (lead < 0x80) return {lead, 1};
-  std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                       : lead >= 0xE0 && lead <= 0xEF ? 3
-                       : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                      : 0;
+  const std::size_t length = utf8LengthOfLead(lead);
   if (length == 0 || at + length > bytes.size()) return {};
   unsigned long point = lead & (0x7F >> length);
   for (std::size_t i = 1; i < length; ++i) {
@@ -78,6 +85,51 @@ inline Utf8Sequence utf8SequenceAt(std::string_view bytes, std::size_t at) {
   constexpr unsigned long kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
   if (point < kSmallest[length] || point > 0x10FFFF) return {};
   return {point, length};
+}
+
+// Whether bytes are strict UTF-8 (no surrogates, no long forms), fed in
+// pieces of any size: a sequence may be cut between two.
+class Utf8Check {
+ public:
+  void feed(std::string_view bytes) {
+    for (char c : bytes) {
+      const unsigned char b = static_cast<unsigned char>(c);
+      if (need_ == 0) {
+        if (b < 0x80) continue;
+        const std::size_t length = utf8LengthOfLead(b);
+        if (length == 0) {
+          valid_ = false;
+          return;
+        }
+        need_ = static_cast<int>(length) - 1;
+        // The second byte's range rules out long forms, surrogates and
+        // points above U+10FFFF.
+        low_ = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+        high_ = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+      } else {
+        if (b < low_ || b > high_) {
+          valid_ = false;
+          return;
+        }
+        low_ = 0x80;
+        high_ = 0xBF;
+        --need_;
+      }
+    }
+  }
+  bool valid() const { return valid_; }
+  bool endsValid() const { return valid_ && need_ == 0; }
+
+ private:
+  int need_ = 0;
+  unsigned char low_ = 0x80, high_ = 0xBF;
+  bool valid_ = true;
+};
+
+inline bool isValidUtf8(std::string_view bytes) {
+  Utf8Check check;
+  check.feed(bytes);
+  return check.endsValid();
 }
 
 template <typename Put>
@@ -106,10 +158,11 @@ struct Utf16Reader {
   bool invalid = false;        // an unpaired surrogate was met
 };
 
-// Hands put(char) the UTF-8 of every code unit that bytes complete. An
-// unpaired surrogate makes the text invalid: nothing more is read from it.
-template <typename Put>
-void readUtf16(Utf16Reader& reader, std::string_view bytes, Put put) {
+// Hands point(code point) every character that bytes complete, and calls
+// unpaired() for each unpaired surrogate; one that sets reader.invalid ends
+// the reading there, the rest of the text read no more.
+template <typename Point, typename Unpaired>
+void readUtf16Points(Utf16Reader& reader, std::string_view bytes, Point point, Unpaired unpaired) {
   for (char byte : bytes) {
     if (reader.invalid) return;
     if (reader.heldByte < 0) {
@@ -119,21 +172,31 @@ void readUtf16(Utf16Reader& reader, std::string_view bytes, Put put) {
     unsigned unit = utf16UnitOf(static_cast<unsigned>(reader.heldByte), static_cast<unsigned char>(byte), reader.order);
     reader.heldByte = -1;
     if (reader.highSurrogate != 0) {
-      if (!isLowSurrogate(unit)) {
-        reader.invalid = true;
-        return;
-      }
-      putUtf8(pointOfPair(reader.highSurrogate, unit), put);
+      const unsigned high = reader.highSurrogate;
       reader.highSurrogate = 0;
-    } else if (isHighSurrogate(unit)) {
+      if (isLowSurrogate(unit)) {
+        point(pointOfPair(high, unit));
+        continue;
+      }
+      unpaired();
+      if (reader.invalid) return;
+    }
+    if (isHighSurrogate(unit)) {
       reader.highSurrogate = unit;
     } else if (isLowSurrogate(unit)) {
-      reader.invalid = true;
-      return;
+      unpaired();
     } else {
-      putUtf8(unit, put);
+      point(unit);
     }
   }
+}
+
+// Hands put(char) the UTF-8 of every code unit that bytes complete. An
+// unpaired surrogate makes the text invalid: nothing more is read from it.
+template <typename Put>
+void readUtf16(Utf16Reader& reader, std::string_view bytes, Put put) {
+  readUtf16Points(
+      reader, bytes, [&](unsigned long point) { putUtf8(point, put); }, [&] { reader.invalid = true; });
 }
 
 // Whether the text read is valid UTF-16 and complete: no unpaired surrogate,

@@ -2,14 +2,14 @@
 
 #include "dialogue/stops.h"
 #include "dialogue/visible_text.h"
-#include "editor/run_history.h"
 #include "platform/process.h"
+#include "record/run_history.h"
 
 namespace vask {
 namespace {
 
 [[noreturn]] void stopUnreadable(const RecordToTakeBack& taken) {
-  stopProgram(Stop::ReadFailed, "Cannot read the record " + taken.name + ": " + platform::lastFailure().reason);
+  stopForLastFailure(Stop::ReadFailed, Failure::ReadRecord, taken.name);
 }
 
 bool readRecord(RecordToTakeBack& taken) {
@@ -84,7 +84,7 @@ std::string describedFiles(const RecordToTakeBack& taken) {
 std::optional<RecordToTakeBack> findLastRecord(FinishedRecord finished) {
   const platform::StateFolder& state = platform::stateFolder();
   if (!state.folder.isOpen() && !state.missing)
-    stopProgram(Stop::OpenFailed, "Cannot read the records in " + state.shown + ": " + state.error);
+    stopProgram(Stop::OpenFailed, Failure::ReadRecords, state.shown, state.error);
   if (state.missing) return std::nullopt;
   std::vector<RecordName> records = recordsInOrder(state);
   for (std::size_t i = records.size(); i-- > 0;) {

@@ -10,7 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/state_folder.h"
-#include "undo/record_reader.h"
+#include "record/record_reader.h"
 
 namespace vask {
 

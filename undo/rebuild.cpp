@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "editor/copy_showing_progress.h"
-#include "editor/record_format.h"
-#include "undo/script_steps.h"
+#include "record/record_format.h"
+#include "record/script_steps.h"
 
 namespace vask {
 namespace {

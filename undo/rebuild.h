@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "undo/record_reader.h"
+#include "record/record_reader.h"
 
 namespace vask {
 

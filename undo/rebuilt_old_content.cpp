@@ -19,8 +19,8 @@ RebuiltOldContent::RebuiltOldContent(const platform::OpenFile& record, const Rec
 }
 
 void RebuiltOldContent::stopUnreadableRecord(std::string_view reason) {
-  stopProgram(Stop::ReadFailed, "Cannot read the record " + std::string(recordName_) + ": " +
-                                    (reason.empty() ? platform::lastFailure().reason : std::string(reason)));
+  stopProgram(Stop::ReadFailed, Failure::ReadRecord, recordName_,
+              reason.empty() ? platform::lastFailure().reason : std::string(reason));
 }
 
 void RebuiltOldContent::walkFromStart() {

@@ -14,8 +14,8 @@
 
 #include "editor/preview_diff.h"
 #include "platform/files.h"
-#include "undo/record_reader.h"
-#include "undo/script_steps.h"
+#include "record/record_reader.h"
+#include "record/script_steps.h"
 
 namespace vask {
 

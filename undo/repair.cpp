@@ -6,11 +6,11 @@
 #include "dialogue/console_conventions.h"
 #include "dialogue/stops.h"
 #include "dialogue/visible_text.h"
-#include "editor/run_history.h"
 #include "platform/state_folder.h"
+#include "record/record_reader.h"
+#include "record/run_history.h"
 #include "undo/put_back.h"
 #include "undo/rebuild.h"
-#include "undo/record_reader.h"
 
 namespace vask {
 namespace {
@@ -33,7 +33,7 @@ void sayNotReached(std::string_view what, const RecordEntry& entry, const FileOf
 }
 
 [[noreturn]] void stopUnreadable(const std::string& name) {
-  stopProgram(Stop::ReadFailed, "Cannot read the record " + name + ": " + platform::lastFailure().reason);
+  stopForLastFailure(Stop::ReadFailed, Failure::ReadRecord, name);
 }
 
 // The scratch file beside the record, when it holds length bytes.

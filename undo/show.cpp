@@ -8,17 +8,17 @@
 #include "dialogue/console_conventions.h"
 #include "dialogue/stops.h"
 #include "dialogue/visible_text.h"
-#include "editor/digest.h"
 #include "editor/file_encoding.h"
 #include "editor/line_end_style.h"
 #include "editor/preview_diff.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/state_folder.h"
+#include "record/digest.h"
+#include "record/record_reader.h"
+#include "record/script_steps.h"
 #include "undo/last_run.h"
 #include "undo/rebuilt_old_content.h"
-#include "undo/record_reader.h"
-#include "undo/script_steps.h"
 
 namespace vask {
 namespace {
@@ -33,7 +33,7 @@ const InsertLines kNoText;
 void writeHead(const RecordToTakeBack& taken) { write(describedRun(taken, MethodNamed::Yes) + "\n"); }
 
 [[noreturn]] void stopUnreadable(const RecordToTakeBack& taken, std::string_view reason) {
-  stopProgram(Stop::ReadFailed, "Cannot read the record " + taken.name + ": " + std::string(reason));
+  stopProgram(Stop::ReadFailed, Failure::ReadRecord, taken.name, reason);
 }
 
 // Why the file of entry is not shown, or nothing when it holds exactly what

@@ -7,8 +7,8 @@
 // record, no state folder.
 namespace vask {
 
-// Never returns: status 0 when shown (or nothing to show), 2 when the
-// records cannot be read.
+// Never returns; how it ends, and with which status, is the manual's EXIT
+// STATUS (`vask --show`).
 [[noreturn]] void showLastRun();
 
 }  // namespace vask

@@ -8,15 +8,15 @@
 #include "dialogue/progress.h"
 #include "dialogue/stops.h"
 #include "dialogue/visible_text.h"
-#include "editor/record_lines.h"
-#include "editor/run_history.h"
 #include "editor/write_over.h"
 #include "platform/process.h"
 #include "platform/state_folder.h"
+#include "record/record_lines.h"
+#include "record/record_reader.h"
+#include "record/run_history.h"
 #include "undo/last_run.h"
 #include "undo/put_back.h"
 #include "undo/rebuild.h"
-#include "undo/record_reader.h"
 
 namespace vask {
 namespace {
@@ -54,7 +54,7 @@ void checkEveryFileCanBeWritten(const RecordToTakeBack& taken) {
     // A file gone, held by another program, or no longer one vask may follow
     // a link to, is seen to at its turn.
     if (target.outcome != platform::EditOpen::Failed || target.missing) continue;
-    stopProgram(Stop::OpenFailed, "Cannot open " + entry.shown + " for writing: " + target.reason);
+    stopProgram(Stop::OpenFailed, Failure::OpenForWriting, entry.shown, target.reason);
   }
   endStep();
 }
@@ -113,8 +113,7 @@ bool putBackRewritten(const RecordToTakeBack& taken, const RecordEntry& entry, s
   const std::string scratchName = scratchNameOf(taken.name);
   platform::removeRecordFile(taken.state->folder, scratchName);
   platform::RecordCreation scratch = platform::createRecordFile(taken.state->folder, scratchName);
-  if (!scratch.file.isOpen())
-    stopProgram(Stop::OpenFailed, "Cannot create the scratch file in " + taken.state->shown + ": " + scratch.error);
+  if (!scratch.file.isOpen()) stopProgram(Stop::OpenFailed, Failure::CreateScratch, taken.state->shown, scratch.error);
   startBytesStep(entry.oldLength, 2);
   const bool rebuilt = rebuildIntoFile(taken.file, entry, &target, scratch.file);
   if (!rebuilt) {
@@ -226,8 +225,7 @@ void undoLastRun(bool answeredYes) {
         break;
     }
   }
-  if (reader.failed())
-    stopProgram(Stop::ReadFailed, "Cannot read the record " + last->name + ": " + platform::lastFailure().reason);
+  if (reader.failed()) stopForLastFailure(Stop::ReadFailed, Failure::ReadRecord, last->name);
   // Settled first: a record that cannot be removed is then one with nothing
   // left to put back; one with files left stays, for the next undo.
   if (!settle()) stopProgram(Stop::WriteFailed);

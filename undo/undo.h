@@ -3,9 +3,8 @@
 // record keeps it, after saying what it will take back and asking.
 namespace vask {
 
-// Never returns: ends with status 0 when everything was put back (or there
-// was nothing to do, or the answer was no), 1 when a file was left because it
-// changed since that run, 2 on an error.
+// Never returns; how it ends, and with which status, is the manual's EXIT
+// STATUS (`vask --undo`).
 [[noreturn]] void undoLastRun(bool answeredYes = false);
 
 }  // namespace vask

@@ -1,7 +1,7 @@
 // The digest tells whether a file still holds what a run wrote: the same
 // bytes must give the same digest however they come in pieces, and a small
 // change anywhere must give another.
-#include "editor/digest.h"
+#include "record/digest.h"
 
 #include <gtest/gtest.h>
 

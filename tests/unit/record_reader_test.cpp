@@ -14,9 +14,9 @@
 #include <system_error>
 #include <vector>
 
-#include "editor/run_record.h"
 #include "platform/state_folder.h"
-#include "undo/record_reader.h"
+#include "record/record_reader.h"
+#include "record/run_record.h"
 
 namespace vask {
 namespace {

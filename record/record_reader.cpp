@@ -1,4 +1,4 @@
-#include "undo/record_reader.h"
+#include "record/record_reader.h"
 
 #include <algorithm>
 

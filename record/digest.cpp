@@ -1,4 +1,4 @@
-#include "editor/digest.h"
+#include "record/digest.h"
 
 #include <algorithm>
 #include <cstring>

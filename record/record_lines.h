@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "editor/digest.h"
-#include "editor/record_format.h"
 #include "platform/files.h"
+#include "record/digest.h"
+#include "record/record_format.h"
 
 namespace vask {
 

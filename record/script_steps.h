@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "editor/record_format.h"
 #include "platform/files.h"
-#include "undo/record_reader.h"
+#include "record/record_format.h"
+#include "record/record_reader.h"
 
 namespace vask {
 

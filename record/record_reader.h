@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "editor/digest.h"
-#include "editor/record_format.h"
 #include "platform/files.h"
 #include "platform/system_path.h"
+#include "record/digest.h"
+#include "record/record_format.h"
 
 namespace vask {
 

@@ -1,4 +1,4 @@
-#include "editor/record_lines.h"
+#include "record/record_lines.h"
 
 #include <cinttypes>
 #include <cstdio>

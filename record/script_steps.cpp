@@ -1,4 +1,4 @@
-#include "undo/script_steps.h"
+#include "record/script_steps.h"
 
 namespace vask {
 

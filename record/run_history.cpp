@@ -1,10 +1,10 @@
-#include "editor/run_history.h"
+#include "record/run_history.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
-#include "editor/record_format.h"
+#include "record/record_format.h"
 
 namespace vask {
 namespace {

@@ -13,14 +13,17 @@
 // of earlier runs stay, so that runs can be taken back one after the other,
 // within the bound of the history (run_history.h). A record that cannot be
 // written stops the run before the file is touched.
+//
+// record_file.cpp keeps the file of the record (its start, the stream
+// scratch, its end); run_record.cpp makes each kind of entry.
 #include <cstdint>
 #include <span>
 #include <string_view>
 
-#include "editor/digest.h"
-#include "editor/edit_log.h"
 #include "platform/files.h"
 #include "platform/system_path.h"
+#include "record/digest.h"
+#include "record/edit_log.h"
 
 namespace vask {
 
@@ -63,7 +66,8 @@ std::string streamScratchPath();
 [[noreturn]] void stopOnStreamScratchWriteError();
 
 // A file about to be written over whole: oldLength bytes of it, read from
-// source (or, when they are all in memory, oldContent), are what the run takes out.
+// source, are what the run takes out (read into the entry when they fit in
+// it, else copied from file to file).
 void recordReplaced(const FileOnRecord& file, const platform::OpenFile& source, std::uint64_t oldLength,
                     const Digest& newContent);
 
