@@ -1,6 +1,7 @@
 #include "editor/must_match.h"
 
 #include "dialogue/stops.h"
+#include "editor/discarding_rewrite.h"
 #include "editor/file_lock.h"
 #include "editor/file_processor.h"
 #include "editor/run_report.h"
@@ -16,18 +17,7 @@ bool holdsMatch(const platform::OpenFile& file, const RewriteRequest& request, c
                 std::string_view name) {
   const std::int64_t size = platform::sizeOf(file);
   if (size < 0) stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
-  RewriteOutcome outcome = rewriteLines(file, discarding, request, scanBuffer, size);
-  switch (outcome.outcome) {
-    case IoOutcome::Done:
-      break;
-    case IoOutcome::ReadFailed:
-      stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
-    case IoOutcome::WriteFailed:
-      stopForLastFailure(Stop::WriteFailed, Failure::Write, "the discarding output");
-    case IoOutcome::Interrupted:
-      stopForSignal();
-  }
-  return outcome.findings.textInsertions > 0;
+  return rewriteIntoDiscarding(file, discarding, request, scanBuffer, size, name).findings.textInsertions > 0;
 }
 
 }  // namespace
@@ -49,8 +39,7 @@ void stopUnlessLinesMatch(const Job& job, platform::SearchResult& found, std::st
   const std::optional<std::string_view> fragment = soughtFragment(job);
   const std::optional<RewriteRule> rule = ruleOf(job.method);
   if (!fragment || !rule) return;
-  platform::OpenFile discarding = platform::openDiscardingOutput();
-  if (!discarding.isOpen()) stopProgram(Stop::OpenFailed, "Cannot open an output that discards what it is given");
+  const platform::OpenFile discarding = openDiscardingOutputOrStop();
   for (std::size_t index = 0; index < found.files.size(); ++index) {
     stopIfInterrupted();
     // A binary file the run passes over cannot be its match.

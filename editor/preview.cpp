@@ -16,6 +16,7 @@
 #include "editor/binary_file.h"
 #include "editor/chain.h"
 #include "editor/charset_prescan.h"
+#include "editor/discarding_rewrite.h"
 #include "editor/file_charset.h"
 #include "editor/file_lock.h"
 #include "editor/file_processor.h"
@@ -126,10 +127,7 @@ class Preview {
   }
 
   const platform::OpenFile& discarding() {
-    if (!discarding_.isOpen()) {
-      discarding_ = platform::openDiscardingOutput();
-      if (!discarding_.isOpen()) stopProgram(Stop::OpenFailed, "Cannot open an output that discards what it is given");
-    }
+    if (!discarding_.isOpen()) discarding_ = openDiscardingOutputOrStop();
     return discarding_;
   }
 
@@ -191,18 +189,8 @@ class Preview {
         request.edits = &diff;
         startBytesStep(size);
         RewriteOutcome outcome =
-            rewriteLines(file, discarding(), request, previewBuffer, static_cast<std::int64_t>(size));
+            rewriteIntoDiscarding(file, discarding(), request, previewBuffer, static_cast<std::int64_t>(size), name);
         endStep();
-        switch (outcome.outcome) {
-          case IoOutcome::Done:
-            break;
-          case IoOutcome::ReadFailed:
-            stopForLastFailure(Stop::ReadFailed, Failure::Read, name);
-          case IoOutcome::WriteFailed:
-            stopForLastFailure(Stop::WriteFailed, Failure::Write, "the discarding output");
-          case IoOutcome::Interrupted:
-            stopForSignal();
-        }
         // The run leaves a file the rule put no text in as it is.
         show(diff, name, decodedFrom, shownIn, onlyChanged && outcome.findings.textInsertions == 0);
         break;
