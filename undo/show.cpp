@@ -126,6 +126,9 @@ class Show {
     ScriptSteps::Step step;
     std::uint64_t newAt = 0;
     while (steps.next(step)) {
+      // A file's diff may take long to make: a stop asked for meanwhile
+      // ends it, not only the gap between two files.
+      stopIfInterrupted();
       switch (step.kind) {
         case ScriptStep::Kept:
           diff.kept(step.count);
@@ -193,6 +196,7 @@ void showLastRun() {
     platform::exitProcess(kStatusOk);
   }
   writeHead(*last);
+  showNow();  // which run it is, before the diffs that may take a while
   Show show(*last);
   RecordReader reader(last->file);
   RecordHead head;

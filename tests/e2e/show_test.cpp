@@ -4,6 +4,7 @@
 // changed since is named, not shown; bytes that could command a terminal
 // never reach it raw; and it writes nothing at all.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <map>
@@ -267,6 +268,25 @@ TEST(Show, AFailedReadIsAnError) {
   }
   // The record's head and entries, and the file.
   EXPECT_GE(failed, 3);
+}
+
+// A diff of a million replaced lines takes a while to make: Ctrl-C then ends
+// the show at once, with the signal's status, not after the whole diff.
+TEST(Show, CtrlCWhileADiffIsMadeEndsItWithTheSignalsStatus) {
+  VASK_SKIP_UNDER_WINE("a POSIX signal");
+  ScratchFolder folder;
+  std::string page;
+  for (int line = 0; line < 1000000; ++line) page += "x\n";
+  writeFile(folder.path() / "a.txt", page);
+  ASSERT_EQ(runVask(folder.path(), chooseReplace("x") + typeText("y") + kRunAndQuit).status, 0);
+  RunningVask show = startVask(folder.path(), {.environment = {}, .arguments = {"--show"}});
+  const std::string head = readUntil(show, "changed 1 file");
+  ASSERT_NE(head.find("changed 1 file"), std::string::npos) << head;
+  kill(show.pid, SIGINT);
+  VaskRun ended = finishVask(show);
+  EXPECT_EQ(ended.status, 130) << ended.output.substr(0, 300);
+  EXPECT_NE(ended.output.find("Interrupted. Program terminated."), std::string::npos);
+  EXPECT_LT(ended.output.size(), page.size()) << "the whole diff was written";
 }
 
 }  // namespace
