@@ -21,6 +21,7 @@
 
 #include "tests/support/pages.h"
 #include "tests/support/scripts.h"
+#include "tests/support/terminal_run.h"
 #include "tests/support/vask_process.h"
 #include "tests/support/waiting.h"
 
@@ -29,75 +30,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TerminalRun {
-  std::string output;  // every byte vask wrote to the terminal
-  double seconds = 0;
-  int status = -1;
-};
-
-// vask_faulty with a pseudo-terminal as its controlling terminal and standard
-// output, passing its bytes as written (no CR added before LF), and input
-// from a pipe; the key pause is ended with a key at the terminal. Its records
-// go to stateHome.
-// columns: the terminal's width, when not the pseudo-terminal's own.
-TerminalRun runAtTerminal(const fs::path& folder, const fs::path& stateHome, const std::string& input,
-                          const std::string& slow, const std::vector<std::string>& arguments,
-                          unsigned short columns = 0) {
-  int pipeEnds[2];
-  EXPECT_EQ(pipe(pipeEnds), 0);
-  auto started = std::chrono::steady_clock::now();
-  int terminal = -1;
-  winsize size{24, columns, 0, 0};
-  pid_t pid = forkpty(&terminal, nullptr, nullptr, columns == 0 ? nullptr : &size);
-  if (pid == 0) {
-    termios settings{};
-    tcgetattr(STDOUT_FILENO, &settings);
-    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    tcsetattr(STDOUT_FILENO, TCSANOW, &settings);
-    dup2(pipeEnds[0], STDIN_FILENO);
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    if (!slow.empty()) setenv("VASK_SLOW", slow.c_str(), 1);
-    setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
-    // Only the fault-injecting build knows VASK_SLOW; the shipped one is run
-    // where nothing is slowed.
-    const char* binary = slow.empty() ? VASK_BINARY : VASK_FAULTY_BINARY;
-    std::vector<char*> argv{const_cast<char*>("vask")};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(binary, argv.data());
-    _exit(127);
-  }
-  close(pipeEnds[0]);
-  EXPECT_EQ(write(pipeEnds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  close(pipeEnds[1]);
-
-  TerminalRun run;
-  bool keyPressed = false;
-  for (;;) {
-    pollfd watched{terminal, POLLIN, 0};
-    if (poll(&watched, 1, static_cast<int>(std::chrono::milliseconds(kPatience).count())) <= 0) break;
-    char chunk[4096];
-    ssize_t got = read(terminal, chunk, sizeof chunk);
-    if (got <= 0) break;  // vask has ended: the terminal is gone
-    run.output.append(chunk, static_cast<std::size_t>(got));
-    if (!keyPressed && run.output.find("Press enter to exit") != std::string::npos) {
-      // Once the pause has turned echo off, so that the key is not shown.
-      EXPECT_TRUE(waitUntil([&] {
-        termios settings{};
-        return tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) == 0;
-      }));
-      EXPECT_EQ(write(terminal, "k", 1), 1);
-      keyPressed = true;
-    }
-  }
-  int waitStatus = 0;
-  waitpid(pid, &waitStatus, 0);
-  close(terminal);
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  run.status = statusOf(waitStatus);
-  return run;
+// vask at a pseudo-terminal (see terminal_run.h), its records in stateHome.
+// Only the fault-injecting build knows VASK_SLOW; the shipped one is run
+// where nothing is slowed.
+TerminalRun runSlowedAtTerminal(const fs::path& folder, const fs::path& stateHome, const std::string& input,
+                                const std::string& slow, const std::vector<std::string>& arguments,
+                                unsigned short columns = 0) {
+  return runAtTerminal(folder, input,
+                       {.stateHome = stateHome,
+                        .arguments = arguments,
+                        .slow = slow,
+                        .binary = slow.empty() ? VASK_BINARY : VASK_FAULTY_BINARY,
+                        .columns = columns,
+                        .pressKeys = true});
 }
 
 // The bytes without what only a terminal is told after a run: its counts
@@ -246,7 +191,7 @@ TEST(Progress, ALongStepAtATerminalShowsItsProgressAndLeavesTheScreenAsWithout) 
                         .binary = VASK_FAULTY_BINARY});
     ASSERT_EQ(write(pipedRun.inputFd, step.input.data(), step.input.size()), static_cast<ssize_t>(step.input.size()));
     TerminalRun terminal =
-        runAtTerminal(atTerminal.path(), atTerminal.stateHome(), step.input, step.slow, step.arguments);
+        runSlowedAtTerminal(atTerminal.path(), atTerminal.stateHome(), step.input, step.slow, step.arguments);
     VaskRun piped = finishVask(pipedRun);
     VaskRun today =
         runVask(quick.path(), step.input,
@@ -283,7 +228,7 @@ TEST(Progress, ALineInANarrowTerminalStaysWithinItsWidth) {
   step.setUp(atTerminal.path(), atTerminal.stateHome());
   step.setUp(toPipe.path(), toPipe.stateHome());
   TerminalRun terminal =
-      runAtTerminal(atTerminal.path(), atTerminal.stateHome(), step.input, step.slow, step.arguments, kColumns);
+      runSlowedAtTerminal(atTerminal.path(), atTerminal.stateHome(), step.input, step.slow, step.arguments, kColumns);
   VaskRun piped =
       runVask(toPipe.path(), step.input,
               {.environment = {"XDG_STATE_HOME=" + toPipe.stateHome().string()}, .arguments = step.arguments});
@@ -300,7 +245,8 @@ TEST(Progress, StepsShorterThanASecondShowNothing) {
     ScratchFolder atTerminal, toPipe;
     step.setUp(atTerminal.path(), atTerminal.stateHome());
     step.setUp(toPipe.path(), toPipe.stateHome());
-    TerminalRun terminal = runAtTerminal(atTerminal.path(), atTerminal.stateHome(), step.input, "", step.arguments);
+    TerminalRun terminal =
+        runSlowedAtTerminal(atTerminal.path(), atTerminal.stateHome(), step.input, "", step.arguments);
     VaskRun piped =
         runVask(toPipe.path(), step.input,
                 {.environment = {"XDG_STATE_HOME=" + toPipe.stateHome().string()}, .arguments = step.arguments});

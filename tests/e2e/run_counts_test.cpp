@@ -3,10 +3,7 @@
 // the warnings of the settings alone with the summary, before its question.
 // Through a pipe without options none of it is said (the transcripts pin that).
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,61 +13,12 @@
 #include <vector>
 
 #include "tests/support/scripts.h"
+#include "tests/support/terminal_run.h"
 #include "tests/support/vask_process.h"
 
 namespace vask::testing {
 namespace {
 namespace fs = std::filesystem;
-
-// vask with a pseudo-terminal as its controlling terminal and standard
-// output (line ends left as written), its standard input the script; the
-// key pause is answered when it comes.
-VaskRun runAtTerminal(const fs::path& folder, const std::string& input) {
-  int pipeEnds[2];
-  EXPECT_EQ(pipe(pipeEnds), 0);
-  int terminal = -1;
-  pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (pid == 0) {
-    termios settings{};
-    tcgetattr(STDOUT_FILENO, &settings);
-    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    tcsetattr(STDOUT_FILENO, TCSANOW, &settings);
-    dup2(pipeEnds[0], STDIN_FILENO);
-    close(pipeEnds[0]);
-    close(pipeEnds[1]);
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    setenv("XDG_STATE_HOME", currentStateHome().c_str(), 1);
-    execl(VASK_BINARY, "vask", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(pipeEnds[0]);
-  EXPECT_EQ(write(pipeEnds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  close(pipeEnds[1]);
-  VaskRun run;
-  std::size_t pauses = 0;
-  for (;;) {
-    pollfd watched{terminal, POLLIN, 0};
-    if (poll(&watched, 1, 60000) <= 0) break;
-    char chunk[4096];
-    const ssize_t got = read(terminal, chunk, sizeof chunk);
-    if (got <= 0) break;  // vask has ended: the terminal is gone
-    run.output.append(chunk, static_cast<std::size_t>(got));
-    for (std::size_t at = 0, seen = 0; (at = run.output.find("Press enter to exit", at)) != std::string::npos; ++at) {
-      if (++seen <= pauses) continue;
-      ++pauses;
-      // Once the pause has turned echo off, so that the key is not shown.
-      termios settings{};
-      for (int tries = 0; tries < 500 && tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) != 0; ++tries)
-        usleep(10000);
-      EXPECT_EQ(write(terminal, "k", 1), 1);
-    }
-  }
-  int waitStatus = 0;
-  waitpid(pid, &waitStatus, 0);
-  close(terminal);
-  run.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-  return run;
-}
 
 // The lines between the last file and "Now OK", and the summary's warnings.
 std::string saidAfterFiles(const std::string& output) {
@@ -159,7 +107,7 @@ TEST(RunCounts, AtATerminalTheRunSaysWhatItDidAndFound) {
     ScratchFolder folder;
     for (const auto& [name, content] : c.files) writeFile(folder.path() / name, content);
     const std::string script = typeFileType("txt") + typeDirectory(c.folder) + c.method + kRunAndQuit;
-    VaskRun run = runAtTerminal(folder.path(), script);
+    TerminalRun run = runAtTerminal(folder.path(), script);
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(saidWithSummary(run.output), c.withSummary) << run.output;
     EXPECT_EQ(saidAfterFiles(run.output), c.afterFiles) << run.output;
