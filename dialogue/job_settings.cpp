@@ -2,49 +2,42 @@
 
 namespace vask {
 
-std::string_view methodName(EditMethod method) {
+namespace {
+
+// Each method's names, as the menu lists it and as --method takes it: the
+// one place that pairs them.
+struct MethodNames {
+  std::string_view menu;
+  std::string_view option;
+};
+
+MethodNames namesOf(EditMethod method) {
   switch (method) {
     case EditMethod::None:
       return {};
     case EditMethod::InsertAtBeginning:
-      return "Insert in the beginning";
+      return {"Insert in the beginning", "begin"};
     case EditMethod::InsertAtEnd:
-      return "Insert in the end";
+      return {"Insert in the end", "end"};
     case EditMethod::InsertIntoPlace:
-      return "Insert into place";
+      return {"Insert into place", "line"};
     case EditMethod::InsertIntoPlaceFromFile:
-      return "Insert into place (use file)";
+      return {"Insert into place (use file)", "line-from-file"};
     case EditMethod::InsertFromTo:
-      return "Insert into place from/to";
+      return {"Insert into place from/to", "region"};
     case EditMethod::ReplaceFiles:
-      return "Replace files";
+      return {"Replace files", "replace"};
     case EditMethod::CreateChain:
-      return "Create chain of files";
+      return {"Create chain of files", "chain"};
   }
   return {};
 }
 
-std::string_view methodOptionName(EditMethod method) {
-  switch (method) {
-    case EditMethod::None:
-      return {};
-    case EditMethod::InsertAtBeginning:
-      return "begin";
-    case EditMethod::InsertAtEnd:
-      return "end";
-    case EditMethod::InsertIntoPlace:
-      return "line";
-    case EditMethod::InsertIntoPlaceFromFile:
-      return "line-from-file";
-    case EditMethod::InsertFromTo:
-      return "region";
-    case EditMethod::ReplaceFiles:
-      return "replace";
-    case EditMethod::CreateChain:
-      return "chain";
-  }
-  return {};
-}
+}  // namespace
+
+std::string_view methodName(EditMethod method) { return namesOf(method).menu; }
+
+std::string_view methodOptionName(EditMethod method) { return namesOf(method).option; }
 
 std::optional<EditMethod> methodNamed(std::string_view name) {
   for (int value = 1; value <= 7; ++value) {
