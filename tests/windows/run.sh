@@ -79,7 +79,7 @@ for file in vask.exe README.md manual.md LICENSE; do
 done
 cmp -s "$folder/manual.md" doc/manual.md || { echo "FAILED: the zip's manual.md differs from doc/manual.md" >&2; exit 1; }
 imports=$(x86_64-w64-mingw32-objdump -p "$folder/vask.exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
-[ "$imports" = "bcrypt.dll kernel32.dll msvcrt.dll " ] ||
+[ "$imports" = "bcrypt.dll kernel32.dll msvcrt.dll shell32.dll " ] ||
   { echo "FAILED: vask.exe imports more than system DLLs: $imports" >&2; exit 1; }
 version=$(setsid -w "$wine64" "$folder/vask.exe" --version </dev/null | tr -d '\r')
 [ "$version" = "vask $(sed -n 's/^project(vask VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] ||
