@@ -33,11 +33,9 @@ constexpr std::string_view kHelp =
     "Example: vask --batch --yes --type html --folder 'site/**/' --method line \\\n"
     "           --fragment '<p>old</p>' --text '<p>new</p>'\n"
     "\n"
-    "vask --undo takes back the newest run not yet taken back (status 0 all put back,\n"
-    "1 some files left as they are, 2 an error); vask --show shows what it changed.\n"
-    "Each run keeps a record in $XDG_STATE_HOME/vask (%LOCALAPPDATA%\\vask on Windows).\n"
-    "Exit statuses: 0 done, 1 nothing matched with --must-match, 2 an error or a\n"
-    "usage error, 3 out of range.\n"
+    "vask --undo takes back the newest run not yet taken back; vask --show shows what it\n"
+    "changed. Each run keeps a record in $XDG_STATE_HOME/vask (%LOCALAPPDATA%\\vask on\n"
+    "Windows). The exit statuses are listed under EXIT STATUS in the manual.\n"
     "\n";
 
 }  // namespace

@@ -11,8 +11,10 @@ std::vector<std::string> programArguments(int count, char** arguments) {
 }
 
 std::string_view whereTheManualIs() {
-  return "The manual: `man vask` once installed (/usr/share/man/man1/vask.1.gz), doc/manual.md\n"
-         "in the source, manual.md beside vask.exe in the Windows zip.\n";
+  return "The manual: `man vask` once installed (/usr/share/man/man1/vask.1.gz by the Debian\n"
+         "package, PREFIX/share/man/man1/vask.1.gz by cmake --install; ./run.sh installs\n"
+         "nothing), doc/manual.md in the source (man ./doc/vask.1 there), manual.md beside\n"
+         "vask.exe in the Windows zip.\n";
 }
 
 }  // namespace vask::platform

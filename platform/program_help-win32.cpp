@@ -27,8 +27,8 @@ std::vector<std::string> programArguments(int count, char** arguments) {
 }
 
 std::string_view whereTheManualIs() {
-  return "The manual: manual.md beside vask.exe (doc/manual.md in the source), or `man vask`\n"
-         "where it is installed.\n";
+  return "The manual: manual.md beside vask.exe (doc/manual.md in the source, and `man vask`\n"
+         "where the Debian package or cmake --install put it on Linux).\n";
 }
 
 }  // namespace vask::platform
