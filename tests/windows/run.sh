@@ -60,7 +60,7 @@ cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release -DVASK_WERROR=ON -DVASK_WINDOWS
 cmake --build "$host" -j "$jobs" --target vask_wine_e2e_tests
 ctest --test-dir "$host" --output-on-failure -j "$jobs" --timeout 300
 
-echo "== Windows package: exactly the README's build command, then cpack"
+echo "== Windows package: exactly the build command of the manual's INSTALLING, then cpack"
 package=$root/build-win-package
 rm -rf "$package"
 cmake -S . -B "$package" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
