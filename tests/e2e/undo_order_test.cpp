@@ -159,6 +159,86 @@ TEST(UndoOrder, ANewestRecordThatCannotBeReadIsNamedAndKept) {
   }
 }
 
+// The newest run cut off while writing a file whose folder is then moved
+// away: the undo and the show take nothing back, status 2. Once the folder
+// is back, the start sets the file right, and two undos give back what the
+// files held before both runs.
+TEST(UndoOrder, ARunCutOffIsNeverPassedOver) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
+  ScratchFolder folder;
+  writeFile(folder.path() / "d" / "a.txt", "x\n");
+  writeFile(folder.path() / "d" / "b.txt", "x\n");
+  const std::string run = typeDirectory("d/") + kInsert;
+  ASSERT_EQ(runVask(folder.path(), run).status, 0);
+  VaskOptions killed;
+  killed.binary = VASK_FAULTY_BINARY;
+  // The writes: a.txt's entry, a.txt, b.txt's entry; killed before b.txt's.
+  killed.environment = {"VASK_FAULT=3:kill:pwritev"};
+  ASSERT_EQ(runVask(folder.path(), run, killed).status, 128 + 9);
+  ASSERT_EQ(readFile(folder.path() / "d" / "a.txt"), kEditedTwice);
+  fs::rename(folder.path() / "d", folder.path() / "away");
+  for (const char* action : {"--undo", "--show"}) {
+    SCOPED_TRACE(action);
+    VaskRun during = runVask(folder.path(), "y\n", withArguments({action}));
+    EXPECT_EQ(during.status, 2) << during.output;
+    EXPECT_TRUE(holds(during.output, "The last run was cut off while writing d/b.txt, which cannot be opened: "))
+        << during.output;
+    EXPECT_TRUE(holds(during.output, "is of a run or an undo cut off and not set right yet")) << during.output;
+    EXPECT_EQ(recordsIn(folder.stateHome()).size(), 2u);
+  }
+  fs::rename(folder.path() / "away", folder.path() / "d");
+  EXPECT_EQ(readFile(folder.path() / "d" / "a.txt"), kEditedTwice);
+  EXPECT_EQ(runVask(folder.path(), "~").status, 0);
+  VaskRun newest = undo(folder.path(), "y\n");
+  EXPECT_EQ(newest.status, 0) << newest.output;
+  EXPECT_EQ(readFile(folder.path() / "d" / "a.txt"), kEdited);
+  EXPECT_EQ(undo(folder.path(), "y\n").status, 0);
+  for (const char* name : {"a.txt", "b.txt"}) EXPECT_EQ(readFile(folder.path() / "d" / name), "x\n") << name;
+}
+
+// A file of the newest run deleted, then its folder: each undo names it and
+// asks whether to leave it for good. A no, and the end of input (--yes
+// answers only the question of the run), keep it in the record; a typed yes
+// lets it go, and the next undo takes back the run before.
+TEST(UndoOrder, AFileThatCannotBePutBackIsLeftOnlyOnAYes) {
+  ScratchFolder folder;
+  writeFile(folder.path() / "top.txt", "x\n");
+  writeFile(folder.path() / "d" / "a.txt", "x\n");
+  writeFile(folder.path() / "d" / "b.txt", "x\n");
+  ASSERT_EQ(runVask(folder.path(), kInsert).status, 0);
+  ASSERT_EQ(runVask(folder.path(), typeDirectory("d/") + kInsert).status, 0);
+  fs::remove(folder.path() / "d" / "a.txt");
+  const std::string asked =
+      "\n1 file of that run is not put back: d/a.txt.\nLeave it as it is for good, and go on to the run before "
+      "(y/n)? ";
+  const std::string kept = "\nIt stays in the record of that run: the next vask --undo tries again.\n";
+  struct Step {
+    const char* name;
+    std::string input;
+    std::vector<std::string> more;
+    std::string said;
+  };
+  const Step steps[] = {
+      {"a no", "y\nmaybe\nn\n", {}, asked + "\n" + asked.substr(asked.find("Leave")) + kept},
+      {"the end of input, with --yes", "", {"--yes"}, asked + "n" + kept},
+      {"a yes", "y\n", {"--yes"}, asked + "\nIt is left as it is for good: d/a.txt.\n"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (std::string(step.name) == "the end of input, with --yes") fs::remove_all(folder.path() / "d");
+    VaskRun run = undo(folder.path(), step.input, step.more);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(holds(run.output, "\nNot put back now: d/a.txt cannot be opened: ")) << run.output;
+    EXPECT_TRUE(run.output.ends_with(step.said)) << run.output;
+    EXPECT_EQ(readFile(folder.path() / "top.txt"), kEdited);
+  }
+  EXPECT_EQ(recordsIn(folder.stateHome()).size(), 1u);
+  VaskRun before = undo(folder.path(), "y\n");
+  EXPECT_EQ(before.status, 0) << before.output;
+  EXPECT_TRUE(holds(before.output, "in the folder \"\", file type \"txt\", changed 1 file")) << before.output;
+  EXPECT_EQ(readFile(folder.path() / "top.txt"), "x\n");
+}
+
 // With the state folder out of reach (a file in the way), the undo says so,
 // status 2; a state folder no run ever made is still nothing to undo.
 TEST(UndoOrder, AStateFolderOutOfReachIsSaid) {
