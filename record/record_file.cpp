@@ -57,7 +57,8 @@ void openRecord(const platform::SystemPath* removeOnFailure) {
   // Held since the run began, unless the folder was made just now: a run
   // that would wait here, holding the file in hand, could wait for a run
   // that waits for that file.
-  if (thisRunsRecord.state->folder.isOpen()) holdRecordsLock(*thisRunsRecord.state, WhenHeld::Stop, removeOnFailure);
+  if (thisRunsRecord.state->folder.isOpen())
+    holdRecordsLock(*thisRunsRecord.state, LockTaker::RunAtItsFirstFile, removeOnFailure);
   std::string error = thisRunsRecord.state->folder.isOpen() ? createRecordFile() : thisRunsRecord.state->error;
   if (!error.empty()) {
     if (removeOnFailure != nullptr) platform::removeFile(*removeOnFailure);
@@ -191,7 +192,7 @@ void startRecord(std::string_view folderTyped, std::string_view fileType, std::s
   // Taken before the search, while no file is held: a run never waits for
   // the lock while another waits for a file this one holds.
   const platform::StateFolder& state = platform::stateFolder();
-  if (state.folder.isOpen()) holdRecordsLock(state, WhenHeld::Wait);
+  if (state.folder.isOpen()) holdRecordsLock(state, LockTaker::RunAtItsStart);
 }
 
 const platform::OpenFile& streamScratch() {

@@ -9,9 +9,22 @@
 #include "platform/process.h"
 
 namespace vask {
+namespace {
 
-void holdRecordsLock(const platform::StateFolder& state, WhenHeld whenHeld,
-                     const platform::SystemPath* removeOnFailure) {
+[[noreturn]] void stopUnlockable(const platform::StateFolder& state, LockTaker taker, const std::string& reason) {
+  switch (taker) {
+    case LockTaker::RunAtItsStart:
+    case LockTaker::RunAtItsFirstFile:
+      stopProgram(Stop::WriteFailed, Failure::WriteRecord, state.shown, reason);
+    case LockTaker::UndoOrShow:
+      break;
+  }
+  stopProgram(Stop::OpenFailed, Failure::ReadRecords, state.shown, reason);
+}
+
+}  // namespace
+
+void holdRecordsLock(const platform::StateFolder& state, LockTaker taker, const platform::SystemPath* removeOnFailure) {
   constexpr int kPauseMilliseconds = 20;
   constexpr int kQuietAttempts = 50;
   for (int attempt = 0;; ++attempt) {
@@ -21,17 +34,18 @@ void holdRecordsLock(const platform::StateFolder& state, WhenHeld whenHeld,
         return;
       case platform::LockAttempt::Failed:
         if (removeOnFailure != nullptr) platform::removeFile(*removeOnFailure);
-        stopProgram(Stop::OpenFailed, Failure::ReadRecords, state.shown, lock.error);
+        stopUnlockable(state, taker, lock.error);
       case platform::LockAttempt::HeldElsewhere:
         break;
     }
-    switch (whenHeld) {
-      case WhenHeld::Stop:
+    switch (taker) {
+      case LockTaker::RunAtItsStart:
+        break;
+      case LockTaker::RunAtItsFirstFile:
+      case LockTaker::UndoOrShow:
         if (removeOnFailure != nullptr) platform::removeFile(*removeOnFailure);
         stopProgram(Stop::OpenFailed, "Another vask is at work on the records in " + visibleText(state.shown) +
                                           " (a run, an undo or a show); try again once it has ended.");
-      case WhenHeld::Wait:
-        break;
     }
     if (attempt == kQuietAttempts) {
       write("\nwaiting for another vask at work on the records in " + visibleText(state.shown));

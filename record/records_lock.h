@@ -9,13 +9,17 @@
 
 namespace vask {
 
-// What a vask does when another holds the lock: a run waits (saying so after
-// about a second; a stop signal ends the wait, nothing touched), an undo or a
-// show stops, status 2, saying another vask is at work. A lock that cannot
-// be taken at all stops too, saying why; removeOnFailure, when given, is
-// removed before a stop.
-enum class WhenHeld { Wait, Stop };
-void holdRecordsLock(const platform::StateFolder& state, WhenHeld whenHeld,
+// Who takes the lock, which says what is done when another vask holds it.
+enum class LockTaker {
+  RunAtItsStart,      // waits, saying so after about a second; a stop signal ends the wait
+  RunAtItsFirstFile,  // its state folder made just now: it holds a file, and stops rather than wait
+  UndoOrShow,         // stops, status 2, saying another vask is at work
+};
+
+// A lock that cannot be taken at all stops too, saying why, as the taker
+// says a record it cannot write or read; removeOnFailure, when given, is
+// removed before any stop.
+void holdRecordsLock(const platform::StateFolder& state, LockTaker taker,
                      const platform::SystemPath* removeOnFailure = nullptr);
 
 // The run has ended: another vask may work on the records.

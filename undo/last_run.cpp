@@ -3,6 +3,7 @@
 #include "dialogue/stops.h"
 #include "dialogue/visible_text.h"
 #include "platform/process.h"
+#include "record/record_format.h"
 #include "record/records_lock.h"
 #include "record/run_history.h"
 
@@ -19,13 +20,23 @@ namespace {
 
 // What a record holds for an undo: files to put back, none (every file put
 // back or left), or nothing it can be trusted for.
-enum class RecordFound { ToTakeBack, Finished, Damaged };
+// A record of another version of vask is left alone, as the history leaves it.
+enum class RecordFound { ToTakeBack, Finished, Damaged, OfAnotherVersion };
+
+bool isOfAnotherVersion(const platform::OpenFile& record) {
+  constexpr std::string_view kAnyVersion = "vask-record ";
+  char start[32] = {};
+  const std::int64_t got = platform::readFullyAt(record, start, kRecordHead.size(), 0);
+  if (got < 0) return false;
+  const std::string_view head(start, static_cast<std::size_t>(got));
+  return head.starts_with(kAnyVersion) && head != kRecordHead;
+}
 
 RecordFound readRecord(RecordToTakeBack& taken) {
   RecordReader reader(taken.file);
   if (!reader.readHead(taken.head)) {
     if (reader.failed()) stopUnreadable(taken);
-    return RecordFound::Damaged;
+    return isOfAnotherVersion(taken.file) ? RecordFound::OfAnotherVersion : RecordFound::Damaged;
   }
   RecordEntry entry;
   std::vector<EntryKind> kinds;
@@ -96,7 +107,7 @@ std::optional<RecordToTakeBack> findLastRecord(FinishedRecord finished) {
   if (!state.folder.isOpen() && !state.missing)
     stopProgram(Stop::OpenFailed, Failure::ReadRecords, state.shown, state.error);
   if (state.missing) return std::nullopt;
-  holdRecordsLock(state, WhenHeld::Stop);
+  holdRecordsLock(state, LockTaker::UndoOrShow);
   std::vector<RecordName> records = recordsInOrder(state);
   // Strictly newest first: a record that cannot be read, or whose run or
   // undo was cut off and is not set right yet, is never passed over for an
@@ -129,6 +140,8 @@ std::optional<RecordToTakeBack> findLastRecord(FinishedRecord finished) {
         return taken;
       case RecordFound::Damaged:
         stopUnreadable(taken, "it is damaged, or not a record of this vask's; it is kept as it is");
+      case RecordFound::OfAnotherVersion:
+        continue;
       case RecordFound::Finished:
         break;
     }
