@@ -86,21 +86,41 @@ char readCharacter() {
 
 void discardOneCharacter() { readCharacter(); }
 
+namespace {
+
+// One line's answer, yes or no, or none when it is neither; its line end is
+// left unread.
+std::optional<bool> answerOfLine() {
+  // Long enough for "yes"; anything longer is no answer either way.
+  constexpr std::size_t kLongest = 3;
+  std::string word;
+  bool tooLong = false;
+  for (int next = peekByteOrEnd(); next != '\n' && next != platform::kEndOfInput; next = peekByteOrEnd()) {
+    const char c = readCharacter();
+    if (isBlank(c)) continue;
+    if (word.size() == kLongest) tooLong = true;
+    if (!tooLong) word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  if (!tooLong && (word == "y" || word == "yes")) return true;
+  if (!tooLong && (word == "n" || word == "no")) return false;
+  return std::nullopt;
+}
+
+}  // namespace
+
 bool readYesOrNoWord(std::string_view askAgain) {
   for (;;) {
-    // Long enough for "yes"; anything longer is no answer either way.
-    constexpr std::size_t kLongest = 3;
-    std::string word;
-    bool tooLong = false;
-    for (int next = peekByteOrEnd(); next != '\n' && next != platform::kEndOfInput; next = peekByteOrEnd()) {
-      const char c = readCharacter();
-      if (isBlank(c)) continue;
-      if (word.size() == kLongest) tooLong = true;
-      if (!tooLong) word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    if (!tooLong && (word == "y" || word == "yes")) return true;
-    if (!tooLong && (word == "n" || word == "no")) return false;
+    if (std::optional<bool> answer = answerOfLine()) return *answer;
     readCharacter();  // the line end of the answer refused
+    write(askAgain);
+  }
+}
+
+std::optional<bool> readNextYesOrNoWord(std::string_view askAgain) {
+  for (;;) {
+    if (peekByteOrEnd() == '\n') readCharacter();  // the last answer's, or a refused one's
+    if (peekByteOrEnd() == platform::kEndOfInput) return std::nullopt;
+    if (std::optional<bool> answer = answerOfLine()) return *answer;
     write(askAgain);
   }
 }

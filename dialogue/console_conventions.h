@@ -2,6 +2,7 @@
 // The conventions every dialogue follows: how input is consumed, how the
 // program pauses, and how it stops.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "dialogue/fixed_text.h"
@@ -42,6 +43,10 @@ bool readYesOrNo(Ask ask) {
 // blanks around them; any other line writes again, and reads again. The
 // answer's line end is left unread, as a typed y's is.
 bool readYesOrNoWord(std::string_view askAgain);
+
+// The same, for a question that follows another: the line end the last
+// answer left is passed over first. None when the input has ended.
+std::optional<bool> readNextYesOrNoWord(std::string_view askAgain);
 
 // One key straight from the terminal; returns at once without one.
 void waitForKey();

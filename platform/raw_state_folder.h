@@ -11,4 +11,8 @@ namespace vask::platform {
 // folder is not open.
 StateFolder openStateFolder(bool makeIfMissing);
 
+// The file of the records' lock, made when missing; refused unless it is a
+// plain file of this user's.
+RecordCreation openRecordsLockFile(const OpenFile& folder);
+
 }  // namespace vask::platform

@@ -123,11 +123,43 @@ RecordCreation createRecordFile(const OpenFile& folder, const std::string& name)
 RecordOpening openRecordFile(const OpenFile& folder, const std::string& name) {
   RecordOpening opening;
   int descriptor = openat(descriptorOf(folder), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) return opening;
+  if (descriptor < 0) {
+    opening.error = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+    return opening;
+  }
   OpenFile file = FileAccess::adopt(descriptor);
   struct stat status {};
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != geteuid()) return opening;
+  if (fstat(descriptor, &status) != 0) {
+    opening.error = std::strerror(errno);
+    return opening;
+  }
+  if (!S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
+    opening.error = "it is not a plain file of yours";
+    return opening;
+  }
   opening.lock = tryLockExclusive(file);
+  if (opening.lock == LockAttempt::Failed) opening.error = std::strerror(errno);
+  opening.file = std::move(file);
+  return opening;
+}
+
+RecordCreation openRecordsLockFile(const OpenFile& folder) {
+  RecordCreation opening;
+  int descriptor = openat(descriptorOf(folder), "lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (descriptor < 0) {
+    opening.error = errno == ELOOP ? "its lock is a symbolic link" : std::strerror(errno);
+    return opening;
+  }
+  OpenFile file = FileAccess::adopt(descriptor);
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) {
+    opening.error = std::strerror(errno);
+    return opening;
+  }
+  if (!S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
+    opening.error = "its lock is not a plain file of yours";
+    return opening;
+  }
   opening.file = std::move(file);
   return opening;
 }

@@ -44,7 +44,12 @@ StateFolder openStateFolder(bool makeIfMissing) {
   state.shown = narrow(path);
   if (!makeIfMissing && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
     DWORD error = GetLastError();
-    state.missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    // Missing as no run made it only where a run would make it: a
+    // %LOCALAPPDATA% on a drive that is not there holds records out of reach.
+    const std::wstring above(base, length);
+    const DWORD aboveAttributes = GetFileAttributesW(above.c_str());
+    state.missing = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
+                    aboveAttributes != INVALID_FILE_ATTRIBUTES && (aboveAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     state.error = describeError(error);
     return state;
   }
@@ -92,13 +97,45 @@ RecordOpening openRecordFile(const OpenFile&, const std::string& name) {
   HANDLE handle = CreateFileW(inStateFolder(name).c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                               FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return opening;
+  if (handle == INVALID_HANDLE_VALUE) {
+    opening.error = describeError(GetLastError());
+    return opening;
+  }
   OpenFile file = FileAccess::adopt(handle);
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(handle, &information) ||
-      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+  if (!GetFileInformationByHandle(handle, &information)) {
+    opening.error = describeError(GetLastError());
     return opening;
+  }
+  if ((information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    opening.error = "it is not a plain file";
+    return opening;
+  }
   opening.lock = tryLockExclusive(file);
+  if (opening.lock == LockAttempt::Failed) opening.error = describeError(GetLastError());
+  opening.file = std::move(file);
+  return opening;
+}
+
+RecordCreation openRecordsLockFile(const OpenFile&) {
+  RecordCreation opening;
+  HANDLE handle = CreateFileW(inStateFolder("lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    opening.error = describeError(GetLastError());
+    return opening;
+  }
+  OpenFile file = FileAccess::adopt(handle);
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(handle, &information)) {
+    opening.error = describeError(GetLastError());
+    return opening;
+  }
+  if ((information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    opening.error = "its lock is not a plain file";
+    return opening;
+  }
   opening.file = std::move(file);
   return opening;
 }

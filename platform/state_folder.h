@@ -48,6 +48,7 @@ RecordCreation createRecordFile(const OpenFile& folder, const std::string& name)
 struct RecordOpening {
   OpenFile file;
   LockAttempt lock = LockAttempt::Failed;
+  std::string error;  // not open, or its lock Failed: why
 };
 RecordOpening openRecordFile(const OpenFile& folder, const std::string& name);
 
@@ -55,5 +56,17 @@ RecordOpening openRecordFile(const OpenFile& folder, const std::string& name);
 std::vector<std::string> namesInStateFolder(const OpenFile& folder);
 
 bool removeRecordFile(const OpenFile& folder, const std::string& name);
+
+// The lock of the records, held by one vask at a time while it works on them:
+// a run from before its search to its end, an undo, a show. Its file, "lock"
+// in the state folder, is never removed: only the lock on it tells, and the
+// system lets go of that when the process ends, however it ends. Tried, never
+// waited for; held until unlockRecords (a second call while held is Locked).
+struct RecordsLock {
+  LockAttempt lock = LockAttempt::Failed;
+  std::string error;  // Failed: why
+};
+RecordsLock lockRecords(const StateFolder& state);
+void unlockRecords();
 
 }  // namespace vask::platform

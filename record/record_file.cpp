@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "platform/state_folder.h"
 #include "record/record_lines.h"
+#include "record/records_lock.h"
 #include "record/run_history.h"
 
 namespace vask {
@@ -30,6 +31,11 @@ std::string createRecordFile() {
   std::vector<RecordName> records = recordsInOrder(*thisRunsRecord.state);
   std::uint64_t number = records.empty() ? 1 : records.back().number + 1;
   for (int attempt = 0;; ++attempt, ++number) {
+    // Past the largest number the next would be 0, older than every record:
+    // an undo would take the runs back in the wrong order.
+    if (number == 0)
+      return "the record " + records.back().name +
+             " has the largest number a record can have (take it back with vask --undo, or move it away)";
     thisRunsRecord.name = recordNameOf(number);
     platform::RecordCreation creation = platform::createRecordFile(thisRunsRecord.state->folder, thisRunsRecord.name);
     if (creation.file.isOpen()) {
@@ -48,6 +54,11 @@ std::string createRecordFile() {
 void openRecord(const platform::SystemPath* removeOnFailure) {
   if (thisRunsRecord.file.isOpen()) return;
   thisRunsRecord.state = &platform::stateFolderMadeIfMissing();
+  // Held since the run began, unless the folder was made just now: a run
+  // that would wait here, holding the file in hand, could wait for a run
+  // that waits for that file.
+  if (thisRunsRecord.state->folder.isOpen())
+    holdRecordsLock(*thisRunsRecord.state, LockTaker::RunAtItsFirstFile, removeOnFailure);
   std::string error = thisRunsRecord.state->folder.isOpen() ? createRecordFile() : thisRunsRecord.state->error;
   if (!error.empty()) {
     if (removeOnFailure != nullptr) platform::removeFile(*removeOnFailure);
@@ -178,6 +189,10 @@ void startRecord(std::string_view folderTyped, std::string_view fileType, std::s
   thisRunsRecord.head += "type " + counted(fileType) + "\n";
   thisRunsRecord.head += "method " + counted(method) + "\n";
   platform::callAtExit(settleAtExit);
+  // Taken before the search, while no file is held: a run never waits for
+  // the lock while another waits for a file this one holds.
+  const platform::StateFolder& state = platform::stateFolder();
+  if (state.folder.isOpen()) holdRecordsLock(state, LockTaker::RunAtItsStart);
 }
 
 const platform::OpenFile& streamScratch() {
@@ -217,7 +232,9 @@ void withdrawLastEntry() {
   }
 }
 
-void endRecord() {
+namespace {
+
+void endRecordFile() {
   if (!thisRunsRecord.file.isOpen() || removeIfEmpty()) return;
   removeScratch();
   const std::string_view end[] = {kRecordEnd};
@@ -231,6 +248,13 @@ void endRecord() {
   const std::string shown = thisRunsRecord.state->shown;
   thisRunsRecord = ThisRunsRecord{};
   if (!closed) stopForLastFailure(Stop::WriteFailed, Failure::WriteRecord, shown);
+}
+
+}  // namespace
+
+void endRecord() {
+  endRecordFile();
+  releaseRecordsLock();
 }
 
 }  // namespace vask

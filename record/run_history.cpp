@@ -19,7 +19,9 @@ bool numberOf(const std::string& name, std::uint64_t& number) {
   number = 0;
   for (std::size_t i = kRecordPrefix.size(); i < kRecordPrefix.size() + kDigits; ++i) {
     if (name[i] < '0' || name[i] > '9') return false;
-    number = number * 10 + static_cast<std::uint64_t>(name[i] - '0');
+    const auto digit = static_cast<std::uint64_t>(name[i] - '0');
+    if (number > (kLargestRecordNumber - digit) / 10) return false;
+    number = number * 10 + digit;
   }
   return true;
 }

@@ -27,6 +27,10 @@ std::vector<RecordName> recordsInOrder(const platform::StateFolder& state);
 
 std::string recordNameOf(std::uint64_t number);
 
+// No record is numbered above it: the next number would wrap to 0. A name
+// with a larger one is no record of vask's.
+inline constexpr std::uint64_t kLargestRecordNumber = UINT64_MAX;
+
 // The scratch file that belongs to a record, beside it.
 std::string scratchNameOf(const std::string& recordName);
 

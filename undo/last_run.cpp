@@ -3,6 +3,8 @@
 #include "dialogue/stops.h"
 #include "dialogue/visible_text.h"
 #include "platform/process.h"
+#include "record/record_format.h"
+#include "record/records_lock.h"
 #include "record/run_history.h"
 
 namespace vask {
@@ -12,17 +14,36 @@ namespace {
   stopForLastFailure(Stop::ReadFailed, Failure::ReadRecord, taken.name);
 }
 
-bool readRecord(RecordToTakeBack& taken) {
+[[noreturn]] void stopUnreadable(const RecordToTakeBack& taken, std::string_view reason) {
+  stopProgram(Stop::ReadFailed, Failure::ReadRecord, taken.name, reason);
+}
+
+// What a record holds for an undo: files to put back, none (every file put
+// back or left), or nothing it can be trusted for.
+// A record of another version of vask is left alone, as the history leaves it.
+enum class RecordFound { ToTakeBack, Finished, Damaged, OfAnotherVersion };
+
+bool isOfAnotherVersion(const platform::OpenFile& record) {
+  constexpr std::string_view kAnyVersion = "vask-record ";
+  char start[32] = {};
+  const std::int64_t got = platform::readFullyAt(record, start, kRecordHead.size(), 0);
+  if (got < 0) return false;
+  const std::string_view head(start, static_cast<std::size_t>(got));
+  return head.starts_with(kAnyVersion) && head != kRecordHead;
+}
+
+RecordFound readRecord(RecordToTakeBack& taken) {
   RecordReader reader(taken.file);
   if (!reader.readHead(taken.head)) {
     if (reader.failed()) stopUnreadable(taken);
-    return false;
+    return isOfAnotherVersion(taken.file) ? RecordFound::OfAnotherVersion : RecordFound::Damaged;
   }
   RecordEntry entry;
   std::vector<EntryKind> kinds;
   while (reader.next(entry)) kinds.push_back(entry.kind);
   if (reader.failed()) stopUnreadable(taken);
-  if (!reader.ended()) return false;  // a run going on, or cut off and not repaired
+  // Settled, yet its entries do not reach its end: one is damaged.
+  if (!reader.ended()) return RecordFound::Damaged;
   taken.ended = true;
   taken.putBack.assign(kinds.size(), false);
   std::uint64_t index = 0, noteAt = 0;
@@ -36,7 +57,7 @@ bool readRecord(RecordToTakeBack& taken) {
     if (taken.putBack[i] || kinds[i] == EntryKind::Creating) continue;
     ++(kinds[i] == EntryKind::Created ? taken.created : taken.changed);
   }
-  return taken.changed + taken.created > 0;
+  return taken.changed + taken.created > 0 ? RecordFound::ToTakeBack : RecordFound::Finished;
 }
 
 std::string files(std::uint64_t count) { return std::to_string(count) + (count == 1 ? " file" : " files"); }
@@ -86,24 +107,48 @@ std::optional<RecordToTakeBack> findLastRecord(FinishedRecord finished) {
   if (!state.folder.isOpen() && !state.missing)
     stopProgram(Stop::OpenFailed, Failure::ReadRecords, state.shown, state.error);
   if (state.missing) return std::nullopt;
+  holdRecordsLock(state, LockTaker::UndoOrShow);
   std::vector<RecordName> records = recordsInOrder(state);
+  // Strictly newest first: a record that cannot be read, or whose run or
+  // undo was cut off and is not set right yet, is never passed over for an
+  // older one, which would then be taken back over files it still holds.
   for (std::size_t i = records.size(); i-- > 0;) {
     RecordToTakeBack taken;
     taken.state = &state;
     taken.name = records[i].name;
     platform::RecordOpening opening = platform::openRecordFile(state.folder, taken.name);
-    if (!opening.file.isOpen() || opening.lock != platform::LockAttempt::Locked) continue;
-    taken.file = std::move(opening.file);
-    if (!readRecord(taken)) {
-      if (finished == FinishedRecord::Remove && taken.ended && taken.changed + taken.created == 0 &&
-          endsSettled(taken.file) == true) {
-        platform::closeFile(taken.file);
-        platform::removeRecordFile(state.folder, taken.name);
-      }
-      continue;
+    if (!opening.file.isOpen()) stopUnreadable(taken, opening.error);
+    switch (opening.lock) {
+      case platform::LockAttempt::Locked:
+        break;
+      case platform::LockAttempt::HeldElsewhere:
+        stopUnreadable(taken, "another program holds it");
+      case platform::LockAttempt::Failed:
+        stopUnreadable(taken, opening.error);
     }
-    taken.earlier = i;
-    return taken;
+    taken.file = std::move(opening.file);
+    const std::optional<bool> settled = endsSettled(taken.file);
+    if (!settled) stopUnreadable(taken);
+    if (!*settled)
+      stopProgram(Stop::OpenFailed, "The record " + taken.name +
+                                        " is of a run or an undo cut off and not set right yet (see above): "
+                                        "no other run is taken back or shown before it is; the next start of "
+                                        "vask tries again.");
+    switch (readRecord(taken)) {
+      case RecordFound::ToTakeBack:
+        taken.earlier = i;
+        return taken;
+      case RecordFound::Damaged:
+        stopUnreadable(taken, "it is damaged, or not a record of this vask's; it is kept as it is");
+      case RecordFound::OfAnotherVersion:
+        continue;
+      case RecordFound::Finished:
+        break;
+    }
+    if (finished == FinishedRecord::Remove) {
+      platform::closeFile(taken.file);
+      platform::removeRecordFile(state.folder, taken.name);
+    }
   }
   return std::nullopt;
 }

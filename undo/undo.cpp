@@ -39,7 +39,10 @@ void askToGoOn(const RecordToTakeBack& taken, bool answeredYes) {
   platform::exitProcess(kStatusOk);
 }
 
-// Every file that will be put back must be writable before the first is.
+// A look at every file before the first is put back. One that cannot be
+// written now is named at its turn, and the others are put back all the same:
+// a stop here would keep the run, and every run before it, from being taken
+// back for as long as that file stays as it is.
 void checkEveryFileCanBeWritten(const RecordToTakeBack& taken) {
   RecordReader reader(taken.file);
   RecordHead head;
@@ -49,12 +52,7 @@ void checkEveryFileCanBeWritten(const RecordToTakeBack& taken) {
   for (std::uint64_t index = 0; reader.next(entry); reportDone(++index)) {
     stopIfInterrupted();
     if (taken.putBack[index] || entry.kind == EntryKind::Created || entry.kind == EntryKind::Creating) continue;
-    platform::EditTarget target = platform::checkForEditing(entry.path, true);
-    if (target.outcome == platform::EditOpen::Opened) continue;
-    // A file gone, held by another program, or no longer one vask may follow
-    // a link to, is seen to at its turn.
-    if (target.outcome != platform::EditOpen::Failed || target.missing) continue;
-    stopProgram(Stop::OpenFailed, Failure::OpenForWriting, entry.shown, target.reason);
+    platform::checkForEditing(entry.path, true);
   }
   endStep();
 }
@@ -184,6 +182,45 @@ PutBack putBack(const RecordToTakeBack& taken, const RecordEntry& entry, std::ui
   return PutBack::Changed;
 }
 
+// The files of the run that cannot be put back now: named, the first few,
+// and counted; by entry, to be noted as left for good on a yes.
+constexpr std::uint64_t kNamedLeft = 10;
+
+struct FilesLeft {
+  std::vector<bool> entries;
+  std::uint64_t count = 0;
+  std::string named;
+};
+
+void addLeft(FilesLeft& left, std::uint64_t index, std::string_view shown) {
+  left.entries[index] = true;
+  if (left.count < kNamedLeft) left.named += (left.count == 0 ? "" : ", ") + visibleText(shown);
+  ++left.count;
+}
+
+// Whether the files that cannot be put back now are left as they are for
+// good, and the record goes with them, so that the run before can be taken
+// back. --yes answers the question of the run, not this one, and the end of
+// input is a no: only a typed yes gives up a file's old content.
+bool leftForGood(const FilesLeft& left) {
+  const bool one = left.count == 1;
+  std::string named = left.named;
+  if (left.count > kNamedLeft) named += ", and " + std::to_string(left.count - kNamedLeft) + " more";
+  const std::string question = std::string(one ? "Leave it as it is" : "Leave them as they are") +
+                               " for good, and go on to the run before (y/n)? ";
+  write("\n" + (one ? std::string("1 file of that run is") : std::to_string(left.count) + " files of that run are") +
+        " not put back: " + named + ".\n" + question);
+  std::optional<bool> answer = readNextYesOrNoWord("\n" + question);
+  if (answer == true) {
+    write("\n" + std::string(one ? "It is" : "They are") + " left as " + (one ? "it is" : "they are") +
+          " for good: " + named + ".");
+    return true;
+  }
+  write(std::string(answer ? "" : "n") + "\n" + (one ? "It stays" : "They stay") +
+        " in the record of that run: the next vask --undo tries again.");
+  return false;
+}
+
 }  // namespace
 
 void undoLastRun(bool answeredYes) {
@@ -199,6 +236,8 @@ void undoLastRun(bool answeredYes) {
   platform::callAtExit(settleAtExit);
   int status = kStatusOk;
   bool allTaken = true;
+  FilesLeft left;
+  left.entries.assign(last->putBack.size(), false);
   RecordReader reader(last->file);
   RecordHead head;
   RecordEntry entry;
@@ -221,11 +260,17 @@ void undoLastRun(bool answeredYes) {
         write("\nNot put back now: " + visibleText(entry.shown) + " cannot be opened: " + reason +
               "; the next vask --undo tries again");
         status = 1;
-        allTaken = false;
+        addLeft(left, index, entry.shown);
         break;
     }
   }
   if (reader.failed()) stopForLastFailure(Stop::ReadFailed, Failure::ReadRecord, last->name);
+  if (left.count > 0 && leftForGood(left)) {
+    for (std::uint64_t index = 0; index < left.entries.size(); ++index)
+      if (left.entries[index]) note(index, {});
+  } else if (left.count > 0) {
+    allTaken = false;
+  }
   // Settled first: a record that cannot be removed is then one with nothing
   // left to put back; one with files left stays, for the next undo.
   if (!settle()) stopProgram(Stop::WriteFailed);

@@ -448,12 +448,14 @@ std::vector<int> killsBeforeARepair(const fs::path& folder, const SweepCase& c, 
   return kills;
 }
 
-// The files of the state folder, by name.
+// The files of the state folder, by name, but for the file of the records'
+// lock, which stays.
 std::vector<std::string> stateFiles() {
   std::vector<std::string> names;
   const fs::path state = currentStateHome() / "vask";
   if (!fs::exists(state)) return names;
-  for (const auto& entry : fs::directory_iterator(state)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(state))
+    if (entry.path().filename() != "lock") names.push_back(entry.path().filename().string());
   return names;
 }
 
@@ -721,7 +723,7 @@ TEST(FaultInjection, StopAtAFilesTurnSaysWhatFailedAndWhy) {
       {"the write-over", chooseMethod(1), "1:28:pwritev", "Cannot write a.txt: No space left on device",
        kWriteError + "\na.txt is back as it was before this run.\n"},
       {"the read", chooseMethod(1), "0:5:pread", "Cannot read a.txt: Input/output error", kReadError},
-      {"a chain file not made", chooseChain("n", "0"), "5:24:openat",
+      {"a chain file not made", chooseChain("n", "0"), "7:24:openat",
        "Cannot create the chain file n0.txt: Too many open files", "Error open file. Program terminated"},
       {"a chain file not written", chooseChain("n", "0"), "3:28:pwritev",
        "Cannot write n0.txt: No space left on device", kWriteError},

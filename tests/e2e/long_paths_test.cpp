@@ -193,9 +193,9 @@ TEST(LongPaths, ARunInAFolderBeyondPathMaxIsTakenBackFromElsewhere) {
   // Only root can give a link to another user.
   if (fchownat(deep, "pages", 12345, 12345, AT_SYMLINK_NOFOLLOW) == 0) {
     VaskRun refused = runVask(folder.path(), "y\n", undo());
-    EXPECT_EQ(refused.status, 2) << refused.output;
-    EXPECT_NE(refused.output.find("Cannot open pages/a.txt for writing: a folder on its way is a symbolic link owned "
-                                  "by neither you nor the owner of the folder it points to\n"),
+    EXPECT_EQ(refused.status, 1) << refused.output;
+    EXPECT_NE(refused.output.find("Not put back now: pages/a.txt cannot be opened: a folder on its way is a symbolic "
+                                  "link owned by neither you nor the owner of the folder it points to;"),
               std::string::npos)
         << refused.output;
     EXPECT_EQ(readAt(deep, "real/a.txt"), kEdited);

@@ -168,7 +168,8 @@ namespace {
 
 // A run held at its second file (the test holds that file's lock): a start of
 // another vask meanwhile takes its record for a run still going and repairs
-// nothing; a second run at the same time keeps a whole record of its own.
+// nothing; a second run at the same time waits for it, then keeps a whole
+// record of its own.
 TEST(Record, ARunStillGoingIsNotTakenForOneCutOff) {
   VASK_SKIP_UNDER_WINE("holds a POSIX lock");
   ScratchFolder folder;
@@ -188,13 +189,17 @@ TEST(Record, ARunStillGoingIsNotTakenForOneCutOff) {
 
   VaskRun start = runVask(folder.path(), "~");
   EXPECT_EQ(start.output.find("cut off"), std::string::npos) << start.output;
-  VaskRun second = runVask(folder.path(), typeDirectory("two/") + chooseMethod(1) + typeText("T") + kRunAndQuit);
-  EXPECT_EQ(second.status, 0);
-  EXPECT_EQ(recordsIn(folder.stateHome()).size(), 2u);
+  // A second run waits for the first before it records anything.
+  RunningVask second = startVask(folder.path(), {});
+  writeInput(second, typeDirectory("two/") + chooseMethod(1) + typeText("T") + kRunAndQuit);
+  readUntil(second, "waiting for another vask at work on the records in ");
+  EXPECT_EQ(readFile(folder.path() / "two" / "c.txt"), "c\n");
 
   close(held);
   VaskRun firstEnd = finishVask(first);
   EXPECT_EQ(firstEnd.status, 0) << firstEnd.output;
+  EXPECT_EQ(finishVask(second).status, 0);
+  EXPECT_EQ(recordsIn(folder.stateHome()).size(), 2u);
   EXPECT_EQ(readFile(folder.path() / "one" / "b.txt"), "T\nb\n\n" + kMarker);
   // Both records are whole; the newest (the second run's) is the one undone.
   for (const fs::path& record : recordsIn(folder.stateHome())) EXPECT_TRUE(readFile(record).ends_with("end\n"));

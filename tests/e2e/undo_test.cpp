@@ -171,22 +171,24 @@ TEST(Undo, NoChangesNothingAndNoRecordIsNothingToUndo) {
   EXPECT_EQ(readFile(folder.path() / "a.txt"), "a\n");
 }
 
-TEST(Undo, AFileThatCannotBeWrittenStopsBeforeAnyIsPutBack) {
+// A file that cannot be written now does not keep the others from being put
+// back: it is named with the reason, and stays in the record on a no.
+TEST(Undo, AFileThatCannotBeWrittenIsNamedAndTheOthersArePutBack) {
   VASK_SKIP_UNDER_WINE("the reason is worded by the system");
   ScratchFolder folder;
   writeFile(folder.path() / "a.txt", "a\n");
   writeFile(folder.path() / "b.txt", "b\n");
   ASSERT_EQ(runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit).status, 0);
-  const std::string a = readFile(folder.path() / "a.txt");
   // Even root cannot write a folder that took the file's name.
   fs::remove(folder.path() / "b.txt");
   fs::create_directory(folder.path() / "b.txt");
-  VaskRun run = undo(folder.path(), "y\n");
-  EXPECT_EQ(run.status, 2) << run.output;
-  EXPECT_NE(run.output.find("b.txt for writing: Is a directory\nError open file. Program terminated."),
+  VaskRun run = undo(folder.path(), "y\nn\n");
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("\nPut back a.txt\nNot put back now: b.txt cannot be opened: Is a directory;"),
             std::string::npos)
       << run.output;
-  EXPECT_EQ(readFile(folder.path() / "a.txt"), a);
+  EXPECT_EQ(readFile(folder.path() / "a.txt"), "a\n");
+  EXPECT_EQ(recordsIn(folder.stateHome()).size(), 1u);
 }
 
 }  // namespace

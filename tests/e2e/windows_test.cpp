@@ -253,37 +253,103 @@ TEST(WindowsFiles, AReadOnlyFileStopsTheRunBeforeAnyEdit) {
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(readFile(folder.path() / name), "x\n") << name;
 }
 
+// A file held open by hold.exe, sharing it with nobody, for the life of the
+// object.
+class HeldByAnotherProgram {
+ public:
+  explicit HeldByAnotherProgram(const fs::path& path) {
+    int input[2], output[2];
+    if (pipe(input) != 0 || pipe(output) != 0) return;
+    holder_ = fork();
+    if (holder_ == 0) {
+      setsid();  // as every program the tests start: away from their terminal
+      dup2(input[0], STDIN_FILENO);
+      dup2(output[1], STDOUT_FILENO);
+      close(input[1]);
+      close(output[0]);
+      std::string held = windowsPath(path);
+      execl(VASK_WINE, VASK_WINE, VASK_HOLDER, held.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(input[0]);
+    close(output[1]);
+    input_ = input[1];
+    output_ = output[0];
+    char said[5] = {};
+    held_ = read(output_, said, 4) == 4 && std::string(said) == "held";
+  }
+  ~HeldByAnotherProgram() {
+    close(input_);
+    close(output_);
+    if (holder_ > 0) waitpid(holder_, nullptr, 0);
+  }
+  bool held() const { return held_; }
+
+ private:
+  pid_t holder_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  bool held_ = false;
+};
+
 TEST(WindowsFiles, AFileHeldOpenByAnotherProgramStopsTheRunBeforeAnyEdit) {
   ScratchFolder folder;
   for (const char* name : {"a.txt", "b.txt"}) writeFile(folder.path() / name, "x\n");
-  int holderInput[2], holderOutput[2];
-  ASSERT_EQ(pipe(holderInput), 0);
-  ASSERT_EQ(pipe(holderOutput), 0);
-  pid_t holder = fork();
-  if (holder == 0) {
-    setsid();  // as every program the tests start: away from their terminal
-    dup2(holderInput[0], STDIN_FILENO);
-    dup2(holderOutput[1], STDOUT_FILENO);
-    close(holderInput[1]);
-    close(holderOutput[0]);
-    std::string held = windowsPath(folder.path() / "b.txt");
-    execl(VASK_WINE, VASK_WINE, VASK_HOLDER, held.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  VaskRun run;
+  {
+    HeldByAnotherProgram held(folder.path() / "b.txt");
+    ASSERT_TRUE(held.held());
+    run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit);
   }
-  close(holderInput[0]);
-  close(holderOutput[1]);
-  char said[5] = {};
-  ASSERT_EQ(read(holderOutput[0], said, 4), 4);
-  ASSERT_EQ(std::string(said), "held");
-
-  VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit);
-  close(holderInput[1]);
-  close(holderOutput[0]);
-  waitpid(holder, nullptr, 0);
   EXPECT_EQ(run.status, 2);
   EXPECT_NE(run.output.find("(y/n)? \nCannot open b.txt for writing: "), std::string::npos) << run.output;
   EXPECT_TRUE(run.output.ends_with("\nError open file. Program terminated.")) << run.output;
   for (const char* name : {"a.txt", "b.txt"}) EXPECT_EQ(readFile(folder.path() / name), "x\n") << name;
+}
+
+// The newest record held open by another program (a backup, a sync client)
+// is named and kept, and the run before it is not taken back; with the
+// record free again, the undo takes it back.
+TEST(WindowsUndo, ANewestRecordHeldByAnotherProgramIsNamedAndKept) {
+  ScratchFolder folder;
+  writeFile(folder.path() / "a.txt", "x\n");
+  const std::string run = chooseMethod(1) + typeText("T") + kRunAndQuit;
+  ASSERT_EQ(runVask(folder.path(), run).status, 0);
+  ASSERT_EQ(runVask(folder.path(), run).status, 0);
+  std::vector<fs::path> records = recordsIn(folder.stateHome());
+  ASSERT_EQ(records.size(), 2u);
+  const std::string twice = readFile(folder.path() / "a.txt");
+  {
+    HeldByAnotherProgram held(records[1]);
+    ASSERT_TRUE(held.held());
+    for (const char* action : {"--undo", "--show"}) {
+      SCOPED_TRACE(action);
+      VaskOptions options;
+      options.arguments = {action};
+      VaskRun refused = runVask(folder.path(), "y\n", options);
+      EXPECT_EQ(refused.status, 2) << refused.output;
+      EXPECT_NE(refused.output.find("Cannot read the record " + records[1].filename().string() + ": "),
+                std::string::npos)
+          << refused.output;
+      EXPECT_EQ(readFile(folder.path() / "a.txt"), twice);
+    }
+  }
+  VaskOptions options;
+  options.arguments = {"--undo"};
+  EXPECT_EQ(runVask(folder.path(), "y\n", options).status, 0);
+  EXPECT_EQ(readFile(folder.path() / "a.txt"), "T\nx\n\n" + kMarker);
+}
+
+// %LOCALAPPDATA% on a drive that is not there holds records out of reach:
+// said, status 2, never "Nothing to undo.".
+TEST(WindowsUndo, AStateFolderOnADriveThatIsNotThereIsSaid) {
+  ScratchFolder folder;
+  VaskOptions options;
+  options.arguments = {"--undo"};
+  options.environment = {"LOCALAPPDATA=Q:\\vask-state"};
+  VaskRun run = runVask(folder.path(), "", options);
+  EXPECT_EQ(run.status, 2) << run.output;
+  EXPECT_NE(run.output.find("Cannot read the records in Q:\\vask-state\\vask: "), std::string::npos) << run.output;
 }
 
 // What a console shows, without its control sequences and spaces (the
