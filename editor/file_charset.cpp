@@ -57,21 +57,10 @@ struct UsedTexts {
   bool text = false, replace = false, fromTo = false;
 };
 UsedTexts usedBy(EditMethod method) {
-  switch (method) {
-    case EditMethod::None:
-    case EditMethod::CreateChain:  // new files, which have no charset of their own yet
-      return {};
-    case EditMethod::InsertAtBeginning:
-    case EditMethod::InsertAtEnd:
-    case EditMethod::ReplaceFiles:
-      return {.text = true};
-    case EditMethod::InsertIntoPlace:
-    case EditMethod::InsertIntoPlaceFromFile:
-      return {.text = true, .replace = true};
-    case EditMethod::InsertFromTo:
-      return {.text = true, .fromTo = true};
-  }
-  return {};
+  const MethodRow& row = methodRow(method);
+  // The chain makes new files, which have no charset of their own yet.
+  if (!editsFoundFiles(row.rewrite)) return {};
+  return {.text = true, .replace = takesFragment(row.takes), .fromTo = row.takes == MethodTakes::FromTo};
 }
 
 // The charset the typed values are in, and the values in UTF-8; empty when
