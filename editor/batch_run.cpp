@@ -271,9 +271,7 @@ void runBatch(const Job& job) {
   const bool chain = methodRow(job.method).rewrite == MethodRewrite::ChainFiles;
   // The chain's files are numbered in one folder: there is no telling
   // which folder of a tree they would belong in.
-  if (chain && platform::searchesTree(pattern))
-    stopProgram(Stop::OpenFailed,
-                "The chain makes its files in one folder, not in every folder below " + job.directory);
+  if (chain && platform::searchesTree(pattern)) stopProgram(Stop::OpenFailed, chainInOneFolderLine(job.directory));
   if (job.choices.preview && !previewThenAsk(job, pattern, insertLines, charsetsMatter)) return;
   startRecord(job.directory, fileTypesText(job), methodName(job.method));
 

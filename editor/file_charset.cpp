@@ -101,18 +101,16 @@ std::string encodedFor(std::string_view utf8, const std::string& charset, bool p
   for (;;) {
     platform::Conversion converted = platform::convertText(kUtf8, charset, utf8);
     if (converted.outcome == platform::ConversionOutcome::Unsupported)
-      stopProgram(Stop::ConvertFailed, "Cannot convert the text to " + charset + ", the charset of " +
-                                           std::string(name) + ": this system has no conversion to it");
+      stopProgram(Stop::ConvertFailed, noConversionLine(charset, name));
     encoded += converted.text;
     if (converted.outcome == platform::ConversionOutcome::Done) return encoded;
     Utf8Sequence character = utf8SequenceAt(utf8, converted.stoppedAt);
     if (character.length == 0)  // not reached: the text was found valid UTF-8
-      stopProgram(Stop::ConvertFailed, "Cannot convert the text to " + charset + " for " + std::string(name));
+      stopProgram(Stop::ConvertFailed, notConvertedLine(charset, name));
     if (!page)
-      stopProgram(Stop::ConvertFailed, "Cannot write " + codePointName(character.point) + " " +
-                                           std::string(utf8.substr(converted.stoppedAt, character.length)) + " into " +
-                                           std::string(name) + ": its charset " + charset +
-                                           " has no such character, and it is no web page");
+      stopProgram(Stop::ConvertFailed,
+                  noSuchCharacterLine(codePointName(character.point),
+                                      utf8.substr(converted.stoppedAt, character.length), name, charset));
     encoded += "&#" + std::to_string(character.point) + ";";
     utf8.remove_prefix(converted.stoppedAt + character.length);
   }
