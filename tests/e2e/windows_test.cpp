@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/pages.h"
+#include "tests/support/reading.h"
 #include "tests/support/scripts.h"
 #include "tests/support/stopped_batch.h"
 #include "tests/support/vask_process.h"
@@ -272,9 +273,9 @@ TEST(WindowsFiles, AFileHeldOpenByAnotherProgramStopsTheRunBeforeAnyEdit) {
   }
   close(holderInput[0]);
   close(holderOutput[1]);
-  char said[5] = {};
-  ASSERT_EQ(read(holderOutput[0], said, 4), 4);
-  ASSERT_EQ(std::string(said), "held");
+  std::string said;
+  ASSERT_TRUE(readUntilArrived(holderOutput[0], said, [](const std::string& read) { return read.size() >= 4; }));
+  ASSERT_EQ(said.substr(0, 4), "held");
 
   VaskRun run = runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit);
   close(holderInput[1]);
@@ -346,21 +347,13 @@ struct ConsoleSession {
   // Reads the console until it shows text (spaces and control sequences left
   // out) after what was waited for before.
   bool waitFor(const std::string& text, std::chrono::milliseconds patience = kPatience) {
-    auto deadline = std::chrono::steady_clock::now() + patience;
-    for (;;) {
-      std::string shown = shownText(screen);
-      if (std::size_t at = shown.find(text, searchFrom); at != std::string::npos) {
-        searchFrom = at + text.size();
-        return true;
-      }
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      pollfd watched{terminal, POLLIN, 0};
-      if (poll(&watched, 1, 100) <= 0) continue;
-      char chunk[4096];
-      ssize_t got = read(terminal, chunk, sizeof chunk);
-      if (got <= 0) return false;
-      screen.append(chunk, static_cast<std::size_t>(got));
-    }
+    auto shows = [&](const std::string& read) {
+      const std::size_t at = shownText(read).find(text, searchFrom);
+      if (at == std::string::npos) return false;
+      searchFrom = at + text.size();
+      return true;
+    };
+    return readUntilArrived(terminal, screen, shows, patience);
   }
 
   // Types each step's keys once the console shows what the step before
