@@ -29,7 +29,7 @@ int main(int argumentCount, char** arguments) {
   // First of all: a closed standard descriptor would otherwise be taken by
   // the next file opened, and the program would read or write that file.
   if (!vask::platform::reopenClosedStandardDescriptors())
-    vask::stopProgram(vask::Stop::OpenFailed, "Cannot open /dev/null for a closed standard input or output.");
+    vask::stopProgram(vask::Stop::OpenFailed, vask::kNoNullDeviceLine);
   try {
     vask::ParsedArguments parsed = vask::parseArguments(vask::platform::programArguments(argumentCount, arguments));
     if (parsed.answered) return *parsed.answered;

@@ -50,30 +50,14 @@ std::optional<std::int32_t> countOf(std::string_view text) {
   return count;
 }
 
-// What each method takes beside the text, by option.
-struct MethodValues {
-  bool fragment = false;
-  bool fragmentFile = false;
-  bool fromTo = false;
-  bool chain = false;
-};
-MethodValues valuesOf(EditMethod method) {
-  switch (method) {
-    case EditMethod::InsertIntoPlace:
-      return {.fragment = true};
-    case EditMethod::InsertIntoPlaceFromFile:
-      return {.fragmentFile = true};
-    case EditMethod::InsertFromTo:
-      return {.fromTo = true};
-    case EditMethod::CreateChain:
-      return {.chain = true};
-    case EditMethod::None:
-    case EditMethod::InsertAtBeginning:
-    case EditMethod::InsertAtEnd:
-    case EditMethod::ReplaceFiles:
-      return {};
-  }
-  return {};
+// "begin, end, ..., chain or 1 to 7": every method by its option name, and
+// their menu digits.
+std::string methodOptionNames() {
+  const int last = static_cast<int>(kLastMethod);
+  std::string names;
+  for (int number = 1; number <= last; ++number)
+    names += std::string(number == 1 ? "" : ", ") + std::string(methodOptionName(static_cast<EditMethod>(number)));
+  return names + " or 1 to " + std::to_string(last);
 }
 
 std::optional<int> tooLong(std::string_view option, std::size_t maxLength) {
@@ -102,8 +86,7 @@ std::optional<int> refusedValues(const GivenValues& values) {
       return refuseUsage("--folder takes ** only as its last part (site/**/): " + folder);
   }
   if (values.method && !methodNamed(*values.method))
-    return refuseUsage("--method takes begin, end, line, line-from-file, region, replace, chain or 1 to 7, not " +
-                       *values.method);
+    return refuseUsage("--method takes " + methodOptionNames() + ", not " + *values.method);
   if (values.fragment && values.fragment->size() > kTextCapacity - 1) return tooLong("--fragment", kTextCapacity - 1);
   if (values.text && values.text->size() > kTextCapacity - 1) return tooLong("--text", kTextCapacity - 1);
   if (values.text && values.textFile) return refuseUsage("--text and --text-file cannot be given together");
@@ -125,17 +108,17 @@ std::optional<int> refusedValues(const GivenValues& values) {
 
 // An option the chosen method has no use for is a mistake in a script.
 std::optional<int> refusedForMethod(const GivenValues& values, EditMethod method) {
-  const MethodValues takes = valuesOf(method);
+  const MethodTakes takes = methodRow(method).takes;
   const std::string name(methodOptionName(method));
   auto unused = [&](std::string_view option) {
     return refuseUsage(std::string(option) + " has no use with --method " + name);
   };
-  if (values.fragment && !takes.fragment) return unused("--fragment");
-  if (values.fragmentFile && !takes.fragmentFile) return unused("--fragment-file");
-  if ((values.from || values.to) && !takes.fromTo) return unused(values.from ? "--from" : "--to");
-  if ((values.chainName || values.chainCount) && !takes.chain)
+  if (values.fragment && takes != MethodTakes::Fragment) return unused("--fragment");
+  if (values.fragmentFile && takes != MethodTakes::FragmentFromFile) return unused("--fragment-file");
+  if ((values.from || values.to) && takes != MethodTakes::FromTo) return unused(values.from ? "--from" : "--to");
+  if ((values.chainName || values.chainCount) && takes != MethodTakes::Chain)
     return unused(values.chainName ? "--chain-name" : "--chain-count");
-  if (takes.chain && values.type && typesOf(*values.type).size() > 1)
+  if (takes == MethodTakes::Chain && values.type && typesOf(*values.type).size() > 1)
     return refuseUsage("--method chain makes files of one type, not of " + *values.type);
   return std::nullopt;
 }
@@ -149,13 +132,15 @@ std::optional<int> refusedAsIncomplete(const CommandLine& line) {
   if (!values.method) return needs("--method", "no method is chosen");
   if (!values.type) return needs("--type", "the type of the files to edit");
   if (!values.folder) return needs("--folder", "the folder of the files ('' for the current one)");
-  const MethodValues takes = valuesOf(*methodNamed(*values.method));
-  if (takes.fragment && !values.fragment) return needs("--fragment", "the line to replace");
-  if (takes.fragmentFile && !values.fragmentFile) return needs("--fragment-file", "the file of the line to replace");
-  if (takes.fromTo && !values.from) return needs("--from", "the line the region starts at");
-  if (takes.fromTo && !values.to) return needs("--to", "the line the region ends before");
-  if (takes.chain && !values.chainName) return needs("--chain-name", "the name of the chain's files");
-  if (takes.chain && !values.chainCount) return needs("--chain-count", "the number of the last chain file");
+  const MethodTakes takes = methodRow(*methodNamed(*values.method)).takes;
+  if (takes == MethodTakes::Fragment && !values.fragment) return needs("--fragment", "the line to replace");
+  if (takes == MethodTakes::FragmentFromFile && !values.fragmentFile)
+    return needs("--fragment-file", "the file of the line to replace");
+  if (takes == MethodTakes::FromTo && !values.from) return needs("--from", "the line the region starts at");
+  if (takes == MethodTakes::FromTo && !values.to) return needs("--to", "the line the region ends before");
+  if (takes == MethodTakes::Chain && !values.chainName) return needs("--chain-name", "the name of the chain's files");
+  if (takes == MethodTakes::Chain && !values.chainCount)
+    return needs("--chain-count", "the number of the last chain file");
   if (!values.text && !values.textFile) return needs("--text", "the text to insert (or --text-file)");
   if (!line.choices.yes && !line.choices.preview)
     return needs("--yes", "nothing answers \"This information is correct (y/n)?\"");

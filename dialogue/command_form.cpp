@@ -22,23 +22,21 @@ std::string commandFor(const Job& job) {
   option("--type", fileTypesText(job));
   option("--folder", job.directory);
   if (job.method != EditMethod::None) option("--method", methodOptionName(job.method));
-  switch (job.method) {
-    case EditMethod::InsertIntoPlace:
-    case EditMethod::InsertIntoPlaceFromFile:  // the file's text, as it was read
+  const MethodTakes takes = methodRow(job.method).takes;
+  switch (takes) {
+    case MethodTakes::Fragment:
+    case MethodTakes::FragmentFromFile:  // the file's text, as it was read
       option("--fragment", job.replaceFragment);
       break;
-    case EditMethod::InsertFromTo:
+    case MethodTakes::FromTo:
       option("--from", job.fromFragment);
       option("--to", job.toFragment);
       break;
-    case EditMethod::CreateChain:
+    case MethodTakes::Chain:
       option("--chain-name", job.chainName);
       option("--chain-count", std::to_string(job.chainCount));
       break;
-    case EditMethod::None:
-    case EditMethod::InsertAtBeginning:
-    case EditMethod::InsertAtEnd:
-    case EditMethod::ReplaceFiles:
+    case MethodTakes::Nothing:
       break;
   }
   option("--text", job.insertText);

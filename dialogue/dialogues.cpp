@@ -99,32 +99,31 @@ void chooseMethod() {
   discardOneCharacter();
   // The names the record of a run keeps are these, so they are written once.
   std::string menu = "\n\nEnter your choise:\n";
-  for (char digit = '1'; digit <= '7'; ++digit) {
+  const char lastDigit = static_cast<char>('0' + static_cast<int>(kLastMethod));
+  for (char digit = '1'; digit <= lastDigit; ++digit) {
     menu += digit;
     menu += ". ";
     menu += methodName(static_cast<EditMethod>(digit - '0'));
     menu += '\n';
   }
   write(menu);
-  char digit = readOneOf('1', '7');
+  char digit = readOneOf('1', lastDigit);
   jobSettings.method = static_cast<EditMethod>(digit - '0');
-  switch (jobSettings.method) {
-    case EditMethod::InsertIntoPlace:
+  const MethodTakes takes = methodRow(jobSettings.method).takes;
+  switch (takes) {
+    case MethodTakes::Fragment:
       promptReplaceFragment();
       break;
-    case EditMethod::InsertIntoPlaceFromFile:
+    case MethodTakes::FragmentFromFile:
       readTextFromFile(TextTarget::ReplaceFragment);
       break;
-    case EditMethod::InsertFromTo:
+    case MethodTakes::FromTo:
       promptFromTo();
       break;
-    case EditMethod::CreateChain:
+    case MethodTakes::Chain:
       promptChain();
       break;
-    case EditMethod::None:
-    case EditMethod::InsertAtBeginning:
-    case EditMethod::InsertAtEnd:
-    case EditMethod::ReplaceFiles:
+    case MethodTakes::Nothing:
       break;
   }
 }

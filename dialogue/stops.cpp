@@ -49,6 +49,57 @@ std::string nothingMatchedLine(Unmatched unmatched, std::string_view what, std::
   return {};  // not reached: every kind is listed above
 }
 
+std::string chainInOneFolderLine(std::string_view folder) {
+  return "The chain makes its files in one folder, not in every folder below " + std::string(folder);
+}
+
+std::string notUtf16Line(std::string_view name) {
+  std::string line(failureText(Failure::Read).beforeName);
+  line += name;
+  line += ": it is not valid UTF-16.";
+  return line;
+}
+
+std::string noConversionLine(std::string_view charset, std::string_view name) {
+  return "Cannot convert the text to " + std::string(charset) + ", the charset of " + std::string(name) +
+         ": this system has no conversion to it";
+}
+
+std::string notConvertedLine(std::string_view charset, std::string_view name) {
+  return "Cannot convert the text to " + std::string(charset) + " for " + std::string(name);
+}
+
+std::string noSuchCharacterLine(std::string_view codePoint, std::string_view character, std::string_view name,
+                                std::string_view charset) {
+  return "Cannot write " + std::string(codePoint) + " " + std::string(character) + " into " + std::string(name) +
+         ": its charset " + std::string(charset) + " has no such character, and it is no web page";
+}
+
+std::string newContentKeptText(std::string_view name, std::string_view keptIn) {
+  std::string text = "\nThe complete new content of ";
+  text += name;
+  text += " is kept in:\n";
+  text += keptIn;
+  text += "\n";
+  return text;
+}
+
+std::string oldContentText(std::string_view name, OldContentIs old) {
+  std::string text = "\n";
+  text += name;
+  switch (old) {
+    case OldContentIs::Back:
+      text += " is back as it was before this run.\n";
+      break;
+    case OldContentIs::InRecord:
+      text +=
+          " may be partly written: its old content is kept in the record of this run, and the next start of "
+          "vask puts it back unless it holds its whole new content.\n";
+      break;
+  }
+  return text;
+}
+
 namespace {
 
 // The stop's own status, unless it is success while the output was lost.

@@ -135,6 +135,29 @@ enum class Unmatched {
 };
 std::string nothingMatchedLine(Unmatched unmatched, std::string_view what, std::string_view where);
 
+// The lines said before a stop in the program's own words, where no
+// failure's words and system's reason fit (without their line ends).
+inline constexpr std::string_view kNoNullDeviceLine = "Cannot open /dev/null for a closed standard input or output.";
+inline constexpr std::string_view kNoDiscardingOutputLine = "Cannot open an output that discards what it is given";
+// A chain asked for in a tree's walk: folder as typed.
+std::string chainInOneFolderLine(std::string_view folder);
+// A file read as UTF-16 (its mark says so) that is not.
+std::string notUtf16Line(std::string_view name);
+// The text cannot be put into a file of that charset: the system has no
+// conversion to it; it has none for the text; the file is no web page, and
+// the charset has no such character (a code point as "U+00E9", and its UTF-8).
+std::string noConversionLine(std::string_view charset, std::string_view name);
+std::string notConvertedLine(std::string_view charset, std::string_view name);
+std::string noSuchCharacterLine(std::string_view codePoint, std::string_view character, std::string_view name,
+                                std::string_view charset);
+
+// What a failed write of a file leaves, said after the stop's message (with
+// its line ends): the new content whole in the scratch file named; the file
+// as it was, or partly written with its old content in the record.
+std::string newContentKeptText(std::string_view name, std::string_view keptIn);
+enum class OldContentIs { Back, InRecord };
+std::string oldContentText(std::string_view name, OldContentIs old);
+
 // A typed name (file type, folder, chain name, file to read) holding a
 // control character is refused with this, the old value kept: the system
 // would take a NUL as the end of the name and use a shorter one.

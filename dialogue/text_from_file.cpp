@@ -88,13 +88,6 @@ Taken takeText(TextTarget target, std::string_view name) {
   return Taken::Stored;
 }
 
-std::string notUtf16(std::string_view name) {
-  std::string line = "Cannot read ";
-  line.append(name);
-  line.append(": it is not valid UTF-16.");
-  return line;
-}
-
 }  // namespace
 
 void readTextFromFile(TextTarget target) {
@@ -108,7 +101,7 @@ void readTextFromFile(TextTarget target) {
   const std::string_view typedName = withoutSurroundingQuotes(std::string_view(name, nameLength));
   if (takeText(target, typedName) == Taken::InvalidUtf16) {
     write("\n");
-    write(notUtf16(typedName));
+    write(notUtf16Line(typedName));
     write(" The old value is kept.\n");
     waitForKey();
     return;
@@ -118,7 +111,7 @@ void readTextFromFile(TextTarget target) {
 }
 
 void takeTextFromFile(TextTarget target, std::string_view name) {
-  if (takeText(target, name) == Taken::InvalidUtf16) stopProgram(Stop::ReadFailed, notUtf16(name));
+  if (takeText(target, name) == Taken::InvalidUtf16) stopProgram(Stop::ReadFailed, notUtf16Line(name));
 }
 
 }  // namespace vask

@@ -1,6 +1,5 @@
 #include "editor/batch_run.h"
 
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "editor/file_lock.h"
 #include "editor/file_processor.h"
 #include "editor/file_search.h"
+#include "editor/file_walk.h"
 #include "editor/must_match.h"
 #include "editor/preview.h"
 #include "editor/run_report.h"
@@ -31,23 +31,21 @@ namespace vask {
 namespace {
 
 void writeFragments(const Job& job) {
-  switch (job.method) {
-    case EditMethod::InsertIntoPlace:
-    case EditMethod::InsertIntoPlaceFromFile:
+  const MethodTakes takes = methodRow(job.method).takes;
+  switch (takes) {
+    case MethodTakes::Fragment:
+    case MethodTakes::FragmentFromFile:
       write("\nText to delete: ");
       write(job.replaceFragment);
       break;
-    case EditMethod::InsertFromTo:
+    case MethodTakes::FromTo:
       write("\nText to delete: ");
       write(job.fromFragment);
       write(" <---> ");
       write(job.toFragment);
       break;
-    case EditMethod::None:
-    case EditMethod::InsertAtBeginning:
-    case EditMethod::InsertAtEnd:
-    case EditMethod::ReplaceFiles:
-    case EditMethod::CreateChain:
+    case MethodTakes::Nothing:
+    case MethodTakes::Chain:
       break;
   }
 }
@@ -71,11 +69,6 @@ void writeSummary(const Job& job) {
     return;
   }
   write("\nThis information is correct (y/n)? ");
-}
-
-void announce(std::string_view shownPath) {
-  write("\nWorking on ");
-  write(visibleText(shownPath));
 }
 
 // The check keeps only so many files open (none on Windows); the charset of
@@ -163,18 +156,70 @@ class RecordedPaths {
   platform::SystemPath folderPath_;
 };
 
+// The run's turn of each file: opened as the check left it, edited by the
+// method, counted.
+class RunTurns final : public FileTurns {
+ public:
+  RunTurns(const Job& job, platform::SearchResult& found, std::vector<platform::OpenFile>& checked,
+           const std::vector<FileCharset>& charsets, const std::vector<bool>& binary, NearMatch* nearMatch,
+           RunCounts& counts)
+      : job_(job),
+        found_(found),
+        checked_(checked),
+        charsets_(charsets),
+        binary_(binary),
+        nearMatch_(nearMatch),
+        counts_(counts) {}
+
+  std::optional<platform::EditTarget> open(std::size_t index, std::string_view shown) override {
+    if (!binary_.empty() && binary_[index]) return std::nullopt;
+    const platform::FoundFile& file = found_.files[index];
+    return openWaitingForLease([&] { return platform::openCheckedFoundFile(found_, file, std::move(checked_[index])); },
+                               shown);
+  }
+
+  void take(std::size_t index, platform::EditTarget& target, std::string_view shown) override {
+    const platform::FoundFile& file = found_.files[index];
+    showProgress(target.extent.length > kRewriteBufferSize);
+    const FileOnRecord onRecord{recordedPaths_.of(file.folder, folderOf(found_, file), file.name), target.identity,
+                                shown};
+    const FileOutcome outcome = processFile(job_, target, shown, onRecord,
+                                            charsets_.empty() ? typedTexts() : textsOf(charsets_[index]), nearMatch_);
+    switch (outcome.edit) {
+      case FileEdit::Written:
+        ++counts_.changed;
+        break;
+      case FileEdit::LeftAsItWas:
+        break;
+    }
+    addFindings(counts_, shown, outcome.findings);
+    stopIfInterrupted();
+  }
+
+ private:
+  const Job& job_;
+  platform::SearchResult& found_;
+  std::vector<platform::OpenFile>& checked_;
+  const std::vector<FileCharset>& charsets_;
+  const std::vector<bool>& binary_;
+  NearMatch* nearMatch_;
+  RunCounts& counts_;
+  RecordedPaths recordedPaths_;
+};
+
 void editFoundFiles(const Job& job, const std::string& pattern, bool charsetsMatter, RunCounts& counts) {
   platform::SearchResult found = findFilesOrStop(pattern, job);
   addLeftOut(counts, found, Tense::Run);
   if (job.choices.mustMatch) stopUnlessFilesFound(found, searchedText(job, pattern));
-  MethodNeeds needs = needsOf(job.method);
+  const MethodNeeds& needs = needsOf(job.method);
+  const bool opensFiles = editsFoundFiles(methodRow(job.method).rewrite);
   if (needs.scratch) prepareScratch();
   std::vector<platform::OpenFile> checked;
   // One byte a file, and only when a text is more than ASCII.
-  std::vector<FileCharset> charsets(charsetsMatter && needs.editsFoundFiles ? found.files.size() : 0, kAsTyped);
+  std::vector<FileCharset> charsets(charsetsMatter && opensFiles ? found.files.size() : 0, kAsTyped);
   // One bit a file, unless binary files are edited like any other.
-  std::vector<bool> binary(needs.editsFoundFiles && !job.choices.editBinary ? found.files.size() : 0);
-  if (needs.editsFoundFiles)
+  std::vector<bool> binary(opensFiles && !job.choices.editBinary ? found.files.size() : 0);
+  if (opensFiles)
     checked = checkEveryFileCanBeWritten(found, needs.keepsEncoding, charsets.empty() ? nullptr : &charsets,
                                          binary.empty() ? nullptr : &binary);
   if (job.choices.mustMatch) stopUnlessLinesMatch(job, found, searchedText(job, pattern), checked, charsets, binary);
@@ -183,52 +228,8 @@ void editFoundFiles(const Job& job, const std::string& pattern, bool charsetsMat
   std::optional<NearMatch> nearMatch;
   if (std::optional<std::string_view> fragment = soughtFragment(job); fragment && saysCounts(job))
     nearMatch.emplace(*fragment);
-
-  // Two names of one file (a link to another file found, hard links): the
-  // file is edited once, under the first name.
-  std::map<platform::FileIdentity, std::size_t> edited;
-  RecordedPaths recordedPaths;
-  for (std::size_t index = 0; index < found.files.size(); ++index) {
-    // Before each file is opened, not only after one is edited: a stop that
-    // came during the check, or at a file skipped, touches no further file.
-    stopIfInterrupted();
-    const platform::FoundFile& file = found.files[index];
-    const std::string shown = shownPath(found, file);
-    if (!needs.editsFoundFiles) {
-      announce(shown);
-      ++counts.found;
-      continue;
-    }
-    if (!binary.empty() && binary[index]) {
-      sayBinarySkipped(shown);
-      ++counts.skippedBinary;
-      continue;
-    }
-    platform::EditTarget target = openWaitingForLease(
-        [&] { return platform::openCheckedFoundFile(found, file, std::move(checked[index])); }, shown);
-    if (!takeOpened(target, shown, announce)) continue;
-    ++counts.found;
-    auto [first, isNew] = edited.try_emplace(target.identity, index);
-    if (!isNew) {
-      write(" (the same file as " + visibleText(shownPath(found, found.files[first->second])) + ", already edited)");
-      continue;
-    }
-    showProgress(target.extent.length > kRewriteBufferSize);
-    const FileOnRecord onRecord{recordedPaths.of(file.folder, folderOf(found, file), file.name), target.identity,
-                                shown};
-    const FileOutcome outcome =
-        processFile(job, target, shown, onRecord, charsets.empty() ? typedTexts() : textsOf(charsets[index]),
-                    nearMatch ? &*nearMatch : nullptr);
-    switch (outcome.edit) {
-      case FileEdit::Written:
-        ++counts.changed;
-        break;
-      case FileEdit::LeftAsItWas:
-        break;
-    }
-    addFindings(counts, shown, outcome.findings);
-    stopIfInterrupted();
-  }
+  RunTurns turns(job, found, checked, charsets, binary, nearMatch ? &*nearMatch : nullptr, counts);
+  walkFoundFiles(found, opensFiles, ", already edited", turns, counts);
 }
 
 }  // namespace
@@ -267,28 +268,18 @@ void runBatch(const Job& job) {
   // run is given these same strings, which lets the scratch file keep one copy.
   const InsertLines insertLines = renderInsertLines(job.insertText);
   const bool charsetsMatter = startFileCharsets(job, insertLines);
+  const bool chain = methodRow(job.method).rewrite == MethodRewrite::ChainFiles;
   // The chain's files are numbered in one folder: there is no telling
   // which folder of a tree they would belong in.
-  if (job.method == EditMethod::CreateChain && platform::searchesTree(pattern))
-    stopProgram(Stop::OpenFailed,
-                "The chain makes its files in one folder, not in every folder below " + job.directory);
+  if (chain && platform::searchesTree(pattern)) stopProgram(Stop::OpenFailed, chainInOneFolderLine(job.directory));
   if (job.choices.preview && !previewThenAsk(job, pattern, insertLines, charsetsMatter)) return;
   startRecord(job.directory, fileTypesText(job), methodName(job.method));
 
   RunCounts counts;
-  switch (job.method) {
-    case EditMethod::CreateChain:
-      counts.changed = createChain(pattern, job, insertLines);
-      break;
-    case EditMethod::None:
-    case EditMethod::InsertAtBeginning:
-    case EditMethod::InsertAtEnd:
-    case EditMethod::InsertIntoPlace:
-    case EditMethod::InsertIntoPlaceFromFile:
-    case EditMethod::InsertFromTo:
-    case EditMethod::ReplaceFiles:
-      editFoundFiles(job, pattern, charsetsMatter, counts);
-      break;
+  if (chain) {
+    counts.changed = createChain(pattern, job, insertLines);
+  } else {
+    editFoundFiles(job, pattern, charsetsMatter, counts);
   }
   endRecord();
   emptyScratch();

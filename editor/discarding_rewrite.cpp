@@ -6,7 +6,7 @@ namespace vask {
 
 platform::OpenFile openDiscardingOutputOrStop() {
   platform::OpenFile discarding = platform::openDiscardingOutput();
-  if (!discarding.isOpen()) stopProgram(Stop::OpenFailed, "Cannot open an output that discards what it is given");
+  if (!discarding.isOpen()) stopProgram(Stop::OpenFailed, kNoDiscardingOutputLine);
   return discarding;
 }
 

@@ -57,21 +57,10 @@ struct UsedTexts {
   bool text = false, replace = false, fromTo = false;
 };
 UsedTexts usedBy(EditMethod method) {
-  switch (method) {
-    case EditMethod::None:
-    case EditMethod::CreateChain:  // new files, which have no charset of their own yet
-      return {};
-    case EditMethod::InsertAtBeginning:
-    case EditMethod::InsertAtEnd:
-    case EditMethod::ReplaceFiles:
-      return {.text = true};
-    case EditMethod::InsertIntoPlace:
-    case EditMethod::InsertIntoPlaceFromFile:
-      return {.text = true, .replace = true};
-    case EditMethod::InsertFromTo:
-      return {.text = true, .fromTo = true};
-  }
-  return {};
+  const MethodRow& row = methodRow(method);
+  // The chain makes new files, which have no charset of their own yet.
+  if (!editsFoundFiles(row.rewrite)) return {};
+  return {.text = true, .replace = takesFragment(row.takes), .fromTo = row.takes == MethodTakes::FromTo};
 }
 
 // The charset the typed values are in, and the values in UTF-8; empty when
@@ -112,18 +101,16 @@ std::string encodedFor(std::string_view utf8, const std::string& charset, bool p
   for (;;) {
     platform::Conversion converted = platform::convertText(kUtf8, charset, utf8);
     if (converted.outcome == platform::ConversionOutcome::Unsupported)
-      stopProgram(Stop::ConvertFailed, "Cannot convert the text to " + charset + ", the charset of " +
-                                           std::string(name) + ": this system has no conversion to it");
+      stopProgram(Stop::ConvertFailed, noConversionLine(charset, name));
     encoded += converted.text;
     if (converted.outcome == platform::ConversionOutcome::Done) return encoded;
     Utf8Sequence character = utf8SequenceAt(utf8, converted.stoppedAt);
     if (character.length == 0)  // not reached: the text was found valid UTF-8
-      stopProgram(Stop::ConvertFailed, "Cannot convert the text to " + charset + " for " + std::string(name));
+      stopProgram(Stop::ConvertFailed, notConvertedLine(charset, name));
     if (!page)
-      stopProgram(Stop::ConvertFailed, "Cannot write " + codePointName(character.point) + " " +
-                                           std::string(utf8.substr(converted.stoppedAt, character.length)) + " into " +
-                                           std::string(name) + ": its charset " + charset +
-                                           " has no such character, and it is no web page");
+      stopProgram(Stop::ConvertFailed,
+                  noSuchCharacterLine(codePointName(character.point),
+                                      utf8.substr(converted.stoppedAt, character.length), name, charset));
     encoded += "&#" + std::to_string(character.point) + ";";
     utf8.remove_prefix(converted.stoppedAt + character.length);
   }

@@ -1,28 +1,16 @@
 #pragma once
 // Applying the chosen method to one found file: the dispatcher, which only
 // calls down to the method files (scratch_rewrite.h, append_overwrite.h).
-#include <optional>
 #include <string_view>
 
 #include "dialogue/job.h"
-#include "dialogue/job_settings.h"
 #include "editor/file_charset.h"
 #include "editor/file_edit.h"
-#include "editor/line_rewrite.h"
+#include "editor/method_rewrites.h"
 #include "platform/files.h"
 #include "record/run_record.h"
 
 namespace vask {
-
-struct MethodNeeds {
-  bool editsFoundFiles = false;  // the files the search finds are opened and written
-  bool scratch = false;          // the rewrite goes through the scratch file
-  bool keepsEncoding = false;    // what it writes into a file is in the file's own encoding
-};
-MethodNeeds needsOf(EditMethod method);
-
-// The line rule a method rewrites with; none for the methods that do not.
-std::optional<RewriteRule> ruleOf(EditMethod method);
 
 // Applies the job's method to one found file, open for reading and writing
 // (only for the methods that edit found files); name is how messages call it,

@@ -3,7 +3,7 @@
 #include "dialogue/stops.h"
 #include "editor/discarding_rewrite.h"
 #include "editor/file_lock.h"
-#include "editor/file_processor.h"
+#include "editor/method_rewrites.h"
 #include "editor/run_report.h"
 #include "editor/scratch_rewrite.h"
 
@@ -37,8 +37,7 @@ void stopUnlessLinesMatch(const Job& job, platform::SearchResult& found, std::st
                           std::span<const platform::OpenFile> checked, std::span<const FileCharset> charsets,
                           const std::vector<bool>& skipped) {
   const std::optional<std::string_view> fragment = soughtFragment(job);
-  const std::optional<RewriteRule> rule = ruleOf(job.method);
-  if (!fragment || !rule) return;
+  if (!fragment || !ruleOf(job.method)) return;
   const platform::OpenFile discarding = openDiscardingOutputOrStop();
   for (std::size_t index = 0; index < found.files.size(); ++index) {
     stopIfInterrupted();
@@ -47,7 +46,9 @@ void stopUnlessLinesMatch(const Job& job, platform::SearchResult& found, std::st
     const platform::FoundFile& file = found.files[index];
     const std::string name = shownPath(found, file);
     const FileTexts& texts = charsets.empty() ? typedTexts() : textsOf(charsets[index]);
-    const RewriteRequest request = requestFor(*rule, texts);
+    RewriteRequest request = requestFor(job, texts, nullptr);
+    // Only whether the text goes in is looked for, not at the marker.
+    request.noSecondMarker = false;
     if (index < checked.size() && checked[index].isOpen()) {
       if (holdsMatch(checked[index], request, discarding, name)) return;
       continue;

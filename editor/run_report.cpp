@@ -20,8 +20,8 @@ std::string count(std::uint64_t number, std::string_view one, std::string_view m
 }
 
 std::string fragmentNamed(const Job& job, std::string_view fragment) {
-  return std::string(job.method == EditMethod::InsertFromTo ? "the \"from\" fragment \"" : "the fragment \"") +
-         visibleText(fragment) + "\"";
+  const bool region = methodRow(job.method).takes == MethodTakes::FromTo;
+  return std::string(region ? "the \"from\" fragment \"" : "the fragment \"") + visibleText(fragment) + "\"";
 }
 
 void writeNearFile(const Job& job, std::string_view fragment, const NamedNearLines& file) {
@@ -74,19 +74,9 @@ void addFindings(RunCounts& counts, std::string_view name, const RewriteFindings
 }
 
 std::optional<std::string_view> soughtFragment(const Job& job) {
-  switch (job.method) {
-    case EditMethod::InsertIntoPlace:
-    case EditMethod::InsertIntoPlaceFromFile:
-      return job.replaceFragment;
-    case EditMethod::InsertFromTo:
-      return job.fromFragment;
-    case EditMethod::None:
-    case EditMethod::InsertAtBeginning:
-    case EditMethod::InsertAtEnd:
-    case EditMethod::ReplaceFiles:
-    case EditMethod::CreateChain:
-      return std::nullopt;
-  }
+  const MethodTakes takes = methodRow(job.method).takes;
+  if (takesFragment(takes)) return job.replaceFragment;
+  if (takes == MethodTakes::FromTo) return job.fromFragment;
   return std::nullopt;
 }
 
@@ -102,9 +92,10 @@ void addLeftOut(RunCounts& counts, const platform::SearchResult& found, Tense te
 }
 
 void writeCounts(const Job& job, const RunCounts& counts, Tense tense) {
-  const EditMethod method = job.method;
+  const MethodCounts counted = methodRow(job.method).counts;
+  const bool chain = counted == MethodCounts::ChainFiles;
   const bool preview = tense == Tense::Preview;
-  if (method != EditMethod::CreateChain) {
+  if (!chain) {
     write("Files found: " + std::to_string(counts.found) + "\n");
     if (counts.skippedBinary > 0)
       write("Skipped: " + count(counts.skippedBinary, "binary file", "binary files") + "\n");
@@ -124,12 +115,20 @@ void writeCounts(const Job& job, const RunCounts& counts, Tense tense) {
     write("Files that would change: " + std::to_string(counts.changed) + "\n");
     write("Lines removed: " + std::to_string(counts.removedLines) +
           ", lines added: " + std::to_string(counts.addedLines) + "\n");
-  } else if (method != EditMethod::CreateChain) {
+  } else if (!chain) {
     write("Files changed: " + std::to_string(counts.changed) + "\n");
   }
-  if (method == EditMethod::InsertIntoPlace || method == EditMethod::InsertIntoPlaceFromFile)
-    write("Lines replaced: " + std::to_string(counts.textInsertions) + "\n");
-  if (method == EditMethod::InsertFromTo) write("Regions replaced: " + std::to_string(counts.textInsertions) + "\n");
+  switch (counted) {
+    case MethodCounts::LinesReplaced:
+      write("Lines replaced: " + std::to_string(counts.textInsertions) + "\n");
+      break;
+    case MethodCounts::RegionsReplaced:
+      write("Regions replaced: " + std::to_string(counts.textInsertions) + "\n");
+      break;
+    case MethodCounts::Files:
+    case MethodCounts::ChainFiles:
+      break;
+  }
 }
 
 void writeFoundWarnings(const Job& job, const RunCounts& counts, Tense tense) {
@@ -152,8 +151,8 @@ void writeFoundWarnings(const Job& job, const RunCounts& counts, Tense tense) {
 }
 
 void writeSettingWarnings(const Job& job, Tense tense, std::optional<std::uint64_t> found) {
-  const EditMethod method = job.method;
-  if (method == EditMethod::ReplaceFiles && found.value_or(1) > 0) {
+  const MethodRewrite rewrite = methodRow(job.method).rewrite;
+  if (rewrite == MethodRewrite::WholeFile && found.value_or(1) > 0) {
     if (found) {
       write("Warning: \"Replace files\" writes over every file whole: after it, " +
             count(*found, "file holds", "files hold") + " only the text and the marker, whatever " +
@@ -164,7 +163,7 @@ void writeSettingWarnings(const Job& job, Tense tense, std::optional<std::uint64
           "and the marker, whatever it held before.\n");
     }
   }
-  if (job.chainCount > kMaxChainNumber && method == EditMethod::CreateChain)
+  if (job.chainCount > kMaxChainNumber && rewrite == MethodRewrite::ChainFiles)
     write("Warning: the chain stops at number " + std::to_string(kMaxChainNumber + 1) + " (Out of range), after " +
           (tense == Tense::Preview ? "the files above" : "the files numbered 0 to " + std::to_string(kMaxChainNumber)) +
           ".\n");

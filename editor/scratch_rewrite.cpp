@@ -13,25 +13,6 @@ char rewriteBuffer[kRewriteBufferSize];
 
 }  // namespace
 
-RewriteRequest requestFor(RewriteRule rule, const FileTexts& texts) {
-  RewriteRequest request;
-  request.rule = rule;
-  request.insertLines = texts.insertLines;
-  switch (rule) {
-    case RewriteRule::InsertAtBeginning:
-      break;
-    case RewriteRule::ReplaceEqualLines:
-      request.replaceFragment = texts.replaceFragment;
-      break;
-    case RewriteRule::ReplaceRegion:
-      request.fromFragment = texts.fromFragment;
-      request.toFragment = texts.toFragment;
-      break;
-  }
-  request.utf16Fragments = texts.utf16Fragments;
-  return request;
-}
-
 // A file that fits in the buffer is read once and written once: what the
 // rewrite takes out goes to the record as it is found, the old content,
 // still in the buffer, after it while the file is written over, and the new
@@ -39,11 +20,7 @@ RewriteRequest requestFor(RewriteRule rule, const FileTexts& texts) {
 // file is streamed to the scratch file beside the record first, which the
 // record names while that file is copied over the file.
 FileOutcome rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
-                                  const FileOnRecord& onRecord, RewriteRule rule, const FileTexts& texts,
-                                  NearMatch* nearMatch, bool onlyChanged) {
-  RewriteRequest request = requestFor(rule, texts);
-  request.nearMatch = nearMatch;
-  request.noSecondMarker = onlyChanged;
+                                  const FileOnRecord& onRecord, RewriteRequest request) {
   request.edits = &beginRewriteEntry(onRecord, extent.length);
   const platform::OpenFile& scratch = streamScratch();
 
@@ -59,7 +36,7 @@ FileOutcome rewriteThroughScratch(platform::OpenFile& target, platform::FileExte
     case IoOutcome::Interrupted:
       stopForSignal();
   }
-  if (onlyChanged && firstPass.findings.textInsertions == 0) {
+  if (request.noSecondMarker && firstPass.findings.textInsertions == 0) {
     abandonRewriteEntry();
     return {FileEdit::LeftAsItWas, firstPass.findings};
   }

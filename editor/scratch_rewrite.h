@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string_view>
 
-#include "editor/file_charset.h"
 #include "editor/file_edit.h"
 #include "editor/line_rewrite.h"
 #include "platform/files.h"
@@ -16,20 +15,15 @@ namespace vask {
 // streams through the buffer and is copied back from the scratch file.
 inline constexpr std::size_t kRewriteBufferSize = 1 << 20;
 
-// The run's request for one file, with the texts that file gets.
-RewriteRequest requestFor(RewriteRule rule, const FileTexts& texts);
-
-// Rewrites the file through the scratch file: a first pass applies the rule
-// into the scratch file; the new content is then written over the file from
-// memory when the file fitted in the buffer, or copied back from the scratch
-// file. extent: the file's, as seen under its lock. The old content goes to the
-// run's record before the file is touched. texts: the text and fragments in
-// the file's charset; nearMatch, when given, looks at the lines the rule
-// does not find. onlyChanged: a file in which the rule put no text is left
-// as it was, and a marker already last gets no second one. Returns that,
-// and what the rewrite found.
+// Rewrites the file through the scratch file: a first pass applies the
+// request (method_rewrites.h's requestFor) into the scratch file; the new
+// content is then written over the file from memory when the file fitted in
+// the buffer, or copied back from the scratch file. extent: the file's, as
+// seen under its lock. The old content goes to the run's record before the
+// file is touched. Under the request's noSecondMarker (--only-changed), a
+// file in which the rule put no text is left as it was. Returns that, and
+// what the rewrite found.
 FileOutcome rewriteThroughScratch(platform::OpenFile& target, platform::FileExtent extent, std::string_view name,
-                                  const FileOnRecord& onRecord, RewriteRule rule, const FileTexts& texts,
-                                  NearMatch* nearMatch, bool onlyChanged);
+                                  const FileOnRecord& onRecord, RewriteRequest request);
 
 }  // namespace vask

@@ -28,19 +28,16 @@ void sayWriteFailure(std::string_view targetName) {
 // content, so it is kept and named.
 [[noreturn]] void stopKeepingScratch(std::string_view targetName, NewContentIn heldIn) {
   sayWriteFailure(targetName);
-  std::string message = "\nThe complete new content of ";
-  message += targetName;
-  message += " is kept in:\n";
+  std::string keptIn;
   switch (heldIn) {
     case NewContentIn::Scratch:
-      message += keepScratchFile();
+      keptIn = keepScratchFile();
       break;
     case NewContentIn::RecordScratch:  // kept at exit while its file is in flight
-      message += streamScratchPath();
+      keptIn = streamScratchPath();
       break;
   }
-  message += "\n";
-  stopProgramThenSay(Stop::WriteFailed, message);
+  stopProgramThenSay(Stop::WriteFailed, newContentKeptText(targetName, keptIn));
 }
 
 // Returns when the write-over was done; any other outcome ends the process.
@@ -63,18 +60,12 @@ void stopUnlessWrittenOver(WriteOverOutcome outcome, std::string_view targetName
                                      std::string_view oldContent) {
   sayWriteFailure(targetName);
   const std::string_view old[] = {oldContent};
-  std::string message = "\n";
-  message += targetName;
   if (target != nullptr && platform::writeAllAt(*target, old, 0) && platform::truncateTo(*target, oldContent.size())) {
     // Untouched after all: the run's record keeps no entry for it.
     withdrawLastEntry();
-    message += " is back as it was before this run.\n";
-  } else {
-    message +=
-        " may be partly written: its old content is kept in the record of this run, and the next start of "
-        "vask puts it back unless it holds its whole new content.\n";
+    stopProgramThenSay(Stop::WriteFailed, oldContentText(targetName, OldContentIs::Back));
   }
-  stopProgramThenSay(Stop::WriteFailed, message);
+  stopProgramThenSay(Stop::WriteFailed, oldContentText(targetName, OldContentIs::InRecord));
 }
 
 }  // namespace

@@ -62,6 +62,10 @@ struct LookedAtFile {
 };
 LookedAtFile openToLookAt(const SystemPath& path);
 
+// The reason a name that is no regular file (a folder, a FIFO, a device) is
+// not opened, or not read as a .gitignore.
+inline constexpr const char* kNotRegularFile = "it is not a regular file";
+
 // HeldElsewhere: another program holds a lease on the file (an NFS server's
 // delegation, Samba's oplock), which makes an open fail at once until the
 // holder, told by the system, lets go of it: to be tried again.

@@ -102,7 +102,7 @@ EditTarget openThroughLink(int at, const char* name) {
   if (fstatat(at, name, &linkBefore, AT_SYMLINK_NOFOLLOW) != 0 || fstatat(at, name, &targetBefore, 0) != 0)
     return failedToOpen(errno);
   if (!S_ISLNK(linkBefore.st_mode)) return failed(kChanged);
-  if (!S_ISREG(targetBefore.st_mode)) return failed("it is not a regular file");
+  if (!S_ISREG(targetBefore.st_mode)) return failed(kNotRegularFile);
   if (!linkMayBeFollowed(linkBefore, targetBefore)) {
     EditTarget target = failed(kForeignLink);
     target.outcome = EditOpen::ForeignLink;
@@ -120,7 +120,7 @@ EditTarget openThroughLink(int at, const char* name) {
   if (!sameFile(linkBefore, linkAfter) || linkAfter.st_uid != linkBefore.st_uid ||
       !sameFile(openedStatus, targetAfter) || !sameFile(openedStatus, targetBefore))
     return failed(kChanged);
-  if (!S_ISREG(openedStatus.st_mode)) return failed("it is not a regular file");
+  if (!S_ISREG(openedStatus.st_mode)) return failed(kNotRegularFile);
   if (!linkMayBeFollowed(linkBefore, openedStatus)) {
     EditTarget target = failed(kForeignLink);
     target.outcome = EditOpen::ForeignLink;
@@ -150,7 +150,7 @@ LookedAtFile openToLookAt(const SystemPath& path) {
     return looked;
   }
   if (!S_ISREG(status.st_mode)) {
-    looked.reason = "it is not a regular file";
+    looked.reason = kNotRegularFile;
     looked.file = OpenFile();
     return looked;
   }
@@ -190,7 +190,7 @@ EditTarget openForEditingAt(int at, const char* name, Missing missing) {
   LockAttempt lock = tryLockExclusive(file);
   struct stat status {};
   if (fstat(descriptorOf(file), &status) != 0) return failed(std::strerror(errno));
-  if (!S_ISREG(status.st_mode)) return failed("it is not a regular file");
+  if (!S_ISREG(status.st_mode)) return failed(kNotRegularFile);
   return opened(std::move(file), lock, status);
 }
 
@@ -221,7 +221,7 @@ EditTarget checkForEditingAt(int at, const char* name, bool keepOpen) {
   }
   struct stat status {};
   if (fstat(descriptorOf(file), &status) != 0) return failed(std::strerror(errno));
-  if (!S_ISREG(status.st_mode)) return failed("it is not a regular file");
+  if (!S_ISREG(status.st_mode)) return failed(kNotRegularFile);
   EditTarget target;
   target.outcome = EditOpen::Opened;
   target.extent.length = static_cast<std::uint64_t>(status.st_size);

@@ -39,14 +39,14 @@ OpenFile openRegularFile(const SystemPath& path, DWORD access, DWORD disposition
     // A folder cannot be opened this way at all.
     DWORD attributes = GetFileAttributesW(wide.c_str());
     bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    openFailure = folder ? "it is not a regular file" : describeError(error);
+    openFailure = folder ? kNotRegularFile : describeError(error);
     return OpenFile();
   }
   OpenFile file = FileAccess::adopt(handle);
   // Devices (CON, NUL, COM1) can be opened, and are refused as on POSIX.
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     openFailureCode = ERROR_ACCESS_DENIED;
-    openFailure = "it is not a regular file";
+    openFailure = kNotRegularFile;
     return OpenFile();
   }
   // The system refuses to write a read-only file; asked again here so that

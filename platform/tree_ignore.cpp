@@ -48,7 +48,7 @@ const char* refusal(IgnoreFileKind kind) {
     case IgnoreFileKind::Other:
       break;
   }
-  return "it is not a regular file";
+  return kNotRegularFile;
 }
 
 // What the rules of the folders on the walk's path say of an entry, the

@@ -71,10 +71,10 @@ constexpr std::size_t kNamedFiles = 10;
 
 }  // namespace
 
-std::string describedRun(const RecordToTakeBack& taken, MethodNamed method) {
+std::string describedRun(const RecordToTakeBack& taken, MethodNamed named) {
   std::string text = "The last run, at " + platform::localTimeText(taken.head.time) + ", in the folder \"" +
                      visibleText(taken.head.folder) + "\", file type \"" + visibleText(taken.head.fileType) + "\", ";
-  switch (method) {
+  switch (named) {
     case MethodNamed::No:
       break;
     case MethodNamed::Yes:

@@ -41,7 +41,7 @@ std::optional<RecordToTakeBack> findLastRecord(FinishedRecord finished);
 // and created M files.", as the undo asks and the show heads its diffs; with
 // the method named before "changed" where asked (the show's).
 enum class MethodNamed { No, Yes };
-std::string describedRun(const RecordToTakeBack& taken, MethodNamed method);
+std::string describedRun(const RecordToTakeBack& taken, MethodNamed named);
 
 // The lines the undo adds under that one, each with its line end: the
 // method, as the show's head names it, and the files still to put back,

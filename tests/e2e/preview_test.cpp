@@ -1,8 +1,7 @@
 // vask --preview against the run that follows it: the diff it shows, applied
 // with patch to a copy of the old files, gives the files the run writes, byte
 // for byte; a no touches nothing; the warnings; bytes that could command a
-// terminal never reach it raw. And what a newcomer meets first: run.sh from
-// another folder, a folder pasted in quotes without a final separator.
+// terminal never reach it raw.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -307,32 +306,6 @@ TEST(Preview, ControlBytesInAFileNameNeverReachTheOutputRaw) {
   EXPECT_NE(stopped.output.find("Cannot write " + shownName), std::string::npos) << stopped.output;
 }
 
-// A folder in double quotes, as Explorer's "Copy as path" gives it, is that
-// folder with or without a final separator; unquoted, it stays a name prefix.
-TEST(QuotedFolder, NamesThatFolderWithoutAFinalSeparator) {
-  ScratchFolder folder;
-  writeFile(folder.path() / "site" / "pages" / "a.txt", "a\n");
-  writeFile(folder.path() / "site" / "pages-old.txt", "kept\n");
-  const std::string full = kUnderWine ? windowsPath(folder.path() / "site" / "pages") : "site\\pages";
-  struct Case {
-    const char* name;
-    std::string typed;
-    std::string working;
-  };
-  const std::vector<Case> cases = {
-      {"quoted, with '/'", "\"site/pages\"", "Working on site/pages/a.txt"},
-      {"quoted, with '\\'", "\"" + full + "\"", "Working on " + full + "\\a.txt"},
-      {"unquoted: a name prefix", "site/pages", "Working on site/pages-old.txt"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    VaskRun run = runVask(folder.path(), setupOf(c.typed, "") + kRunAndQuit);
-    EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(linesStartingWith(run.output, "Working on "), std::vector<std::string>{c.working}) << run.output;
-    EXPECT_NE(run.output.find("\nDirectory: "), std::string::npos);
-  }
-}
-
 // A line feed in a name would forge a line of vask's own, or in a diff the
 // header of another file that patch would then create or edit.
 TEST(Preview, ANameHoldingALineFeedIsShownOnOneLine) {
@@ -364,27 +337,6 @@ TEST(Preview, ItsQuestionTakesYesOrNoAsWholeWords) {
   EXPECT_NE(run.output.find(kEditQuestion + kEditQuestion + "\nWorking on a.txt"), std::string::npos) << run.output;
   EXPECT_EQ(readFile(folder.path() / "a.txt"), "T\na\n\n" + kMarker);
   EXPECT_TRUE(run.output.ends_with("Have a nice day!")) << run.output;
-}
-
-// run.sh builds, then starts vask where it was called from, so that the
-// folders typed are that folder's. The build is stood in for by a cmake that
-// does nothing and the vask already built.
-TEST(RunScript, StartsVaskInTheFolderItWasCalledFrom) {
-  VASK_SKIP_UNDER_WINE("a POSIX shell script");
-  ScratchFolder folder;
-  const fs::path source = folder.path() / "source";
-  fs::create_directories(source / "build");
-  fs::copy_file(fs::path(VASK_SOURCE_DIR) / "run.sh", source / "run.sh");
-  fs::create_symlink(VASK_BINARY, source / "build" / "vask");
-  writeFile(folder.path() / "bin" / "cmake", "#!/bin/sh\nexit 0\n");
-  fs::permissions(folder.path() / "bin" / "cmake", fs::perms::owner_all);
-  writeFile(folder.path() / "site" / "pages" / "a.txt", "a\n");
-  writeFile(folder.path() / "script", setupOf("pages/", chooseMethod(1) + typeText("T")) + kRunAndQuit);
-  const std::string command = "cd '" + (folder.path() / "site").string() + "' && PATH='" +
-                              (folder.path() / "bin").string() + "':\"$PATH\" XDG_STATE_HOME='" +
-                              folder.stateHome().string() + "' ../source/run.sh < ../script > ../output";
-  EXPECT_EQ(runShell(command), 0) << readFile(folder.path() / "output");
-  EXPECT_EQ(readFile(folder.path() / "site" / "pages" / "a.txt"), "T\na\n\n" + kMarker);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pages.h"
 #include "tests/support/scripts.h"
 #include "tests/support/vask_process.h"
 
@@ -115,8 +116,7 @@ TEST(RecordLife, ARecordThatCannotBeReadIsAnError) {
 // undo had not reached yet is asked for again by the next undo.
 TEST(RecordLife, AnUndoCutOffAndTheStartThatFinishesItCutOffAreFinished) {
   VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
-  std::string large;
-  for (int n = 0; large.size() < (1u << 20) + 5000; ++n) large += "line " + std::to_string(n) + "\n";
+  const std::string large = pageOfLines((1u << 20) + 5000);
   ScratchFolder folder;
   writeFile(folder.path() / "a.txt", large);
   writeFile(folder.path() / "b.txt", "x\n");

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pages.h"
 #include "tests/support/scripts.h"
 #include "tests/support/vask_process.h"
 #include "tests/support/waiting.h"
@@ -50,8 +51,7 @@ TEST(Record, EveryRunThatEditsKeepsARecordOfWhatItTookOut) {
 // What a record weighs: what the run takes out, its lengths and the file's
 // name, whatever the size of the file (here one larger than the buffer).
 TEST(Record, WeighsWhatTheRunTakesOutNotTheFile) {
-  std::string page;
-  for (int n = 0; page.size() < (3u << 20); ++n) page += "line " + std::to_string(n) + " of a long page\n";
+  const std::string page = pageOfLines(3u << 20);
   const struct {
     const char* name;
     std::string setup;
@@ -59,8 +59,8 @@ TEST(Record, WeighsWhatTheRunTakesOutNotTheFile) {
   } methods[] = {
       {"insert at the beginning", chooseMethod(1) + typeText("T"), 256},
       {"insert at the end", chooseMethod(2) + typeText("T"), 256},
-      {"insert into place", chooseReplace("line 7 of a long page") + typeText("T"), 256 + 22},
-      {"from/to", chooseFromTo("line 7 of a long page", "line 9 of a long page") + typeText("T"), 256 + 44},
+      {"insert into place", chooseReplace("line 7 of a page") + typeText("T"), 256 + 17},
+      {"from/to", chooseFromTo("line 7 of a page", "line 9 of a page") + typeText("T"), 256 + 34},
       {"replace files", chooseMethod(6) + typeText("T"), 256 + page.size()},
   };
   for (const auto& method : methods) {

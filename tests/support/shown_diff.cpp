@@ -3,16 +3,13 @@
 #include <chrono>
 #include <sstream>
 
+#include "tests/support/pages.h"
 #include "tests/support/vask_process.h"
 
 namespace vask::testing {
 namespace fs = std::filesystem;
 
-std::string largeFile() {
-  std::string text = "top\nX\n";
-  for (int line = 0; text.size() < (1 << 20) + 200000; ++line) text += "line " + std::to_string(line) + "\n";
-  return text + "Y\nX\nlast\n";
-}
+std::string largeFile() { return "top\nX\n" + pageOfLines((1 << 20) + 200000) + "Y\nX\nlast\n"; }
 
 std::map<std::string, std::string> everyKindOfFile() {
   const std::string bom = "\xEF\xBB\xBF";

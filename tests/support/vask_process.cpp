@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/reading.h"
 #include "tests/support/waiting.h"
 
 namespace vask::testing {
@@ -286,15 +287,8 @@ const fs::path& currentStateHome() { return stateHomeOfTest; }
 
 std::string readUntil(RunningVask& running, const std::string& text) {
   std::string seen;
-  char chunk[4096];
-  auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (seen.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    pollfd watched{running.outputFd, POLLIN, 0};
-    if (poll(&watched, 1, 1000) <= 0) continue;
-    ssize_t got = read(running.outputFd, chunk, sizeof chunk);
-    if (got <= 0) break;
-    seen.append(chunk, static_cast<std::size_t>(got));
-  }
+  readUntilArrived(running.outputFd, seen,
+                   [&](const std::string& soFar) { return soFar.find(text) != std::string::npos; });
   return seen;
 }
 

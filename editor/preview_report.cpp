@@ -1,0 +1,51 @@
+#include "editor/preview_report.h"
+
+#include <string>
+
+#include "dialogue/console_conventions.h"
+#include "dialogue/visible_text.h"
+
+namespace vask {
+
+void PreviewReport::show(FileDiff& diff, std::string_view name, std::string_view decodedFrom, std::string_view shownIn,
+                         bool leftAsItIs) {
+  diff.finish();
+  const DiffTotals& file = diff.totals();
+  RewriteFindings findings{.textInsertions = file.textInsertions, .linesToEnd = 0, .nearLines = file.nearLines};
+  const bool region = methodRow(job_.method).rewrite == MethodRewrite::Region;
+  if (region && file.textInsertions > 0 && file.nothingKeptAfterLastText)
+    findings.linesToEnd = file.linesGoneAfterLastText;
+  addFindings(counts_, name, findings);
+  if (leftAsItIs) {
+    spools_.file.clear();
+    return;
+  }
+  counts_.removedLines += file.removedLines;
+  counts_.addedLines += file.addedLines;
+  if (!file.changed) return;
+  ++counts_.changed;
+  const std::string shownName = visibleText(name);
+  const bool nameMadeVisible = shownName != name;
+  const bool decoded = !decodedFrom.empty();
+  if (decoded || file.madeVisible || nameMadeVisible) {
+    // What was shown otherwise than as the file holds it, in turn.
+    std::string why;
+    auto add = [&](const std::string& part) { why += (why.empty() ? "" : "; ") + part; };
+    if (decoded) add(std::string(decodedFrom) + ", shown as " + std::string(shownIn));
+    if (file.madeVisible || nameMadeVisible) add("control characters shown as ^X and M-^X");
+    if (file.undecodable) add("bytes not of " + std::string(decodedFrom) + " shown as \\xHH");
+    if (file.unshown) add("characters " + std::string(shownIn) + " lacks shown as \\u{HHHH}");
+    write("\n(" + why + ": this diff is for reading, not for patch)");
+  }
+  write("\n--- " + shownName + "\n+++ " + shownName + "\n");
+  spools_.file.writeOutAndClear();
+}
+
+void PreviewReport::writeCountsAndWarnings() {
+  write("\n\n");
+  writeCounts(job_, counts_, Tense::Preview);
+  writeFoundWarnings(job_, counts_, Tense::Preview);
+  writeSettingWarnings(job_, Tense::Preview, counts_.found);
+}
+
+}  // namespace vask
