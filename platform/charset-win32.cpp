@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/raw_charset.h"
@@ -262,6 +263,15 @@ TypedCharsets typedCharsets() {
       break;
     }
   return charsets;
+}
+
+std::string typedName(std::string_view typed) {
+  if (isValidUtf8(typed)) return std::string(typed);
+  // A console window's input is read as UTF-16, and handed on as UTF-8.
+  const TypedCharsets charsets = typedCharsets();
+  if (charsets.atTerminal) return std::string(typed);
+  Conversion converted = convertText(charsets.redirected, "UTF-8", typed);
+  return converted.outcome == ConversionOutcome::Done ? std::move(converted.text) : std::string(typed);
 }
 
 }  // namespace vask::platform
