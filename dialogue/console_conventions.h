@@ -7,6 +7,7 @@
 
 #include "dialogue/fixed_text.h"
 #include "dialogue/stops.h"
+#include "platform/charset.h"
 
 namespace vask {
 
@@ -96,8 +97,17 @@ LineRead readLineOfKindInto(FixedText<Capacity>& field, LineKind kind) {
     return LineRead::TooLong;
   }
   if (refusedAsCut(length)) return LineRead::TooLong;
-  if (kind == LineKind::Name && refusedAsName(std::string_view(line, length))) return LineRead::Refused;
-  field.assign(std::string_view(line, length));
+  const std::string_view typed(line, length);
+  if (kind == LineKind::Text) {
+    field.assign(typed);
+    return LineRead::Stored;
+  }
+  if (refusedAsName(typed)) return LineRead::Refused;
+  // In the system's form, which may be longer than the bytes typed.
+  if (!field.assign(platform::typedName(typed))) {
+    reportTooLong(FixedText<Capacity>::kMaxLength);
+    return LineRead::TooLong;
+  }
   return LineRead::Stored;
 }
 

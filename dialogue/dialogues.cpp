@@ -8,6 +8,7 @@
 #include "dialogue/job_settings.h"
 #include "dialogue/text_from_file.h"
 #include "dialogue/typed_name.h"
+#include "platform/charset.h"
 
 namespace vask {
 
@@ -28,7 +29,10 @@ void promptFileType() {
     return;
   }
   if (refusedAsName(typed)) return;
-  jobSettings.fileType.assign(typed);
+  if (!jobSettings.fileType.assign(platform::typedName(typed))) {
+    reportTooLong(kMaxLength);
+    return;
+  }
   jobSettings.moreFileTypes.clear();
 }
 
@@ -41,7 +45,8 @@ void promptDirectory() {
   constexpr std::size_t kMaxLength = decltype(jobSettings.directory)::kMaxLength;
   char line[kMaxLength + 3];
   std::size_t length = readLineBytes(line, sizeof line);
-  const std::string_view typed(line, std::min(length, sizeof line));
+  const std::string typedName = platform::typedName(std::string_view(line, std::min(length, sizeof line)));
+  const std::string_view typed = typedName;
   std::string_view folder = withoutSurroundingQuotes(typed);
   const std::string_view separator = separatorForQuotedFolder(typed);
   if (length > sizeof line || folder.size() + separator.size() > kMaxLength) {

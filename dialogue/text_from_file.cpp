@@ -7,6 +7,7 @@
 #include "dialogue/console_conventions.h"
 #include "dialogue/job_settings.h"
 #include "dialogue/typed_name.h"
+#include "platform/charset.h"
 #include "platform/files.h"
 #include "platform/system_path.h"
 #include "platform/unicode.h"
@@ -98,7 +99,8 @@ void readTextFromFile(TextTarget target) {
   if (nameLength >= kFileNameCapacity) stopProgram(Stop::ReadFailed);
   if (refusedAsName(std::string_view(name, nameLength))) return;
 
-  const std::string_view typedName = withoutSurroundingQuotes(std::string_view(name, nameLength));
+  const std::string converted = platform::typedName(std::string_view(name, nameLength));
+  const std::string_view typedName = withoutSurroundingQuotes(converted);
   if (takeText(target, typedName) == Taken::InvalidUtf16) {
     write("\n");
     write(notUtf16Line(typedName));

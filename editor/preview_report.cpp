@@ -4,6 +4,7 @@
 
 #include "dialogue/console_conventions.h"
 #include "dialogue/visible_text.h"
+#include "editor/shown_charset.h"
 
 namespace vask {
 
@@ -25,18 +26,7 @@ void PreviewReport::show(FileDiff& diff, std::string_view name, std::string_view
   if (!file.changed) return;
   ++counts_.changed;
   const std::string shownName = visibleText(name);
-  const bool nameMadeVisible = shownName != name;
-  const bool decoded = !decodedFrom.empty();
-  if (decoded || file.madeVisible || nameMadeVisible) {
-    // What was shown otherwise than as the file holds it, in turn.
-    std::string why;
-    auto add = [&](const std::string& part) { why += (why.empty() ? "" : "; ") + part; };
-    if (decoded) add(std::string(decodedFrom) + ", shown as " + std::string(shownIn));
-    if (file.madeVisible || nameMadeVisible) add("control characters shown as ^X and M-^X");
-    if (file.undecodable) add("bytes not of " + std::string(decodedFrom) + " shown as \\xHH");
-    if (file.unshown) add("characters " + std::string(shownIn) + " lacks shown as \\u{HHHH}");
-    write("\n(" + why + ": this diff is for reading, not for patch)");
-  }
+  write(shownOtherwise(decodedFrom, shownIn, file, shownName != name));
   write("\n--- " + shownName + "\n+++ " + shownName + "\n");
   spools_.file.writeOutAndClear();
 }

@@ -124,4 +124,6 @@ TypedCharsets typedCharsets() {
   return charsets;
 }
 
+std::string typedName(std::string_view typed) { return std::string(typed); }
+
 }  // namespace vask::platform

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/raw_charset.h"
@@ -71,22 +72,17 @@ Conversion fromUtf8(std::string_view text, UINT codePage) {
   Conversion result;
   result.outcome = ConversionOutcome::Done;
   for (std::size_t at = 0; at < text.size();) {
-    Utf8Sequence sequence = utf8SequenceAt(text, at);
+    const Utf8Sequence sequence = utf8CharacterAt(text, at);
     std::optional<std::string> bytes;
-    if (sequence.length != 0 && !isHighSurrogate(sequence.point) && !isLowSurrogate(sequence.point)) {
+    if (sequence.length != 0) {
+      const std::string_view character = text.substr(at, sequence.length);
       if (codePage == CP_UTF8) {
-        bytes = std::string(text.substr(at, sequence.length));
+        bytes = std::string(character);
       } else {
         wchar_t units[2];
-        int count = 1;
-        if (sequence.point < 0x10000) {
-          units[0] = static_cast<wchar_t>(sequence.point);
-        } else {
-          SurrogatePair pair = pairOf(sequence.point);
-          units[0] = static_cast<wchar_t>(pair.high);
-          units[1] = static_cast<wchar_t>(pair.low);
-          count = 2;
-        }
+        int count = 0;
+        putUtf16Units(character, Invalid::Replaced,
+                      [&](unsigned unit) { units[count++] = static_cast<wchar_t>(unit); });
         bytes = encodeCharacter(units, count, codePage);
       }
     }
@@ -262,6 +258,15 @@ TypedCharsets typedCharsets() {
       break;
     }
   return charsets;
+}
+
+std::string typedName(std::string_view typed) {
+  if (isValidUtf8(typed)) return std::string(typed);
+  // A console window's input is read as UTF-16, and handed on as UTF-8.
+  const TypedCharsets charsets = typedCharsets();
+  if (charsets.atTerminal) return std::string(typed);
+  Conversion converted = convertText(charsets.redirected, "UTF-8", typed);
+  return converted.outcome == ConversionOutcome::Done ? std::move(converted.text) : std::string(typed);
 }
 
 }  // namespace vask::platform

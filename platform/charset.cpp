@@ -12,27 +12,6 @@ constexpr std::string_view kUtf8 = "UTF-8";
 // Each decoded step writes at most two code points of four bytes.
 constexpr std::size_t kMostDecodedBytes = 8;
 
-// The UTF-8 sequence at bytes[at], with no surrogate: its length, or 0 when
-// none is there.
-Utf8Sequence utf8CharacterAt(std::string_view bytes, std::size_t at) {
-  const Utf8Sequence sequence = utf8SequenceAt(bytes, at);
-  if (isHighSurrogate(sequence.point) || isLowSurrogate(sequence.point)) return {};
-  return sequence;
-}
-
-// Whether bytes from at are the start of a UTF-8 sequence that their end cuts.
-bool cutUtf8(std::string_view bytes, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(bytes[at]);
-  const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                             : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                            : 0;
-  if (length == 0 || at + length <= bytes.size()) return false;
-  for (std::size_t next = at + 1; next < bytes.size(); ++next)
-    if ((static_cast<unsigned char>(bytes[next]) & 0xC0) != 0x80) return false;
-  return true;
-}
-
 Conversion encodeText(WebCharset charset, std::string_view text) {
   Conversion result;
   result.outcome = ConversionOutcome::Done;
@@ -145,7 +124,7 @@ PieceConversion toWeb(WebCharset charset, std::string_view piece, std::span<char
     }
     const Utf8Sequence sequence = utf8CharacterAt(piece, result.read);
     if (sequence.length == 0) {
-      result.outcome = cutUtf8(piece, result.read) ? PieceOutcome::Incomplete : PieceOutcome::Invalid;
+      result.outcome = isCutUtf8(piece, result.read) ? PieceOutcome::Incomplete : PieceOutcome::Invalid;
       return result;
     }
     char bytes[kMostWebBytes];

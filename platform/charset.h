@@ -86,4 +86,11 @@ struct TypedCharsets {
 };
 TypedCharsets typedCharsets();
 
+// A name typed on standard input (a folder, a file to read, a chain's name),
+// as the system's calls take names: on POSIX its bytes, which are the name;
+// on Windows UTF-8, so that from redirected input a name that is not valid
+// UTF-8 is taken in the ANSI code page, as the typed text is. Left as typed
+// where it does not convert: the system then finds no such file.
+std::string typedName(std::string_view typed);
+
 }  // namespace vask::platform

@@ -43,18 +43,6 @@ void noteOutputFailure(DWORD error) {
   if (outputError == 0) outputError = error == 0 ? ERROR_WRITE_FAULT : error;
 }
 
-std::size_t completeUtf8Length(std::string_view bytes) {
-  std::size_t end = bytes.size();
-  std::size_t back = 0;
-  while (back < 3 && back < end && (static_cast<unsigned char>(bytes[end - 1 - back]) & 0xC0) == 0x80) ++back;
-  if (back < end) {
-    unsigned char lead = static_cast<unsigned char>(bytes[end - 1 - back]);
-    std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (need > back + 1) return end - back - 1;
-  }
-  return end;
-}
-
 void writeToConsole(HANDLE out, std::string_view text) {
   pendingSequence.append(text);
   std::size_t complete = completeUtf8Length(pendingSequence);

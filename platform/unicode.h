@@ -64,6 +64,8 @@ constexpr std::size_t utf8LengthOfLead(unsigned char lead) {
                                         : 0;
 }
 
+inline constexpr unsigned long kLastCodePoint = 0x10FFFF;
+
 struct Utf8Sequence {
   unsigned long point = 0;
   std::size_t length = 0;  // 0: no valid sequence starts here
@@ -83,8 +85,41 @@ inline Utf8Sequence utf8SequenceAt(std::string_view bytes, std::size_t at) {
     point = (point << 6) | (next & 0x3F);
   }
   constexpr unsigned long kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (point < kSmallest[length] || point > 0x10FFFF) return {};
+  if (point < kSmallest[length] || point > kLastCodePoint) return {};
   return {point, length};
+}
+
+// The sequence at bytes[at] when it is a character: a surrogate's form is
+// none, as no charset holds one.
+inline Utf8Sequence utf8CharacterAt(std::string_view bytes, std::size_t at) {
+  const Utf8Sequence sequence = utf8SequenceAt(bytes, at);
+  if (isHighSurrogate(sequence.point) || isLowSurrogate(sequence.point)) return {};
+  return sequence;
+}
+
+// Whether bytes from at are the start of a UTF-8 sequence that their end
+// cuts, which the next piece may complete.
+inline bool isCutUtf8(std::string_view bytes, std::size_t at) {
+  const std::size_t length = utf8LengthOfLead(static_cast<unsigned char>(bytes[at]));
+  if (length == 0 || at + length <= bytes.size()) return false;
+  for (std::size_t next = at + 1; next < bytes.size(); ++next)
+    if ((static_cast<unsigned char>(bytes[next]) & 0xC0) != 0x80) return false;
+  return true;
+}
+
+// The length of bytes without the start of a sequence that their end cuts,
+// so that what is written out holds whole characters; any lead byte counts
+// (a stray C0 or F8 waits for its continuation bytes too).
+inline std::size_t completeUtf8Length(std::string_view bytes) {
+  const std::size_t end = bytes.size();
+  std::size_t back = 0;
+  while (back < 3 && back < end && (static_cast<unsigned char>(bytes[end - 1 - back]) & 0xC0) == 0x80) ++back;
+  if (back < end) {
+    const auto lead = static_cast<unsigned char>(bytes[end - 1 - back]);
+    const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (need > back + 1) return end - back - 1;
+  }
+  return end;
 }
 
 // Whether bytes are strict UTF-8 (no surrogates, no long forms), fed in
@@ -205,12 +240,55 @@ inline bool endsWhole(const Utf16Reader& reader) {
   return !reader.invalid && reader.heldByte < 0 && reader.highSurrogate == 0;
 }
 
-// The other way: UTF-8 as UTF-16 bytes in the given order, for text written
-// into a file in UTF-16. The three-byte forms of surrogates (as the Windows
-// build carries unpaired ones in names) give those code units. A byte that is
-// no UTF-8 gives U+FFFD, or, when Invalid::NoResult, no result at all: a
-// fragment that no UTF-16 text can hold then matches nothing.
+// The other way: hands put(unit) the UTF-16 code units of utf8. The
+// three-byte forms of surrogates (as the Windows build carries unpaired ones
+// in names) give those code units. A byte that is no UTF-8 gives U+FFFD, or,
+// when Invalid::NoResult, ends it there: false then.
 enum class Invalid { Replaced, NoResult };
+template <typename PutUnit>
+bool putUtf16Units(std::string_view utf8, Invalid invalid, PutUnit put) {
+  for (std::size_t at = 0; at < utf8.size();) {
+    const Utf8Sequence sequence = utf8SequenceAt(utf8, at);
+    if (sequence.length == 0) {
+      if (invalid == Invalid::NoResult) return false;
+      put(0xFFFDu);
+      ++at;
+      continue;
+    }
+    at += sequence.length;
+    if (sequence.point < 0x10000) {
+      put(static_cast<unsigned>(sequence.point));
+    } else {
+      const SurrogatePair pair = pairOf(sequence.point);
+      put(pair.high);
+      put(pair.low);
+    }
+  }
+  return true;
+}
+
+// UTF-8 as UTF-16 bytes in the given order, for text written into a file in
+// UTF-16: with Invalid::NoResult, none for text that is not all UTF-8, so
+// that a fragment that no UTF-16 text can hold matches nothing.
 std::optional<std::string> utf16Of(std::string_view utf8, Utf16Order order, Invalid invalid);
+
+// The UTF-8 of UTF-16 code units as the system gives them (names, what a
+// console reads). An unpaired surrogate is kept, as the three bytes UTF-8
+// would give its value, so that a name holding one is reopened as it is.
+template <typename Unit>
+std::string utf8OfUnits(std::basic_string_view<Unit> units) {
+  std::string bytes;
+  bytes.reserve(units.size());
+  auto put = [&bytes](char byte) { bytes += byte; };
+  for (std::size_t at = 0; at < units.size(); ++at) {
+    const auto unit = static_cast<unsigned>(units[at]);
+    if (isHighSurrogate(unit) && at + 1 < units.size() && isLowSurrogate(static_cast<unsigned>(units[at + 1]))) {
+      putUtf8(pointOfPair(unit, static_cast<unsigned>(units[++at])), put);
+    } else {
+      putUtf8(unit, put);
+    }
+  }
+  return bytes;
+}
 
 }  // namespace vask

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "platform/unicode.h"
 #include "platform/web_charset_tables.h"
 
 namespace vask::platform {
@@ -246,7 +247,7 @@ std::optional<WebCharset> webCharsetNamed(std::string_view name) {
 }
 
 std::size_t encodeInWebCharset(WebCharset charset, unsigned long point, char (&out)[kMostWebBytes]) {
-  if ((point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) return 0;
+  if (isHighSurrogate(point) || isLowSurrogate(point) || point > kLastCodePoint) return 0;
   switch (charset.kind) {
     case WebCharsetKind::SingleByte: {
       if (point < 0x80) return put(out, {point});

@@ -8,9 +8,12 @@
 #include "dialogue/console_conventions.h"
 #include "dialogue/stops.h"
 #include "dialogue/visible_text.h"
+#include "editor/charset_prescan.h"
 #include "editor/file_encoding.h"
 #include "editor/line_end_style.h"
 #include "editor/preview_diff.h"
+#include "editor/shown_charset.h"
+#include "platform/charset.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/state_folder.h"
@@ -91,9 +94,10 @@ class Show {
         prefix.file = &now.file;
         const FileEncoding encoding = encodingOfStart(prefix, entry.oldLength);
         FileDiff shown(spools_, now.file, encoding, encoding, entry.shown, kNoText, nullptr);
+        const Decoded decoded = decode(shown, prefix, entry.oldLength, encoding);
         shown.kept(entry.oldLength);
         insertFrom(shown, taken_.file, entry.appendedAt, entry.newContent.length, "the record " + taken_.name);
-        finish(shown, entry, encoding != FileEncoding::Utf8);
+        finish(shown, entry, decoded);
         break;
       }
       case EntryKind::Created: {
@@ -102,7 +106,7 @@ class Show {
         const FileEncoding encoding = encodingOfStart(content, now.length);
         FileDiff diff(spools_, now.file, FileEncoding::Utf8, encoding, entry.shown, kNoText, nullptr);
         insertFrom(diff, now.file, 0, now.length, entry.shown);
-        finish(diff, entry, encoding != FileEncoding::Utf8);
+        finish(diff, entry, encoding != FileEncoding::Utf8 ? kUtf16 : Decoded{});
         break;
       }
       case EntryKind::Creating:
@@ -122,6 +126,7 @@ class Show {
     const FileEncoding oldEncoding = encodingOfStart(old, entry.oldLength);
     const FileEncoding newEncoding = encodingOfStart(content, entry.newContent.length);
     FileDiff diff(spools_, old, oldEncoding, newEncoding, entry.shown, kNoText, nullptr);
+    const Decoded decoded = decode(diff, old, entry.oldLength, oldEncoding);
     ScriptSteps steps(taken_.file, entry);
     ScriptSteps::Step step;
     std::uint64_t newAt = 0;
@@ -146,7 +151,7 @@ class Show {
       }
     }
     if (steps.failed()) stopUnreadable(taken_, platform::lastFailure().reason);
-    finish(diff, entry, oldEncoding != FileEncoding::Utf8 || newEncoding != FileEncoding::Utf8);
+    finish(diff, entry, newEncoding != FileEncoding::Utf8 ? kUtf16 : decoded);
   }
 
   // A script that leads from the old length to the new, as the record's
@@ -166,25 +171,45 @@ class Show {
       stopUnreadable(taken_, "the entry of " + visibleText(entry.shown) + " does not fit the file's lengths");
   }
 
-  void finish(FileDiff& diff, const RecordEntry& entry, bool decoded) {
+  // Lines shown decoded, as the preview shows them: a file in UTF-16 by the
+  // diff itself, one whose old content declares another charset than UTF-8
+  // (the one the run found) by the decoding.
+  struct Decoded {
+    std::string_view from, shownIn;  // empty: shown as the file holds it
+  };
+  static constexpr Decoded kUtf16{"UTF-16", "UTF-8"};
+
+  Decoded decode(FileDiff& diff, OldContent& old, std::uint64_t length, FileEncoding encoding) {
+    if (encoding != FileEncoding::Utf8) return kUtf16;
+    // A failed read finds no declaration here; the diff's own read says it.
+    char head[kDeclarationReach];
+    const std::int64_t got =
+        old.readAt(head, static_cast<std::size_t>(std::min<std::uint64_t>(length, sizeof head)), 0);
+    const std::optional<std::string_view> charset =
+        charsetToDecode(std::string_view(head, static_cast<std::size_t>(std::max<std::int64_t>(got, 0))));
+    if (!charset) return {};
+    if (!decoding_.isOpen() || decoding_.fileCharset() != *charset) {
+      if (outputCharset_.empty()) outputCharset_ = platform::outputCharset();
+      if (!decoding_.open(*charset, outputCharset_)) return {};
+    }
+    diff.decodeWith(decoding_);
+    return {decoding_.fileCharset(), decoding_.outputCharset()};
+  }
+
+  void finish(FileDiff& diff, const RecordEntry& entry, Decoded decoded) {
     diff.finish();
     const DiffTotals& totals = diff.totals();
     if (!totals.changed) return;
     const std::string shownName = visibleText(entry.shown);
-    const bool madeVisible = totals.madeVisible || shownName != entry.shown;
-    if (decoded || madeVisible) {
-      write("\n(");
-      if (decoded) write("UTF-16, shown as UTF-8");
-      if (decoded && madeVisible) write("; ");
-      if (madeVisible) write("control characters shown as ^X and M-^X");
-      write(": this diff is for reading, not for patch)");
-    }
+    write(shownOtherwise(decoded.from, decoded.shownIn, totals, shownName != entry.shown));
     write("\n--- " + shownName + "\n+++ " + shownName + "\n");
     spools_.file.writeOutAndClear();
   }
 
   const RecordToTakeBack& taken_;
   DiffSpools spools_;
+  std::string outputCharset_;  // asked for at the first file that needs it
+  DecodedText decoding_;
 };
 
 }  // namespace

@@ -2,12 +2,16 @@
 // text typed in UTF-8 gets the bytes the standard's encoder writes for it,
 // the same on every system (this runs against vask.exe under Wine too), a
 // character the charset lacks becomes a numeric character reference, and the
-// preview decodes the page's bytes back to what was typed. The expected bytes
-// come from the standard's indexes by hand: a few characters of each charset
-// with their pointers, made into bytes here as the standard says.
+// preview and vask --show decode the page's bytes back to what was typed.
+// The expected bytes come from the standard's indexes by hand: a few
+// characters of each charset with their pointers, made into bytes here as
+// the standard says; every character of a single-byte charset reads back as
+// typed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/scripts.h"
@@ -112,15 +116,51 @@ std::string bytesOf(Form form, const Character& c) {
   return {};
 }
 
+std::string headOf(const WebPage& page) {
+  return std::string("<html><head><meta charset=\"") + page.label + "\"></head>\n";
+}
+
+// The page's characters as typed, and as the page holds them.
+struct Typed {
+  std::string typed, written;
+};
+Typed charactersOf(const WebPage& page) {
+  Typed characters;
+  for (const Character& c : page.inside) {
+    characters.typed += c.typed;
+    characters.written += bytesOf(page.form, c);
+  }
+  return characters;
+}
+
+std::string pageFile(const WebPage& page) { return std::string("page-") + page.label + ".html"; }
+
+// Where the page's diff starts in output, after the note that names the
+// charset it is decoded from and the file's names; npos when it is not there.
+std::size_t decodedDiffAt(const std::string& output, const WebPage& page) {
+  const std::string file = pageFile(page);
+  const std::string names = "\n--- " + file + "\n+++ " + file + "\n";
+  const std::size_t at = output.find(names);
+  if (at == std::string::npos) return at;
+  const std::string note = "\n(" + std::string(page.name) + ", shown as UTF-8";
+  const std::size_t noteAt = output.rfind("\n(", at);
+  if (noteAt == std::string::npos || output.compare(noteAt, note.size(), note) != 0) return std::string::npos;
+  return at + names.size();
+}
+
+// Whether output shows the page's diff with lines, before the next file's.
+bool showsDecoded(const std::string& output, const WebPage& page, const std::string& lines) {
+  const std::size_t at = decodedDiffAt(output, page);
+  if (at == std::string::npos) return false;
+  const std::size_t found = output.find(lines, at);
+  return found != std::string::npos && found < output.find("\n--- ", at);
+}
+
 TEST(WebCharsets, EachPageGetsTheStandardsBytesAndShowsThemDecoded) {
   for (const WebPage& page : kPages) {
     SCOPED_TRACE(page.label);
-    std::string typed, written;
-    for (const Character& c : page.inside) {
-      typed += c.typed;
-      written += bytesOf(page.form, c);
-    }
-    const std::string head = std::string("<html><head><meta charset=\"") + page.label + "\"></head>\n";
+    const auto [typed, written] = charactersOf(page);
+    const std::string head = headOf(page);
     ScratchFolder folder;
     writeFile(folder.path() / "page.html", head + "<p>" + written + "</p>\n</html>\n");
     VaskOptions options;
@@ -136,6 +176,100 @@ TEST(WebCharsets, EachPageGetsTheStandardsBytesAndShowsThemDecoded) {
         << run.output;
     EXPECT_EQ(readFile(folder.path() / "page.html"),
               head + "<p>" + written + " " + page.reference + "</p>\n</html>\n\n" + kMarker);
+  }
+}
+
+// vask --show decodes each page with the same tables as the preview, and
+// says so alike: both show the line the run kept decoded, in one run over a
+// page of every charset.
+TEST(WebCharsets, ShowDecodesEachPageAsThePreviewDoes) {
+  ScratchFolder folder;
+  for (const WebPage& page : kPages)
+    writeFile(folder.path() / pageFile(page),
+              headOf(page) + "<p>" + charactersOf(page).written + "</p>\n<p>old</p>\n</html>\n");
+  VaskOptions options;
+  options.arguments = {"--preview"};
+  const VaskRun run =
+      runVask(folder.path(), typeFileType("html") + chooseReplace("<p>old</p>") + typeText("<p>new</p>") + "5\ny\ny\n~",
+              options);
+  ASSERT_EQ(run.status, 0) << run.output;
+  options.arguments = {"--show"};
+  const VaskRun shown = runVask(folder.path(), "", options);
+  ASSERT_EQ(shown.status, 0) << shown.output;
+  for (const WebPage& page : kPages) {
+    SCOPED_TRACE(page.label);
+    const std::string lines = " <p>" + charactersOf(page).typed + "</p>\n-<p>old</p>\n+<p>new</p>\n";
+    EXPECT_TRUE(showsDecoded(run.output, page, lines)) << run.output;
+    EXPECT_TRUE(showsDecoded(shown.output, page, lines)) << shown.output;
+  }
+}
+
+// The characters that the preview shows for a decoded line of a page
+// holding every byte from 0x80 on, as typed: a C1 control shown as M-^X is
+// that control, a byte the charset has no character for (\xHH) is none.
+struct ReadBack {
+  std::string typed;  // in UTF-8
+  std::string bytes;  // the page's bytes that have a character
+};
+ReadBack readBack(std::string_view shown, std::string_view bytes) {
+  ReadBack back;
+  std::size_t byte = 0;
+  for (std::size_t at = 0; at < shown.size(); ++byte) {
+    if (shown.substr(at, 2) == "\\x") {
+      at += 4;
+      continue;
+    }
+    back.bytes += bytes[byte];
+    if (shown.substr(at, 3) == "M-^") {
+      const unsigned point = 0x80 + static_cast<unsigned>(shown[at + 3] - '@');
+      back.typed += static_cast<char>(0xC0 | (point >> 6));
+      back.typed += static_cast<char>(0x80 | (point & 0x3F));
+      at += 4;
+      continue;
+    }
+    std::size_t length = 1;
+    while (at + length < shown.size() && (static_cast<unsigned char>(shown[at + length]) & 0xC0) == 0x80) ++length;
+    back.typed += shown.substr(at, length);
+    at += length;
+  }
+  return back;
+}
+
+// Each single-byte page reads back as typed: every character the preview
+// decodes from its bytes, typed as a fragment and a text, finds those bytes
+// and writes them again, the same on every system.
+TEST(WebCharsets, EachSingleByteCharacterReadsBackAsTyped) {
+  std::string high;
+  for (unsigned byte = 0x80; byte <= 0xFF; ++byte) high += static_cast<char>(byte);
+  ScratchFolder folder;
+  for (const WebPage& page : kPages)
+    if (page.form == Form::SingleByte)
+      writeFile(folder.path() / pageFile(page), headOf(page) + "<p>" + high + "</p>\n<p>old</p>\n");
+  VaskOptions options;
+  options.arguments = {"--preview"};
+  const VaskRun preview =
+      runVask(folder.path(), typeFileType("html") + chooseReplace("<p>old</p>") + typeText("<p>new</p>") + "5\ny\nn\n~",
+              options);
+  ASSERT_EQ(preview.status, 0) << preview.output;
+  for (const WebPage& page : kPages) {
+    if (page.form != Form::SingleByte) continue;
+    SCOPED_TRACE(page.label);
+    const std::size_t at = decodedDiffAt(preview.output, page);
+    ASSERT_NE(at, std::string::npos) << preview.output;
+    const std::size_t line = preview.output.find("\n <p>", at);
+    ASSERT_NE(line, std::string::npos) << preview.output;
+    const std::size_t start = line + 5;
+    const ReadBack back = readBack(preview.output.substr(start, preview.output.find("</p>\n", start) - start), high);
+    EXPECT_GE(back.bytes.size(), 80u);  // ISO-8859-6 has the fewest
+    const std::filesystem::path file = folder.path() / "back" / page.label / "page.html";
+    std::filesystem::create_directories(file.parent_path());
+    writeFile(file, headOf(page) + "<p>" + back.bytes + "</p>\n");
+    const VaskRun run =
+        runVask(folder.path(), typeFileType("html") + typeDirectory("back/" + std::string(page.label) + "/") +
+                                   chooseReplace("<p>" + back.typed + "</p>") + typeText("<p>" + back.typed + "!</p>") +
+                                   kRunAndQuit);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(readFile(file), headOf(page) + "<p>" + back.bytes + "!</p>\n\n" + kMarker) << run.output;
   }
 }
 
