@@ -138,7 +138,7 @@ bool putBackRewritten(const RecordToTakeBack& taken, const RecordEntry& entry, s
   return written;
 }
 
-enum class PutBack { Done, Changed, NotNow };
+enum class PutBack { Done, Changed, NotNow, NotRemoved };
 
 // A write that failed while the file was being put back: said with its name
 // and reason; the record keeps what the undo was writing, and the next start
@@ -161,6 +161,15 @@ PutBack putBack(const RecordToTakeBack& taken, const RecordEntry& entry, std::ui
       bool done = false;
       if (entry.kind == EntryKind::WrittenOver) {
         done = putBackRewritten(taken, entry, index, file);
+      } else if (entry.kind == EntryKind::Created) {
+        // Noted only once gone: a file that cannot be removed (held, its
+        // folder made read-only) stays in the record for the next undo.
+        if (!putBackWithoutContent(entry, file)) {
+          reason = platform::lastFailure().reason;
+          return PutBack::NotRemoved;
+        }
+        note(index, {});
+        done = true;
       } else {
         note(index, {});
         done = putBackWithoutContent(entry, file);
@@ -219,6 +228,12 @@ void undoLastRun(bool answeredYes) {
         break;
       case PutBack::NotNow:
         write("\nNot put back now: " + visibleText(entry.shown) + " cannot be opened: " + reason +
+              "; the next vask --undo tries again");
+        status = 1;
+        allTaken = false;
+        break;
+      case PutBack::NotRemoved:
+        write("\nNot put back now: " + visibleText(entry.shown) + " cannot be removed: " + reason +
               "; the next vask --undo tries again");
         status = 1;
         allTaken = false;

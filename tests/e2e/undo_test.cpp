@@ -189,6 +189,30 @@ TEST(Undo, AFileThatCannotBeWrittenStopsBeforeAnyIsPutBack) {
   EXPECT_EQ(readFile(folder.path() / "a.txt"), a);
 }
 
+TEST(Undo, AChainFileThatCannotBeRemovedIsNamedAndTriedAgain) {
+  VASK_SKIP_UNDER_WINE("the fault shim");
+  ScratchFolder folder;
+  ASSERT_EQ(runVask(folder.path(), chooseChain("n", "1") + typeText("T") + kRunAndQuit).status, 0);
+  // The first removal fails as in a folder made immutable since the run.
+  VaskOptions failing{.environment = {"VASK_FAULT=0:1:unlink"}, .arguments = {"--undo"}};
+  failing.binary = VASK_FAULTY_BINARY;
+  VaskRun run = runVask(folder.path(), "y\n", failing);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(
+      run.output.ends_with("\nNot put back now: n0.txt cannot be removed: Operation not permitted; the next "
+                           "vask --undo tries again\nRemoved n1.txt\n"))
+      << run.output;
+  EXPECT_EQ(readTree(folder.path()),
+            (std::map<std::string, std::string>{{"n0.txt", readFile(folder.path() / "n0.txt")}}));
+  run = undo(folder.path(), "y\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("created 1 file.\nIts method \"Create chain of files\".\nIts 1 file:\n  n0.txt\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(readTree(folder.path()).empty());
+  EXPECT_EQ(undo(folder.path(), "y\n").output, "Nothing to undo.\n");
+}
+
 }  // namespace
 }  // namespace vask::testing
 
