@@ -56,6 +56,7 @@ void checkEveryFileCanBeWritten(const RecordToTakeBack& taken) {
     if (target.outcome != platform::EditOpen::Failed || target.missing) continue;
     stopProgram(Stop::OpenFailed, Failure::OpenForWriting, entry.shown, target.reason);
   }
+  if (reader.failed()) stopForLastFailure(Stop::ReadFailed, Failure::ReadRecord, taken.name);
   endStep();
 }
 
@@ -64,17 +65,20 @@ void checkEveryFileCanBeWritten(const RecordToTakeBack& taken) {
 // finishes that one file; between two files nothing is in flight.
 struct Notes {
   const platform::OpenFile* record = nullptr;
+  std::string shown;         // the record's path, for a failure to write it
   std::uint64_t nextAt = 0;  // where the next note goes, over the last one's flight
   bool inFlight = false;
 };
 Notes notes;
+
+[[noreturn]] void stopUnwritable() { stopForLastFailure(Stop::WriteFailed, Failure::UpdateRecord, notes.shown); }
 
 void note(std::uint64_t index, std::span<const std::string_view> flight) {
   const std::string line = std::string(kUndoNote) + std::to_string(index) + "\n";
   std::string_view pieces[4] = {line};
   std::size_t count = 1;
   for (std::string_view piece : flight) pieces[count++] = piece;
-  if (!platform::writeAllAt(*notes.record, std::span(pieces, count), notes.nextAt)) stopProgram(Stop::WriteFailed);
+  if (!platform::writeAllAt(*notes.record, std::span(pieces, count), notes.nextAt)) stopUnwritable();
   notes.nextAt += line.size();
   notes.inFlight = !flight.empty();
 }
@@ -101,7 +105,8 @@ bool putBackRewritten(const RecordToTakeBack& taken, const RecordEntry& entry, s
   const platform::OpenFile& target = file.target.file;
   if (entry.oldLength <= kPutBackInMemory && !file.content.empty()) {
     const std::span<char> old(oldContent, static_cast<std::size_t>(entry.oldLength));
-    if (!rebuildInMemory(taken.file, entry, file.content, old)) stopProgram(Stop::ReadFailed);
+    if (!rebuildInMemory(taken.file, entry, file.content, old))
+      stopForLastFailure(Stop::ReadFailed, Failure::ReadRecord, taken.name);
     const std::string_view oldView(old.data(), old.size());
     const std::string_view oldPieces[] = {oldView};
     const std::string flight = contentFlight(digestOf(oldPieces));
@@ -131,7 +136,7 @@ bool putBackRewritten(const RecordToTakeBack& taken, const RecordEntry& entry, s
   if (written) {
     // The note's flight goes before the scratch file it names.
     notes.inFlight = false;
-    if (!settle()) stopProgram(Stop::WriteFailed);
+    if (!settle()) stopUnwritable();
     platform::closeFile(scratch.file);
     platform::removeRecordFile(taken.state->folder, scratchName);
   }
@@ -204,7 +209,7 @@ void undoLastRun(bool answeredYes) {
   askToGoOn(*last, answeredYes);
   checkEveryFileCanBeWritten(*last);
 
-  notes = Notes{&last->file, last->noteAt, false};
+  notes = Notes{&last->file, last->state->shown + "/" + last->name, last->noteAt, false};
   platform::callAtExit(settleAtExit);
   int status = kStatusOk;
   bool allTaken = true;
@@ -243,7 +248,7 @@ void undoLastRun(bool answeredYes) {
   if (reader.failed()) stopForLastFailure(Stop::ReadFailed, Failure::ReadRecord, last->name);
   // Settled first: a record that cannot be removed is then one with nothing
   // left to put back; one with files left stays, for the next undo.
-  if (!settle()) stopProgram(Stop::WriteFailed);
+  if (!settle()) stopUnwritable();
   notes.record = nullptr;
   if (allTaken) platform::removeRecordFile(last->state->folder, last->name);
   write("\n");

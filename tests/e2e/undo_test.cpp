@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <filesystem>
 #include <iterator>
@@ -211,6 +212,50 @@ TEST(Undo, AChainFileThatCannotBeRemovedIsNamedAndTriedAgain) {
       << run.output;
   EXPECT_TRUE(readTree(folder.path()).empty());
   EXPECT_EQ(undo(folder.path(), "y\n").output, "Nothing to undo.\n");
+}
+
+// Every read and every write of an undo failing in turn: a failure is said
+// with what failed, its name and the system's reason, and ends with status 2;
+// an undo that ends with status 0 has put every file back.
+TEST(Undo, EachFailedReadOrWriteIsNamedWithItsReason) {
+  VASK_SKIP_UNDER_WINE("the fault shim");
+  const struct {
+    const char* call;
+    int error;
+    std::string stop;
+  } calls[] = {
+      {"pread", EIO, "Error read file. Program terminated"},
+      {"pwritev", ENOSPC, "Error write file. Program terminated."},
+  };
+  for (const auto& call : calls) {
+    for (int index = 0;; ++index) {
+      SCOPED_TRACE(std::string(call.call) + " " + std::to_string(index));
+      ScratchFolder folder;
+      writeFile(folder.path() / "a.txt", "a\n");
+      writeFile(folder.path() / "b.txt", "b\n");
+      ASSERT_EQ(runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit).status, 0);
+      const std::string fault = std::to_string(index) + ":" + std::to_string(call.error) + ":" + call.call;
+      VaskOptions failing{.environment = {"VASK_FAULT=" + fault, "VASK_FAULT_LOG=" + (folder.path() / "log").string()},
+                          .arguments = {"--undo"}};
+      failing.binary = VASK_FAULTY_BINARY;
+      VaskRun run = runVask(folder.path(), "y\n", failing);
+      if (readFile(folder.path() / "log").find(" fault\n") == std::string::npos) break;
+      fs::remove(folder.path() / "log");
+      if (run.status == 0) {
+        EXPECT_EQ(readTree(folder.path()), (std::map<std::string, std::string>{{"a.txt", "a\n"}, {"b.txt", "b\n"}}));
+        continue;
+      }
+      EXPECT_EQ(run.status, 2) << run.output;
+      const std::size_t stop = run.output.find(call.stop);
+      ASSERT_NE(stop, std::string::npos) << run.output;
+      const std::size_t line = run.output.rfind("\nCannot ", stop);
+      ASSERT_NE(line, std::string::npos) << run.output;
+      const std::string said = run.output.substr(line, stop - line);
+      EXPECT_NE(said.find(call.error == EIO ? ": Input/output error\n" : ": No space left on device\n"),
+                std::string::npos)
+          << said;
+    }
+  }
 }
 
 }  // namespace
