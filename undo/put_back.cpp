@@ -49,6 +49,12 @@ FileNow nowOfAppended(std::uint64_t length, std::uint64_t oldLength, std::uint64
   return length == oldLength ? FileNow::Old : FileNow::Changed;
 }
 
+// Another file than the run's that holds anything but the run's content
+// is not the run's.
+void elsewhereUnlessNew(FileOfEntry& file, bool sameFile) {
+  if (!sameFile && file.now != FileNow::New) file.now = FileNow::Elsewhere;
+}
+
 }  // namespace
 
 bool holdsContent(const platform::OpenFile& file, const Digest& wanted) {
@@ -85,7 +91,12 @@ FileOfEntry lookAtFileOf(const platform::OpenFile& record, const RecordEntry& en
     }
     return file;
   }
-  if (file.target.identity != entry.identity) return file;
+  // Another file under the name (a copy put in its place, an editor's save
+  // through a new file) is put back only when it holds exactly what the run
+  // wrote: the same bytes are no change. What an append left is told only
+  // in the file the run appended to.
+  const bool sameFile = file.target.identity == entry.identity;
+  if (!sameFile && entry.kind == EntryKind::Appended) return file;
   std::optional<platform::FileExtent> extent = extentOnceLocked(file.target, entry.shown);
   if (!extent) stopProgram(Stop::OpenFailed);
   file.extent = *extent;
@@ -108,6 +119,7 @@ FileOfEntry lookAtFileOf(const platform::OpenFile& record, const RecordEntry& en
         const std::string_view pieces[] = {content};
         file.now = digestOf(pieces) == entry.newContent ? FileNow::New : FileNow::Neither;
         if (file.now == FileNow::New) file.content = content;
+        elsewhereUnlessNew(file, sameFile);
         return file;
       }
       break;
@@ -118,6 +130,7 @@ FileOfEntry lookAtFileOf(const platform::OpenFile& record, const RecordEntry& en
   file.now = length == entry.newContent.length && holdsAt(file.target.file, 0, entry.newContent, entry.shown)
                  ? FileNow::New
                  : FileNow::Neither;
+  elsewhereUnlessNew(file, sameFile);
   return file;
 }
 

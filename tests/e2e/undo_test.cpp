@@ -108,6 +108,38 @@ TEST(Undo, AFileChangedSinceIsLeftAndNamed) {
   EXPECT_NE(run.output.find("b.txt has changed since that run"), std::string::npos) << run.output;
 }
 
+// A file put in the place of the run's, as a copy or an editor's save through
+// a new file does, is the run's when it holds the same bytes; with other
+// bytes it is left. Of an append, only the file appended to is the run's.
+TEST(Undo, AFileReplacedByACopyOfTheSameBytesIsPutBack) {
+  const struct {
+    const char* name;
+    std::string setup;
+    bool sameBytes;
+    bool putBack;
+  } cases[] = {
+      {"written over, the same bytes", chooseMethod(1), true, true},
+      {"written over, other bytes", chooseMethod(1), false, false},
+      {"replaced, the same bytes", chooseMethod(6), true, true},
+      {"appended to, the same bytes", chooseMethod(2), true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    writeFile(folder.path() / "a.txt", "a\n");
+    ASSERT_EQ(runVask(folder.path(), c.setup + typeText("T") + kRunAndQuit).status, 0);
+    const std::string copied = readFile(folder.path() / "a.txt") + (c.sameBytes ? "" : "more\n");
+    writeFile(folder.path() / "copy", copied);
+    fs::rename(folder.path() / "copy", folder.path() / "a.txt");
+    VaskRun run = undo(folder.path(), "y\n");
+    EXPECT_EQ(run.status, c.putBack ? 0 : 1) << run.output;
+    EXPECT_TRUE(
+        run.output.ends_with(c.putBack ? "\nPut back a.txt\n" : "\nLeft as it is: a.txt has changed since that run\n"))
+        << run.output;
+    EXPECT_EQ(readFile(folder.path() / "a.txt"), c.putBack ? "a\n" : copied);
+  }
+}
+
 TEST(Undo, CreatedChainFilesGoAndAChainFileWrittenOverComesBack) {
   ScratchFolder folder;
   writeFile(folder.path() / "n1.txt", "was here\n");
