@@ -150,6 +150,24 @@ TEST(Undo, CreatedChainFilesGoAndAChainFileWrittenOverComesBack) {
   EXPECT_EQ(readTree(folder.path()), (std::map<std::string, std::string>{{"n1.txt", "was here\n"}}));
 }
 
+// A chain over two names of one file writes it once, under the first: the
+// undo puts it back under that name and says nothing is left.
+TEST(Undo, AChainOverTwoHardLinksOfOneFileIsPutBackWhole) {
+  VASK_SKIP_UNDER_WINE("hard links");
+  ScratchFolder folder;
+  writeFile(folder.path() / "n0.txt", "was here\n");
+  fs::create_hard_link(folder.path() / "n0.txt", folder.path() / "n1.txt");
+  VaskRun run = runVask(folder.path(), chooseChain("n", "2") + typeText("T") + kRunAndQuit);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("\rFile n1.txt has been writed succesfully (the same file as n0.txt)"), std::string::npos)
+      << run.output;
+  VaskRun back = undo(folder.path(), "y\n");
+  EXPECT_EQ(back.status, 0) << back.output;
+  EXPECT_TRUE(back.output.ends_with("\nPut back n0.txt\nRemoved n2.txt\n")) << back.output;
+  EXPECT_EQ(readTree(folder.path()),
+            (std::map<std::string, std::string>{{"n0.txt", "was here\n"}, {"n1.txt", "was here\n"}}));
+}
+
 TEST(Undo, TheQuestionNamesTheFirstTenFilesAndCountsTheRest) {
   ScratchFolder folder;
   std::string named;
