@@ -8,6 +8,7 @@
 #include "dialogue/progress.h"
 #include "dialogue/stops.h"
 #include "editor/batch_run.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/program_help.h"
 #include "undo/repair.h"
@@ -37,6 +38,7 @@ int main(int argumentCount, char** arguments) {
     if (std::optional<int> refused = vask::refusedOptions(line)) return *refused;
     vask::platform::installStopSignalHandlers();
     vask::repairCutOffRuns();
+    vask::platform::removeScratchFilesLeftBehind();
     switch (line.action) {
       case vask::Action::Undo:
         vask::undoLastRun(line.choices.yes);

@@ -82,6 +82,7 @@ enum class Failure {
   CreateScratch,    // the name is the folder the scratch file goes in
   WriteRecord,      // the name is the state folder
   ReadRecord,       // the name is the record's
+  UpdateRecord,     // the record an undo notes its files in: the name is its path
   ReadRecords,      // the name is the state folder
   ReadFolder,       // a folder searched
   LookAtEntry,      // a name listed in a folder searched
@@ -114,6 +115,8 @@ constexpr FailureText failureText(Failure failure) {
       return {"Cannot write the record of this run in ", ": "};
     case Failure::ReadRecord:
       return {"Cannot read the record ", ": "};
+    case Failure::UpdateRecord:
+      return {"Cannot write the record ", ": "};
     case Failure::ReadRecords:
       return {"Cannot read the records in ", ": "};
     case Failure::ReadFolder:

@@ -3,12 +3,14 @@
 #include "dialogue/console_conventions.h"
 #include "dialogue/visible_text.h"
 #include "platform/process.h"
+#include "record/run_record.h"
 
 namespace vask {
 
 void pauseForAnotherProgram(int attempt, std::string_view path) {
   constexpr int kPauseMilliseconds = 20;
   constexpr int kQuietAttempts = 50;
+  if (attempt == 0) settleBeforeWaiting();
   if (attempt == kQuietAttempts) {
     write("\nwaiting for another program that holds ");
     write(visibleText(path));

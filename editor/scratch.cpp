@@ -77,6 +77,7 @@ void emptyScratch() {
 
 std::string_view keepScratchFile() {
   platform::keepAtExit();
+  platform::markScratchFileKept(openScratch);
   return scratchPath;
 }
 

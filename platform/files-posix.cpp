@@ -1,6 +1,7 @@
 // Files on POSIX once open: reading, writing, cutting, copying, the lock,
 // closing, and the private scratch file. How a file is opened is in
 // open_for_editing-posix.cpp.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -68,24 +69,93 @@ bool removeFile(const SystemPath& path) {
   return true;
 }
 
+namespace {
+
+constexpr char kScratchPrefix[] = ".vask-";
+// A scratch file kept for the new content it holds (markScratchFileKept) is
+// made read-only, which tells it from one a vask killed left.
+constexpr mode_t kKeptMode = S_IRUSR;
+
+const char* scratchFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder == nullptr || *folder == '\0' ? "/tmp" : folder;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+enum class Naming { Same, Other, Unknown };
+
+// Whether the name in folder still leads to the open file.
+Naming namingOf(int folder, const char* name, int descriptor) {
+  struct stat named {
+  }, held{};
+  if (fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? Naming::Other : Naming::Unknown;
+  if (fstat(descriptor, &held) != 0) return Naming::Unknown;
+  return sameFile(named, held) ? Naming::Same : Naming::Other;
+}
+
+// Whether a scratch file just created is this vask's to keep: locked, and
+// not taken meanwhile by another vask's start that found its lock free. A
+// file system without locks, or a look that fails, keeps it as it is.
+bool heldAsOwn(const char* name, int descriptor) {
+  if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+  return namingOf(AT_FDCWD, name, descriptor) != Naming::Other;
+}
+
+}  // namespace
+
 ScratchCreation createPrivateScratchFile() {
   ScratchCreation creation;
-  const char* folder = std::getenv("TMPDIR");
-  if (folder == nullptr || *folder == '\0') folder = "/tmp";
+  const char* folder = scratchFolder();
   creation.folder = folder;
-  std::string name = folder;
-  if (name.back() != '/') name += '/';
-  name += ".vask-XXXXXX";
-  // mkstemp creates the file exclusively, with mode 0600.
-  int descriptor = mkostemp(name.data(), O_CLOEXEC);
-  if (descriptor < 0) {
-    creation.error = std::strerror(errno);
-    return creation;
+  for (int attempt = 0;; ++attempt) {
+    std::string name = folder;
+    if (name.back() != '/') name += '/';
+    name += kScratchPrefix;
+    name += "XXXXXX";
+    // mkstemp creates the file exclusively, with mode 0600.
+    int descriptor = mkostemp(name.data(), O_CLOEXEC);
+    if (descriptor < 0) {
+      creation.error = std::strerror(errno);
+      return creation;
+    }
+    // Held under its lock while this vask runs: a start of another vask
+    // removes only a scratch file whose lock nobody holds. One that such a
+    // start took between its creation and this lock is made again.
+    if (heldAsOwn(name.c_str(), descriptor) || attempt == 16) {
+      creation.file = FileAccess::adopt(descriptor);
+      creation.path = givenBySystem(std::move(name));  // no allocation once the file exists
+      return creation;
+    }
+    close(descriptor);
   }
-  creation.file = FileAccess::adopt(descriptor);
-  creation.path = givenBySystem(std::move(name));  // no allocation once the file exists
-  return creation;
 }
+
+void removeScratchFilesLeftBehind() {
+  int folder = open(scratchFolder(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  DIR* listing = fdopendir(folder);
+  if (listing == nullptr) {
+    close(folder);
+    return;
+  }
+  const uid_t user = geteuid();
+  while (const dirent* entry = readdir(listing)) {
+    if (!std::string_view(entry->d_name).starts_with(kScratchPrefix)) continue;
+    int file = openat(dirfd(listing), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) continue;
+    struct stat status {};
+    // The user's own, not kept, and held by no running vask.
+    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == user &&
+        (status.st_mode & 0777) != kKeptMode && flock(file, LOCK_EX | LOCK_NB) == 0 &&
+        namingOf(dirfd(listing), entry->d_name, file) == Naming::Same)
+      unlinkat(dirfd(listing), entry->d_name, 0);
+    close(file);
+  }
+  closedir(listing);
+}
+
+bool markScratchFileKept(const OpenFile& file) { return fchmod(descriptorOf(file), kKeptMode) == 0; }
 
 std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset) {
   for (;;) {

@@ -154,6 +154,34 @@ ScratchCreation createPrivateScratchFile() {
   return creation;
 }
 
+void removeScratchFilesLeftBehind() {
+  wchar_t folder[MAX_PATH + 2];
+  DWORD length = GetTempPathW(MAX_PATH + 2, folder);
+  if (length == 0 || length > MAX_PATH + 1) return;
+  std::string base = narrow(std::wstring_view(folder, length));
+  if (base.back() != '\\' && base.back() != '/') base += '\\';
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(openingPathW(base + ".vask-*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    // A scratch file kept for the new content it holds is read-only.
+    constexpr DWORD kPassedOver = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if ((found.dwFileAttributes & kPassedOver) != 0) continue;
+    // Shared with nobody, the open succeeds only where no running vask holds
+    // the file, and its close removes it.
+    HANDLE file = CreateFileW(openingPathW(base + narrow(found.cFileName)).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+bool markScratchFileKept(const OpenFile& file) {
+  FILE_BASIC_INFO info{};  // times of zero are left as they are
+  info.FileAttributes = FILE_ATTRIBUTE_READONLY;
+  return SetFileInformationByHandle(handleOf(file), FileBasicInfo, &info, sizeof info) != 0;
+}
+
 std::int64_t readAt(const OpenFile& file, char* buffer, std::size_t capacity, std::uint64_t offset) {
   DWORD want = static_cast<DWORD>(std::min(capacity, kLargestTransfer));
   DWORD got = 0;

@@ -163,6 +163,15 @@ struct ScratchCreation {
 };
 ScratchCreation createPrivateScratchFile();
 
+// Removes what vasks killed or cut off left in that folder: the user's own
+// scratch files that no running vask holds, but for those kept for the new
+// content they hold.
+void removeScratchFilesLeftBehind();
+
+// The scratch file is kept for the new content it holds, named to the user:
+// no later start removes it. False when it cannot be marked so.
+bool markScratchFileKept(const OpenFile& file);
+
 // An output that takes every write and keeps nothing (/dev/null, NUL on
 // Windows), for a rewrite whose result is only looked at, never kept; not
 // open when the system refuses it.

@@ -219,6 +219,18 @@ void stopOnStreamScratchWriteError() {
 
 void fileWritten() { thisRunsRecord.inFlight = false; }
 
+void settleBeforeWaiting() {
+  ThisRunsRecord& record = thisRunsRecord;
+  // Not while a file is written over, nor with part of an entry written.
+  if (!record.file.isOpen() || !record.headWritten || record.inFlight || record.flushed != 0) return;
+  const std::uint64_t settled = record.length + kRecordEnd.size();
+  if (record.extent <= settled) return;
+  const std::string_view end[] = {kRecordEnd};
+  // A failure leaves the record as it was: the repair tells a file written.
+  if (platform::writeAllAt(record.file, end, record.length) && platform::truncateTo(record.file, settled))
+    record.extent = settled;
+}
+
 void withdrawLastEntry() {
   if (!thisRunsRecord.file.isOpen()) return;
   thisRunsRecord.inFlight = false;

@@ -86,6 +86,11 @@ void recordCreated(const FileOnRecord& file, const Digest& newContent);
 // The file of the last entry holds its whole new content now.
 void fileWritten();
 
+// The run is about to wait for another program: between two files, the
+// record is settled first, so that a kill or a reboot during a wait of any
+// length leaves no flight of a file already written for the next start.
+void settleBeforeWaiting();
+
 // The file of the last entry was left untouched after all (it changed before
 // the write began, and the run stops): its entry goes, so that the next start
 // takes it for no half-written file and writes no old content over what

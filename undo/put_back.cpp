@@ -13,9 +13,16 @@ namespace {
 
 char contentNow[kPutBackInMemory];
 
-bool holdsAt(const platform::OpenFile& file, std::uint64_t from, const Digest& wanted) {
+// A failed read of the file of an entry is said with its name (shown) and
+// the system's reason.
+[[noreturn]] void stopUnreadable(std::string_view shown) {
+  if (shown.empty()) stopProgram(Stop::ReadFailed);
+  stopForLastFailure(Stop::ReadFailed, Failure::Read, shown);
+}
+
+bool holdsAt(const platform::OpenFile& file, std::uint64_t from, const Digest& wanted, std::string_view shown) {
   std::optional<Digest> now = digestOfFile(file, from, wanted.length);
-  if (!now) stopProgram(Stop::ReadFailed);
+  if (!now) stopUnreadable(shown);
   return *now == wanted;
 }
 
@@ -27,11 +34,11 @@ std::uint64_t appendedFrom(const platform::OpenFile& record, const RecordEntry& 
                            std::uint64_t length) {
   const std::uint64_t count = entry.newContent.length;
   const std::uint64_t grown = length - entry.oldLength;
-  if (grown >= count && holdsAt(file, length - count, entry.newContent)) return length - count;
+  if (grown >= count && holdsAt(file, length - count, entry.newContent, entry.shown)) return length - count;
   if (grown > 0 && grown < count) {
     std::optional<Digest> start = digestOfFile(record, entry.appendedAt, grown);
     if (!start) stopProgram(Stop::ReadFailed);
-    if (holdsAt(file, entry.oldLength, *start)) return entry.oldLength;
+    if (holdsAt(file, entry.oldLength, *start, entry.shown)) return entry.oldLength;
   }
   return length;
 }
@@ -42,12 +49,18 @@ FileNow nowOfAppended(std::uint64_t length, std::uint64_t oldLength, std::uint64
   return length == oldLength ? FileNow::Old : FileNow::Changed;
 }
 
+// Another file than the run's that holds anything but the run's content
+// is not the run's.
+void elsewhereUnlessNew(FileOfEntry& file, bool sameFile) {
+  if (!sameFile && file.now != FileNow::New) file.now = FileNow::Elsewhere;
+}
+
 }  // namespace
 
 bool holdsContent(const platform::OpenFile& file, const Digest& wanted) {
   const std::int64_t length = platform::sizeOf(file);
   if (length < 0) stopProgram(Stop::ReadFailed);
-  return static_cast<std::uint64_t>(length) == wanted.length && holdsAt(file, 0, wanted);
+  return static_cast<std::uint64_t>(length) == wanted.length && holdsAt(file, 0, wanted, {});
 }
 
 FileOfEntry lookAtFileOf(const platform::OpenFile& record, const RecordEntry& entry) {
@@ -78,7 +91,12 @@ FileOfEntry lookAtFileOf(const platform::OpenFile& record, const RecordEntry& en
     }
     return file;
   }
-  if (file.target.identity != entry.identity) return file;
+  // Another file under the name (a copy put in its place, an editor's save
+  // through a new file) is put back only when it holds exactly what the run
+  // wrote: the same bytes are no change. What an append left is told only
+  // in the file the run appended to.
+  const bool sameFile = file.target.identity == entry.identity;
+  if (!sameFile && entry.kind == EntryKind::Appended) return file;
   std::optional<platform::FileExtent> extent = extentOnceLocked(file.target, entry.shown);
   if (!extent) stopProgram(Stop::OpenFailed);
   file.extent = *extent;
@@ -96,11 +114,12 @@ FileOfEntry lookAtFileOf(const platform::OpenFile& record, const RecordEntry& en
       // A small file is read once: to be told, then rebuilt from memory.
       if (length == entry.newContent.length && length <= kPutBackInMemory) {
         const std::int64_t got = platform::readFullyAt(file.target.file, contentNow, length, 0);
-        if (got < 0) stopProgram(Stop::ReadFailed);
+        if (got < 0) stopUnreadable(entry.shown);
         const std::string_view content(contentNow, static_cast<std::size_t>(got));
         const std::string_view pieces[] = {content};
         file.now = digestOf(pieces) == entry.newContent ? FileNow::New : FileNow::Neither;
         if (file.now == FileNow::New) file.content = content;
+        elsewhereUnlessNew(file, sameFile);
         return file;
       }
       break;
@@ -108,8 +127,10 @@ FileOfEntry lookAtFileOf(const platform::OpenFile& record, const RecordEntry& en
     case EntryKind::Creating:
       break;
   }
-  file.now = length == entry.newContent.length && holdsAt(file.target.file, 0, entry.newContent) ? FileNow::New
-                                                                                                 : FileNow::Neither;
+  file.now = length == entry.newContent.length && holdsAt(file.target.file, 0, entry.newContent, entry.shown)
+                 ? FileNow::New
+                 : FileNow::Neither;
+  elsewhereUnlessNew(file, sameFile);
   return file;
 }
 

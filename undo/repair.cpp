@@ -201,8 +201,14 @@ void repairRecord(const platform::StateFolder& state, const RecordName& recordNa
   RecordHead head;
   if (!reader.readHead(head)) {
     if (reader.failed()) stopUnreadable(name);
-    // Cut off as it was made: nothing was recorded, nothing touched.
-    if (static_cast<std::uint64_t>(size) < kRecordHead.size()) platform::removeRecordFile(state.folder, name);
+    // Cut off as it was made, or while the first file streamed into the
+    // scratch file beside it: nothing was recorded, nothing touched. The
+    // scratch file goes first, as no start would know it once the record
+    // is gone.
+    if (static_cast<std::uint64_t>(size) < kRecordHead.size()) {
+      if (recordName.scratchBeside) platform::removeRecordFile(state.folder, scratchNameOf(name));
+      platform::removeRecordFile(state.folder, name);
+    }
     return;
   }
   std::optional<RecordEntry> last;

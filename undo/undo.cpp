@@ -54,6 +54,7 @@ void checkEveryFileCanBeWritten(const RecordToTakeBack& taken) {
     if (taken.putBack[index] || entry.kind == EntryKind::Created || entry.kind == EntryKind::Creating) continue;
     platform::checkForEditing(entry.path, true);
   }
+  if (reader.failed()) stopForLastFailure(Stop::ReadFailed, Failure::ReadRecord, taken.name);
   endStep();
 }
 
@@ -62,17 +63,20 @@ void checkEveryFileCanBeWritten(const RecordToTakeBack& taken) {
 // finishes that one file; between two files nothing is in flight.
 struct Notes {
   const platform::OpenFile* record = nullptr;
+  std::string shown;         // the record's path, for a failure to write it
   std::uint64_t nextAt = 0;  // where the next note goes, over the last one's flight
   bool inFlight = false;
 };
 Notes notes;
+
+[[noreturn]] void stopUnwritable() { stopForLastFailure(Stop::WriteFailed, Failure::UpdateRecord, notes.shown); }
 
 void note(std::uint64_t index, std::span<const std::string_view> flight) {
   const std::string line = std::string(kUndoNote) + std::to_string(index) + "\n";
   std::string_view pieces[4] = {line};
   std::size_t count = 1;
   for (std::string_view piece : flight) pieces[count++] = piece;
-  if (!platform::writeAllAt(*notes.record, std::span(pieces, count), notes.nextAt)) stopProgram(Stop::WriteFailed);
+  if (!platform::writeAllAt(*notes.record, std::span(pieces, count), notes.nextAt)) stopUnwritable();
   notes.nextAt += line.size();
   notes.inFlight = !flight.empty();
 }
@@ -99,7 +103,8 @@ bool putBackRewritten(const RecordToTakeBack& taken, const RecordEntry& entry, s
   const platform::OpenFile& target = file.target.file;
   if (entry.oldLength <= kPutBackInMemory && !file.content.empty()) {
     const std::span<char> old(oldContent, static_cast<std::size_t>(entry.oldLength));
-    if (!rebuildInMemory(taken.file, entry, file.content, old)) stopProgram(Stop::ReadFailed);
+    if (!rebuildInMemory(taken.file, entry, file.content, old))
+      stopForLastFailure(Stop::ReadFailed, Failure::ReadRecord, taken.name);
     const std::string_view oldView(old.data(), old.size());
     const std::string_view oldPieces[] = {oldView};
     const std::string flight = contentFlight(digestOf(oldPieces));
@@ -129,14 +134,14 @@ bool putBackRewritten(const RecordToTakeBack& taken, const RecordEntry& entry, s
   if (written) {
     // The note's flight goes before the scratch file it names.
     notes.inFlight = false;
-    if (!settle()) stopProgram(Stop::WriteFailed);
+    if (!settle()) stopUnwritable();
     platform::closeFile(scratch.file);
     platform::removeRecordFile(taken.state->folder, scratchName);
   }
   return written;
 }
 
-enum class PutBack { Done, Changed, NotNow };
+enum class PutBack { Done, Changed, NotNow, NotRemoved };
 
 // A write that failed while the file was being put back: said with its name
 // and reason; the record keeps what the undo was writing, and the next start
@@ -159,6 +164,15 @@ PutBack putBack(const RecordToTakeBack& taken, const RecordEntry& entry, std::ui
       bool done = false;
       if (entry.kind == EntryKind::WrittenOver) {
         done = putBackRewritten(taken, entry, index, file);
+      } else if (entry.kind == EntryKind::Created) {
+        // Noted only once gone: a file that cannot be removed (held, its
+        // folder made read-only) stays in the record for the next undo.
+        if (!putBackWithoutContent(entry, file)) {
+          reason = platform::lastFailure().reason;
+          return PutBack::NotRemoved;
+        }
+        note(index, {});
+        done = true;
       } else {
         note(index, {});
         done = putBackWithoutContent(entry, file);
@@ -232,7 +246,7 @@ void undoLastRun(bool answeredYes) {
   askToGoOn(*last, answeredYes);
   checkEveryFileCanBeWritten(*last);
 
-  notes = Notes{&last->file, last->noteAt, false};
+  notes = Notes{&last->file, last->state->shown + "/" + last->name, last->noteAt, false};
   platform::callAtExit(settleAtExit);
   int status = kStatusOk;
   bool allTaken = true;
@@ -262,6 +276,12 @@ void undoLastRun(bool answeredYes) {
         status = 1;
         addLeft(left, index, entry.shown);
         break;
+      case PutBack::NotRemoved:
+        write("\nNot put back now: " + visibleText(entry.shown) + " cannot be removed: " + reason +
+              "; the next vask --undo tries again");
+        status = 1;
+        allTaken = false;
+        break;
     }
   }
   if (reader.failed()) stopForLastFailure(Stop::ReadFailed, Failure::ReadRecord, last->name);
@@ -273,7 +293,7 @@ void undoLastRun(bool answeredYes) {
   }
   // Settled first: a record that cannot be removed is then one with nothing
   // left to put back; one with files left stays, for the next undo.
-  if (!settle()) stopProgram(Stop::WriteFailed);
+  if (!settle()) stopUnwritable();
   notes.record = nullptr;
   if (allTaken) platform::removeRecordFile(last->state->folder, last->name);
   write("\n");

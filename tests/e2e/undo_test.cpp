@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <filesystem>
 #include <iterator>
@@ -107,6 +108,38 @@ TEST(Undo, AFileChangedSinceIsLeftAndNamed) {
   EXPECT_NE(run.output.find("b.txt has changed since that run"), std::string::npos) << run.output;
 }
 
+// A file put in the place of the run's, as a copy or an editor's save through
+// a new file does, is the run's when it holds the same bytes; with other
+// bytes it is left. Of an append, only the file appended to is the run's.
+TEST(Undo, AFileReplacedByACopyOfTheSameBytesIsPutBack) {
+  const struct {
+    const char* name;
+    std::string setup;
+    bool sameBytes;
+    bool putBack;
+  } cases[] = {
+      {"written over, the same bytes", chooseMethod(1), true, true},
+      {"written over, other bytes", chooseMethod(1), false, false},
+      {"replaced, the same bytes", chooseMethod(6), true, true},
+      {"appended to, the same bytes", chooseMethod(2), true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    writeFile(folder.path() / "a.txt", "a\n");
+    ASSERT_EQ(runVask(folder.path(), c.setup + typeText("T") + kRunAndQuit).status, 0);
+    const std::string copied = readFile(folder.path() / "a.txt") + (c.sameBytes ? "" : "more\n");
+    writeFile(folder.path() / "copy", copied);
+    fs::rename(folder.path() / "copy", folder.path() / "a.txt");
+    VaskRun run = undo(folder.path(), "y\n");
+    EXPECT_EQ(run.status, c.putBack ? 0 : 1) << run.output;
+    EXPECT_TRUE(
+        run.output.ends_with(c.putBack ? "\nPut back a.txt\n" : "\nLeft as it is: a.txt has changed since that run\n"))
+        << run.output;
+    EXPECT_EQ(readFile(folder.path() / "a.txt"), c.putBack ? "a\n" : copied);
+  }
+}
+
 TEST(Undo, CreatedChainFilesGoAndAChainFileWrittenOverComesBack) {
   ScratchFolder folder;
   writeFile(folder.path() / "n1.txt", "was here\n");
@@ -115,6 +148,24 @@ TEST(Undo, CreatedChainFilesGoAndAChainFileWrittenOverComesBack) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("changed 1 file and created 2 files."), std::string::npos) << run.output;
   EXPECT_EQ(readTree(folder.path()), (std::map<std::string, std::string>{{"n1.txt", "was here\n"}}));
+}
+
+// A chain over two names of one file writes it once, under the first: the
+// undo puts it back under that name and says nothing is left.
+TEST(Undo, AChainOverTwoHardLinksOfOneFileIsPutBackWhole) {
+  VASK_SKIP_UNDER_WINE("hard links");
+  ScratchFolder folder;
+  writeFile(folder.path() / "n0.txt", "was here\n");
+  fs::create_hard_link(folder.path() / "n0.txt", folder.path() / "n1.txt");
+  VaskRun run = runVask(folder.path(), chooseChain("n", "2") + typeText("T") + kRunAndQuit);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("\rFile n1.txt has been writed succesfully (the same file as n0.txt)"), std::string::npos)
+      << run.output;
+  VaskRun back = undo(folder.path(), "y\n");
+  EXPECT_EQ(back.status, 0) << back.output;
+  EXPECT_TRUE(back.output.ends_with("\nPut back n0.txt\nRemoved n2.txt\n")) << back.output;
+  EXPECT_EQ(readTree(folder.path()),
+            (std::map<std::string, std::string>{{"n0.txt", "was here\n"}, {"n1.txt", "was here\n"}}));
 }
 
 TEST(Undo, TheQuestionNamesTheFirstTenFilesAndCountsTheRest) {
@@ -189,6 +240,74 @@ TEST(Undo, AFileThatCannotBeWrittenIsNamedAndTheOthersArePutBack) {
       << run.output;
   EXPECT_EQ(readFile(folder.path() / "a.txt"), "a\n");
   EXPECT_EQ(recordsIn(folder.stateHome()).size(), 1u);
+}
+
+TEST(Undo, AChainFileThatCannotBeRemovedIsNamedAndTriedAgain) {
+  VASK_SKIP_UNDER_WINE("the fault shim");
+  ScratchFolder folder;
+  ASSERT_EQ(runVask(folder.path(), chooseChain("n", "1") + typeText("T") + kRunAndQuit).status, 0);
+  // The first removal fails as in a folder made immutable since the run.
+  VaskOptions failing{.environment = {"VASK_FAULT=0:1:unlink"}, .arguments = {"--undo"}};
+  failing.binary = VASK_FAULTY_BINARY;
+  VaskRun run = runVask(folder.path(), "y\n", failing);
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_TRUE(
+      run.output.ends_with("\nNot put back now: n0.txt cannot be removed: Operation not permitted; the next "
+                           "vask --undo tries again\nRemoved n1.txt\n"))
+      << run.output;
+  EXPECT_EQ(readTree(folder.path()),
+            (std::map<std::string, std::string>{{"n0.txt", readFile(folder.path() / "n0.txt")}}));
+  run = undo(folder.path(), "y\n");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("created 1 file.\nIts method \"Create chain of files\".\nIts 1 file:\n  n0.txt\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_TRUE(readTree(folder.path()).empty());
+  EXPECT_EQ(undo(folder.path(), "y\n").output, "Nothing to undo.\n");
+}
+
+// Every read and every write of an undo failing in turn: a failure is said
+// with what failed, its name and the system's reason, and ends with status 2;
+// an undo that ends with status 0 has put every file back.
+TEST(Undo, EachFailedReadOrWriteIsNamedWithItsReason) {
+  VASK_SKIP_UNDER_WINE("the fault shim");
+  const struct {
+    const char* call;
+    int error;
+    std::string stop;
+  } calls[] = {
+      {"pread", EIO, "Error read file. Program terminated"},
+      {"pwritev", ENOSPC, "Error write file. Program terminated."},
+  };
+  for (const auto& call : calls) {
+    for (int index = 0;; ++index) {
+      SCOPED_TRACE(std::string(call.call) + " " + std::to_string(index));
+      ScratchFolder folder;
+      writeFile(folder.path() / "a.txt", "a\n");
+      writeFile(folder.path() / "b.txt", "b\n");
+      ASSERT_EQ(runVask(folder.path(), chooseMethod(1) + typeText("T") + kRunAndQuit).status, 0);
+      const std::string fault = std::to_string(index) + ":" + std::to_string(call.error) + ":" + call.call;
+      VaskOptions failing{.environment = {"VASK_FAULT=" + fault, "VASK_FAULT_LOG=" + (folder.path() / "log").string()},
+                          .arguments = {"--undo"}};
+      failing.binary = VASK_FAULTY_BINARY;
+      VaskRun run = runVask(folder.path(), "y\n", failing);
+      if (readFile(folder.path() / "log").find(" fault\n") == std::string::npos) break;
+      fs::remove(folder.path() / "log");
+      if (run.status == 0) {
+        EXPECT_EQ(readTree(folder.path()), (std::map<std::string, std::string>{{"a.txt", "a\n"}, {"b.txt", "b\n"}}));
+        continue;
+      }
+      EXPECT_EQ(run.status, 2) << run.output;
+      const std::size_t stop = run.output.find(call.stop);
+      ASSERT_NE(stop, std::string::npos) << run.output;
+      const std::size_t line = run.output.rfind("\nCannot ", stop);
+      ASSERT_NE(line, std::string::npos) << run.output;
+      const std::string said = run.output.substr(line, stop - line);
+      EXPECT_NE(said.find(call.error == EIO ? ": Input/output error\n" : ": No space left on device\n"),
+                std::string::npos)
+          << said;
+    }
+  }
 }
 
 }  // namespace
