@@ -26,10 +26,12 @@ VaskRun undo(const fs::path& folder) {
   return runVask(folder, "y\n", options);
 }
 
-// The names in a folder, dot files included.
+// The names in folder, dot files included, but for the records' lock file,
+// which stays.
 std::set<std::string> namesIn(const fs::path& folder) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename() != "lock") names.insert(entry.path().filename().string());
   return names;
 }
 
