@@ -162,10 +162,10 @@ void settleAtExit() {
     return;
   }
   removeScratch();
-  const std::string_view end[] = {kRecordEnd};
-  if (thisRunsRecord.headWritten && platform::writeAllAt(thisRunsRecord.file, end, thisRunsRecord.length) &&
-      thisRunsRecord.extent > thisRunsRecord.length + kRecordEnd.size())
-    platform::truncateTo(thisRunsRecord.file, thisRunsRecord.length + kRecordEnd.size());
+  if (!thisRunsRecord.headWritten) return;
+  const std::size_t end = writeEndLine(thisRunsRecord.file, thisRunsRecord.length);
+  if (end != 0 && thisRunsRecord.extent > thisRunsRecord.length + end)
+    platform::truncateTo(thisRunsRecord.file, thisRunsRecord.length + end);
 }
 
 }  // namespace
@@ -220,10 +220,9 @@ void withdrawLastEntry() {
 void endRecord() {
   if (!thisRunsRecord.file.isOpen() || removeIfEmpty()) return;
   removeScratch();
-  const std::string_view end[] = {kRecordEnd};
-  if (!platform::writeAllAt(thisRunsRecord.file, end, thisRunsRecord.length))
-    stopUnwritable(platform::lastFailure().reason);
-  const std::uint64_t length = thisRunsRecord.length + kRecordEnd.size();
+  const std::size_t end = writeEndLine(thisRunsRecord.file, thisRunsRecord.length);
+  if (end == 0) stopUnwritable(platform::lastFailure().reason);
+  const std::uint64_t length = thisRunsRecord.length + end;
   if (thisRunsRecord.extent > length && !platform::truncateTo(thisRunsRecord.file, length))
     stopUnwritable(platform::lastFailure().reason);
   keepHistoryWithinBound(*thisRunsRecord.state, thisRunsRecord.name, length);

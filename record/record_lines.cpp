@@ -46,4 +46,31 @@ std::string scratchFlight(std::string_view scratchName, const Digest& content) {
   return "S " + counted(scratchName) + numbers(" %" PRIu64 " %016" PRIx64 "\n", content.length, content.value);
 }
 
+std::string endLine(std::uint64_t at, std::string_view before) {
+  const std::string word = std::string(kRecordEndWord) + std::to_string(at) + " ";
+  const std::string_view pieces[] = {before, word};
+  return word + numbers("%016" PRIx64 "\n", digestOf(pieces).value, 0);
+}
+
+std::size_t writeEndLine(const platform::OpenFile& record, std::uint64_t at) {
+  char before[kEndCovers];
+  const std::uint64_t from = at > kEndCovers ? at - kEndCovers : 0;
+  const std::int64_t got = platform::readFullyAt(record, before, static_cast<std::size_t>(at - from), from);
+  if (got != static_cast<std::int64_t>(at - from)) return 0;
+  const std::string line = endLine(at, {before, static_cast<std::size_t>(got)});
+  const std::string_view pieces[] = {line};
+  return platform::writeAllAt(record, pieces, at) ? line.size() : 0;
+}
+
+std::uint64_t undoNoteDigest(std::uint64_t at, std::string_view noteUpToDigest) {
+  const std::string offset = std::to_string(at) + " ";
+  const std::string_view pieces[] = {offset, noteUpToDigest};
+  return digestOf(pieces).value;
+}
+
+std::string undoNoteLine(std::uint64_t at, std::uint64_t index, std::uint64_t entryDigest) {
+  const std::string note = std::string(kUndoNote) + numbers("%" PRIu64 " %016" PRIx64 " ", index, entryDigest);
+  return note + numbers("%016" PRIx64 "\n", undoNoteDigest(at, note), 0);
+}
+
 }  // namespace vask

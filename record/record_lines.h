@@ -28,4 +28,16 @@ std::string closingEnd(const Digest& entry);
 std::string contentFlight(const Digest& content);
 std::string scratchFlight(std::string_view scratchName, const Digest& content);
 
+// The end line at offset at, before: the kEndCovers bytes of the record
+// before it (fewer when at is smaller).
+std::string endLine(std::uint64_t at, std::string_view before);
+// The end line written at offset at of the record, after the bytes there
+// before it are read; its length, or 0 when the read or the write failed.
+std::size_t writeEndLine(const platform::OpenFile& record, std::uint64_t at);
+
+// An undo's note at offset at, naming the entry at index by its digest.
+std::string undoNoteLine(std::uint64_t at, std::uint64_t index, std::uint64_t entryDigest);
+// The digest a note at offset at ends with, of its text before it.
+std::uint64_t undoNoteDigest(std::uint64_t at, std::string_view noteUpToDigest);
+
 }  // namespace vask

@@ -7,6 +7,7 @@
 #include "dialogue/stops.h"
 #include "dialogue/visible_text.h"
 #include "platform/state_folder.h"
+#include "record/record_lines.h"
 #include "record/record_reader.h"
 #include "record/run_history.h"
 #include "undo/put_back.h"
@@ -30,6 +31,14 @@ void sayUndoFinished(const RecordEntry& entry) {
 void sayNotReached(std::string_view what, const RecordEntry& entry, const FileOfEntry& file) {
   write("The last " + std::string(what) + " was cut off while writing " + visibleText(entry.shown) +
         ", which cannot be opened: " + file.target.reason + "; the next start of vask tries again.\n");
+}
+
+// A record whose entries or notes do not read whole where no cut could
+// have left them so: nothing is put back from it, and it stays for the
+// user to see (--undo and --show refuse it, naming it).
+void sayDamaged(const std::string& name) {
+  sayFailure(Failure::ReadRecord, name, kRecordDamaged);
+  write("Nothing is put back from it; it is left as it is.\n");
 }
 
 [[noreturn]] void stopUnreadable(const std::string& name) {
@@ -98,9 +107,8 @@ LastEntry repairRunFile(const platform::StateFolder& state, const std::string& r
 
 // Writes the end line at, and cuts the record after it.
 void settleAt(const platform::OpenFile& record, std::uint64_t at) {
-  const std::string_view end[] = {kRecordEnd};
-  if (!platform::writeAllAt(record, end, at) || !platform::truncateTo(record, at + kRecordEnd.size()))
-    stopProgram(Stop::WriteFailed);
+  const std::size_t end = writeEndLine(record, at);
+  if (end == 0 || !platform::truncateTo(record, at + end)) stopProgram(Stop::WriteFailed);
 }
 
 // A run cut off: the file it was writing set right, its record ended where
@@ -133,17 +141,28 @@ bool endCutOffRun(const platform::StateFolder& state, const std::string& name, c
 // when the undo had not touched it yet, its note goes. False when the file
 // cannot be reached now.
 bool finishCutOffUndo(const platform::StateFolder& state, const std::string& name, const platform::OpenFile& record,
-                      std::uint64_t index, std::uint64_t noteAt, std::uint64_t noteEnd, const Flight& flight) {
+                      const UndoNote& note, std::uint64_t noteEnd, const Flight& flight) {
+  const std::uint64_t noteAt = note.at;
   RecordReader reader(record);
   RecordHead head;
   RecordEntry entry;
   reader.readHead(head);
-  for (std::uint64_t i = 0; i <= index; ++i)
+  for (std::uint64_t i = 0; i <= note.index; ++i)
     if (!reader.next(entry)) {
       if (reader.failed()) stopUnreadable(name);
+      if (note.entryDigest) {
+        sayDamaged(name);
+        return false;
+      }
       settleAt(record, noteAt);
       return true;
     }
+  // The note names its entry by digest: a note changed to name another
+  // entry never puts that entry's file back with this one's content.
+  if (note.entryDigest && *note.entryDigest != entry.digest) {
+    sayDamaged(name);
+    return false;
+  }
   FileOfEntry file = lookAtFileOf(record, entry);
   if (file.now == FileNow::Unreachable) {
     sayNotReached("undo", entry, file);
@@ -218,24 +237,27 @@ void repairRecord(const platform::StateFolder& state, const RecordName& recordNa
   if (!reader.ended()) {
     settled = endCutOffRun(state, name, record, reader, last, lastAt, entries);
   } else {
-    std::uint64_t index = 0, noteAt = 0;
-    std::optional<std::uint64_t> noted;
-    std::uint64_t notedAt = 0, noteEnd = 0;
+    UndoNote note;
+    std::optional<UndoNote> noted;
+    std::uint64_t noteEnd = 0;
     Flight flight;
-    while (reader.nextUndoNote(index, noteAt)) {
-      noted = index;
-      notedAt = noteAt;
+    while (reader.nextUndoNote(note)) {
+      noted = note;
       noteEnd = reader.at();
       flight = reader.flight();
     }
     if (reader.failed()) stopUnreadable(name);
+    if (reader.damaged()) {
+      sayDamaged(name);
+      return;
+    }
     if (!noted || (flight.kind == Flight::Kind::None && reader.settledAfterNotes())) {
       // The end line after the entries or after the last note: nothing is
       // in flight, and only the cut after that line was not made.
       if (static_cast<std::uint64_t>(size) > reader.at() && !platform::truncateTo(record, reader.at()))
         stopProgram(Stop::WriteFailed);
     } else {
-      settled = finishCutOffUndo(state, name, record, *noted, notedAt, noteEnd, flight);
+      settled = finishCutOffUndo(state, name, record, *noted, noteEnd, flight);
     }
   }
   if (settled) platform::removeRecordFile(state.folder, scratchNameOf(name));

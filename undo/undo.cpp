@@ -69,8 +69,8 @@ struct Notes {
 };
 Notes notes;
 
-void note(std::uint64_t index, std::span<const std::string_view> flight) {
-  const std::string line = std::string(kUndoNote) + std::to_string(index) + "\n";
+void note(const RecordEntry& entry, std::uint64_t index, std::span<const std::string_view> flight) {
+  const std::string line = undoNoteLine(notes.nextAt, index, entry.digest);
   std::string_view pieces[4] = {line};
   std::size_t count = 1;
   for (std::string_view piece : flight) pieces[count++] = piece;
@@ -82,9 +82,8 @@ void note(std::uint64_t index, std::span<const std::string_view> flight) {
 // Between two files the record is settled: nothing is in flight, and the
 // next undo asks again for the files not yet put back. False on a failure.
 bool settle() {
-  const std::string_view end[] = {kRecordEnd};
-  return platform::writeAllAt(*notes.record, end, notes.nextAt) &&
-         platform::truncateTo(*notes.record, notes.nextAt + kRecordEnd.size());
+  const std::size_t end = writeEndLine(*notes.record, notes.nextAt);
+  return end != 0 && platform::truncateTo(*notes.record, notes.nextAt + end);
 }
 
 // A stop between two files leaves the record settled.
@@ -106,7 +105,7 @@ bool putBackRewritten(const RecordToTakeBack& taken, const RecordEntry& entry, s
     const std::string_view oldPieces[] = {oldView};
     const std::string flight = contentFlight(digestOf(oldPieces));
     const std::string_view flightPieces[] = {flight, oldView};
-    note(index, flightPieces);
+    note(entry, index, flightPieces);
     return writeOverFromPieces(target, file.extent, oldPieces) == WriteOverOutcome::Done &&
            platform::closeFile(file.target.file);
   }
@@ -123,7 +122,7 @@ bool putBackRewritten(const RecordToTakeBack& taken, const RecordEntry& entry, s
   nextPass();
   const std::string flight = scratchFlight(scratchName, Digest{0, entry.oldLength});
   const std::string_view flightPieces[] = {flight};
-  note(index, flightPieces);
+  note(entry, index, flightPieces);
   const bool written =
       writeOverFromFile(target, file.extent, scratch.file, entry.oldLength) == WriteOverOutcome::Done &&
       platform::closeFile(file.target.file);
@@ -162,7 +161,7 @@ PutBack putBack(const RecordToTakeBack& taken, const RecordEntry& entry, std::ui
       if (entry.kind == EntryKind::WrittenOver) {
         done = putBackRewritten(taken, entry, index, file);
       } else {
-        note(index, {});
+        note(entry, index, {});
         done = putBackWithoutContent(entry, file);
       }
       if (!done) stopPuttingBack(entry, entry.kind == EntryKind::WrittenOver);
@@ -178,7 +177,7 @@ PutBack putBack(const RecordToTakeBack& taken, const RecordEntry& entry, std::ui
     case FileNow::Changed:
     case FileNow::Elsewhere:
       // Left for good: noted, so that the next undo does not ask again.
-      note(index, {});
+      note(entry, index, {});
       break;
   }
   return PutBack::Changed;
@@ -226,6 +225,7 @@ void undoLastRun(bool answeredYes) {
     }
   }
   if (reader.failed()) stopForLastFailure(Stop::ReadFailed, Failure::ReadRecord, last->name);
+  if (reader.damaged()) stopDamagedRecord(last->name);
   // Settled first: a record that cannot be removed is then one with nothing
   // left to put back; one with files left stays, for the next undo.
   if (!settle()) stopProgram(Stop::WriteFailed);
