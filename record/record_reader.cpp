@@ -30,7 +30,8 @@ std::optional<bool> recordSettled(const platform::OpenFile& record) {
   const std::uint64_t covered = at > kEndCovers ? at - kEndCovers : 0;
   if (covered < from) return false;
   return last.substr(lineEnd + 1) ==
-         endLine(at, last.substr(static_cast<std::size_t>(covered - from), static_cast<std::size_t>(at - covered)));
+         endLine(at, last.substr(static_cast<std::size_t>(covered - from), static_cast<std::size_t>(at - covered)))
+             .view();
 }
 
 void stopDamagedRecord(std::string_view recordName) {
@@ -268,7 +269,7 @@ bool RecordReader::readEndLine() {
   const std::int64_t got = platform::readFullyAt(record_, before, static_cast<std::size_t>(start - from), from);
   if (got < 0) failed_ = true;
   if (got != static_cast<std::int64_t>(start - from)) return false;
-  return expect(endLine(start, {before, static_cast<std::size_t>(got)}));
+  return expect(endLine(start, {before, static_cast<std::size_t>(got)}).view());
 }
 
 void RecordReader::damagedIfSettled() {

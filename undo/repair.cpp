@@ -10,8 +10,10 @@
 #include "record/record_lines.h"
 #include "record/record_reader.h"
 #include "record/run_history.h"
+#include "undo/cut_write.h"
 #include "undo/put_back.h"
 #include "undo/rebuild.h"
+#include "undo/rebuilt_old_content.h"
 
 namespace vask {
 namespace {
@@ -39,6 +41,15 @@ void sayNotReached(std::string_view what, const RecordEntry& entry, const FileOf
 void sayDamaged(const std::string& name) {
   sayFailure(Failure::ReadRecord, name, kRecordDamaged);
   write("Nothing is put back from it; it is left as it is.\n");
+}
+
+// The file holds neither its content from before the cut nor anything the
+// cut could have left: changed since, it is left as it is, and its entry
+// kept, so that --undo names it and leaves it too.
+void sayChangedSince(std::string_view what, const RecordEntry& entry) {
+  const std::string name = visibleText(entry.shown);
+  write("The last " + std::string(what) + " was cut off while writing " + name + ", and " + name +
+        " has changed since: it is left as it is.\n");
 }
 
 [[noreturn]] void stopUnreadable(const std::string& name) {
@@ -76,27 +87,47 @@ LastEntry repairRunFile(const platform::StateFolder& state, const std::string& r
       break;
     case EntryKind::WrittenOver:
       switch (flight.kind) {
-        case Flight::Kind::Content:
+        case Flight::Kind::Content: {
           if (holdsContent(file.target.file, flight.content)) return LastEntry::Goes;  // untouched
+          OldContentAt old(record, flight.at);
+          if (!holdsWhatACutLeft(CutWrite::Run, record, entry, old, file.target.file)) {
+            sayChangedSince("run", entry);
+            return LastEntry::Stays;
+          }
           repaired = writeOverWith(record, flight.at, flight.content.length, file);
           break;
+        }
         case Flight::Kind::Scratch: {
+          // Without the new content the old one cannot be rebuilt, nor the
+          // file told: it is left as it is.
           platform::OpenFile scratch = scratchHolding(state, recordName, entry.newContent.length);
           if (!scratch.isOpen() || !holdsContent(scratch, entry.newContent)) {
-            stopProgram(Stop::ReadFailed, "The last run was cut off while writing " + visibleText(entry.shown) +
-                                              ", and the scratch file that would put it back is gone from " +
-                                              state.shown);
+            write("The last run was cut off while writing " + visibleText(entry.shown) +
+                  ", and the scratch file that would put it back is gone from " + visibleText(state.shown) +
+                  ": it is left as it is.\n");
+            return LastEntry::Stays;
+          }
+          RebuiltOldContent old(record, entry, scratch, recordName, entry.shown);
+          if (!holdsWhatACutLeft(CutWrite::Run, record, entry, old, file.target.file)) {
+            sayChangedSince("run", entry);
+            return LastEntry::Stays;
           }
           repaired =
               rebuildIntoFile(record, entry, &scratch, file.target.file) && platform::closeFile(file.target.file);
           break;
         }
-        case Flight::Kind::None:
+        case Flight::Kind::None: {
           // The entry holds the whole old content, or its flight was never
           // written whole: then the file was never touched.
           if (!entry.holdsWholeOld) return LastEntry::Goes;
+          RebuiltOldContent old(record, entry, record, recordName, entry.shown);  // no byte is kept from the file
+          if (!holdsWhatACutLeft(CutWrite::Run, record, entry, old, file.target.file)) {
+            sayChangedSince("run", entry);
+            return LastEntry::Stays;
+          }
           repaired = rebuildIntoFile(record, entry, nullptr, file.target.file) && platform::closeFile(file.target.file);
           break;
+        }
       }
       break;
   }
@@ -126,14 +157,15 @@ bool endCutOffRun(const platform::StateFolder& state, const std::string& name, c
   if (fate == LastEntry::NotReached) return false;
   const std::uint64_t end = fate == LastEntry::Stays ? entriesEnd : lastAt;
   if (fate == LastEntry::Goes && last->kind != EntryKind::Creating) --entries;
+  // Settled first: a start cut off after it finds nothing in flight, and
+  // one cut off before it finds the file put back already.
+  settleAt(record, end);
   if (entries == 0) {
-    // The scratch file first: once the record is gone, no start would
-    // know the scratch file was its own.
+    // Then the scratch file: once the record is gone, no start would know
+    // the scratch file was its own.
     platform::removeRecordFile(state.folder, scratchNameOf(name));
     platform::removeRecordFile(state.folder, name);
-    return true;
   }
-  settleAt(record, end);
   return true;
 }
 
@@ -175,16 +207,35 @@ bool finishCutOffUndo(const platform::StateFolder& state, const std::string& nam
   if (file.now == FileNow::Neither && entry.kind == EntryKind::WrittenOver) {
     bool done = false;
     switch (flight.kind) {
-      case Flight::Kind::Content:
-        done = holdsContent(file.target.file, flight.content) ||
-               writeOverWith(record, flight.at, flight.content.length, file);
+      case Flight::Kind::Content: {
+        if (holdsContent(file.target.file, flight.content)) {
+          done = true;
+          break;
+        }
+        OldContentAt old(record, flight.at);
+        if (!holdsWhatACutLeft(CutWrite::Undo, record, entry, old, file.target.file)) {
+          sayChangedSince("undo", entry);
+          settleAt(record, noteEnd);
+          return true;
+        }
+        done = writeOverWith(record, flight.at, flight.content.length, file);
         break;
+      }
       case Flight::Kind::Scratch: {
         platform::OpenFile scratch = scratchHolding(state, name, flight.content.length);
-        if (!scratch.isOpen())
-          stopProgram(Stop::ReadFailed, "The last undo was cut off while putting back " + entry.shown +
-                                            ", and the scratch file that holds its old content is gone from " +
-                                            state.shown);
+        if (!scratch.isOpen()) {
+          write("The last undo was cut off while putting back " + visibleText(entry.shown) +
+                ", and the scratch file that holds its old content is gone from " + visibleText(state.shown) +
+                ": it is left as it is.\n");
+          settleAt(record, noteEnd);
+          return true;
+        }
+        OldContentAt old(scratch, 0);
+        if (!holdsWhatACutLeft(CutWrite::Undo, record, entry, old, file.target.file)) {
+          sayChangedSince("undo", entry);
+          settleAt(record, noteEnd);
+          return true;
+        }
         done = writeOverWith(scratch, 0, flight.content.length, file);
         break;
       }
