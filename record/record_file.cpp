@@ -104,7 +104,7 @@ void writeAtEntry(std::span<const std::string_view> pieces, const platform::Syst
 
 std::size_t writeEnd() {
   ThisRunsRecord& r = thisRunsRecord;
-  return writeEndLine(r.file, r.length,
+  return writeEndLine(r.file, r.length, RecordVersion::Three,
                       r.tailKnown ? std::optional<std::string_view>({r.tail, r.tailLength}) : std::nullopt);
 }
 

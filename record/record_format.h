@@ -84,6 +84,10 @@ inline constexpr std::string_view kRecordPrefix = "run-";
 inline constexpr std::string_view kRecordSuffix = ".record";
 inline constexpr std::string_view kScratchSuffix = ".scratch";
 
+// Which layout a record was written in: a record is always added to (an end
+// line, an undo's note) in its own.
+enum class RecordVersion { Two, Three };
+
 enum class EntryKind : char { WrittenOver = 'E', Appended = 'A', Created = 'C', Creating = 'P' };
 
 enum class ScriptStep : char { Kept = 'k', Inserted = 'i', Removed = 'r', Piece = 'a' };

@@ -56,7 +56,16 @@ EndLine endLine(std::uint64_t at, std::string_view before) {
   return line;
 }
 
-std::size_t writeEndLine(const platform::OpenFile& record, std::uint64_t at, std::optional<std::string_view> before) {
+std::size_t writeEndLine(const platform::OpenFile& record, std::uint64_t at, RecordVersion version,
+                         std::optional<std::string_view> before) {
+  switch (version) {
+    case RecordVersion::Two: {
+      const std::string_view end[] = {kRecordEndBefore};
+      return platform::writeAllAt(record, end, at) ? kRecordEndBefore.size() : 0;
+    }
+    case RecordVersion::Three:
+      break;
+  }
   char read[kEndCovers];
   if (!before) {
     const std::uint64_t from = at > kEndCovers ? at - kEndCovers : 0;
@@ -75,7 +84,13 @@ std::uint64_t undoNoteDigest(std::uint64_t at, std::string_view noteUpToDigest) 
   return digestOf(pieces).value;
 }
 
-std::string undoNoteLine(std::uint64_t at, std::uint64_t index, std::uint64_t entryDigest) {
+std::string undoNoteLine(std::uint64_t at, std::uint64_t index, std::uint64_t entryDigest, RecordVersion version) {
+  switch (version) {
+    case RecordVersion::Two:
+      return std::string(kUndoNote) + std::to_string(index) + "\n";
+    case RecordVersion::Three:
+      break;
+  }
   const std::string note = std::string(kUndoNote) + numbers("%" PRIu64 " %016" PRIx64 " ", index, entryDigest);
   return note + numbers("%016" PRIx64 "\n", undoNoteDigest(at, note), 0);
 }

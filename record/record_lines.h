@@ -41,11 +41,12 @@ EndLine endLine(std::uint64_t at, std::string_view before);
 // The end line written at offset at of the record, after the bytes before
 // it, when not given, are read; its length, or 0 when the read or the
 // write failed.
-std::size_t writeEndLine(const platform::OpenFile& record, std::uint64_t at,
+std::size_t writeEndLine(const platform::OpenFile& record, std::uint64_t at, RecordVersion version,
                          std::optional<std::string_view> before = std::nullopt);
 
 // An undo's note at offset at, naming the entry at index by its digest.
-std::string undoNoteLine(std::uint64_t at, std::uint64_t index, std::uint64_t entryDigest);
+std::string undoNoteLine(std::uint64_t at, std::uint64_t index, std::uint64_t entryDigest,
+                         RecordVersion version = RecordVersion::Three);
 // The digest a note at offset at ends with, of its text before it.
 std::uint64_t undoNoteDigest(std::uint64_t at, std::string_view noteUpToDigest);
 

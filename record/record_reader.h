@@ -85,6 +85,8 @@ class RecordReader {
   // settled record whose entry, end line or note does not read whole, a
   // note that no cut could have torn): nothing of it may be applied.
   bool damaged() const { return damaged_; }
+  // After readHead: the layout the record was written in.
+  RecordVersion version() const { return version_ == 2 ? RecordVersion::Two : RecordVersion::Three; }
   // Where the entries end (before the end line).
   std::uint64_t entriesEnd() const { return entriesEnd_; }
   // The flight at the reader's place, whole and checked, or none.

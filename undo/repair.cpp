@@ -137,8 +137,8 @@ LastEntry repairRunFile(const platform::StateFolder& state, const std::string& r
 }
 
 // Writes the end line at, and cuts the record after it.
-void settleAt(const platform::OpenFile& record, std::uint64_t at) {
-  const std::size_t end = writeEndLine(record, at);
+void settleAt(const platform::OpenFile& record, std::uint64_t at, RecordVersion version) {
+  const std::size_t end = writeEndLine(record, at, version);
   if (end == 0 || !platform::truncateTo(record, at + end)) stopProgram(Stop::WriteFailed);
 }
 
@@ -159,7 +159,7 @@ bool endCutOffRun(const platform::StateFolder& state, const std::string& name, c
   if (fate == LastEntry::Goes && last->kind != EntryKind::Creating) --entries;
   // Settled first: a start cut off after it finds nothing in flight, and
   // one cut off before it finds the file put back already.
-  settleAt(record, end);
+  settleAt(record, end, reader.version());
   if (entries == 0) {
     // Then the scratch file: once the record is gone, no start would know
     // the scratch file was its own.
@@ -186,7 +186,7 @@ bool finishCutOffUndo(const platform::StateFolder& state, const std::string& nam
         sayDamaged(name);
         return false;
       }
-      settleAt(record, noteAt);
+      settleAt(record, noteAt, reader.version());
       return true;
     }
   // The note names its entry by digest: a note changed to name another
@@ -201,7 +201,7 @@ bool finishCutOffUndo(const platform::StateFolder& state, const std::string& nam
     return false;
   }
   if (file.now == FileNow::New) {
-    settleAt(record, noteAt);
+    settleAt(record, noteAt, reader.version());
     return true;
   }
   if (file.now == FileNow::Neither && entry.kind == EntryKind::WrittenOver) {
@@ -215,7 +215,7 @@ bool finishCutOffUndo(const platform::StateFolder& state, const std::string& nam
         OldContentAt old(record, flight.at);
         if (!holdsWhatACutLeft(CutWrite::Undo, record, entry, old, file.target.file)) {
           sayChangedSince("undo", entry);
-          settleAt(record, noteEnd);
+          settleAt(record, noteEnd, reader.version());
           return true;
         }
         done = writeOverWith(record, flight.at, flight.content.length, file);
@@ -227,13 +227,13 @@ bool finishCutOffUndo(const platform::StateFolder& state, const std::string& nam
           write("The last undo was cut off while putting back " + visibleText(entry.shown) +
                 ", and the scratch file that holds its old content is gone from " + visibleText(state.shown) +
                 ": it is left as it is.\n");
-          settleAt(record, noteEnd);
+          settleAt(record, noteEnd, reader.version());
           return true;
         }
         OldContentAt old(scratch, 0);
         if (!holdsWhatACutLeft(CutWrite::Undo, record, entry, old, file.target.file)) {
           sayChangedSince("undo", entry);
-          settleAt(record, noteEnd);
+          settleAt(record, noteEnd, reader.version());
           return true;
         }
         done = writeOverWith(scratch, 0, flight.content.length, file);
@@ -246,7 +246,8 @@ bool finishCutOffUndo(const platform::StateFolder& state, const std::string& nam
     if (!done) stopForLastFailure(Stop::WriteFailed, Failure::Write, entry.shown);
     if (flight.kind != Flight::Kind::None) sayUndoFinished(entry);
   }
-  settleAt(record, flight.kind == Flight::Kind::None && entry.kind == EntryKind::WrittenOver ? noteAt : noteEnd);
+  settleAt(record, flight.kind == Flight::Kind::None && entry.kind == EntryKind::WrittenOver ? noteAt : noteEnd,
+           reader.version());
   return true;
 }
 
@@ -271,8 +272,13 @@ void repairRecord(const platform::StateFolder& state, const RecordName& recordNa
   RecordHead head;
   if (!reader.readHead(head)) {
     if (reader.failed()) stopUnreadable(name);
-    // Cut off as it was made: nothing was recorded, nothing touched.
-    if (static_cast<std::uint64_t>(size) < kRecordHead.size()) platform::removeRecordFile(state.folder, name);
+    // Cut off as it was made: nothing was recorded, nothing touched; the
+    // scratch file beside it first, which no start would know once the
+    // record is gone.
+    if (static_cast<std::uint64_t>(size) < kRecordHead.size()) {
+      platform::removeRecordFile(state.folder, scratchNameOf(name));
+      platform::removeRecordFile(state.folder, name);
+    }
     return;
   }
   std::optional<RecordEntry> last;

@@ -64,13 +64,14 @@ void checkEveryFileCanBeWritten(const RecordToTakeBack& taken) {
 // finishes that one file; between two files nothing is in flight.
 struct Notes {
   const platform::OpenFile* record = nullptr;
+  RecordVersion version = RecordVersion::Three;
   std::uint64_t nextAt = 0;  // where the next note goes, over the last one's flight
   bool inFlight = false;
 };
 Notes notes;
 
 void note(const RecordEntry& entry, std::uint64_t index, std::span<const std::string_view> flight) {
-  const std::string line = undoNoteLine(notes.nextAt, index, entry.digest);
+  const std::string line = undoNoteLine(notes.nextAt, index, entry.digest, notes.version);
   std::string_view pieces[4] = {line};
   std::size_t count = 1;
   for (std::string_view piece : flight) pieces[count++] = piece;
@@ -82,7 +83,7 @@ void note(const RecordEntry& entry, std::uint64_t index, std::span<const std::st
 // Between two files the record is settled: nothing is in flight, and the
 // next undo asks again for the files not yet put back. False on a failure.
 bool settle() {
-  const std::size_t end = writeEndLine(*notes.record, notes.nextAt);
+  const std::size_t end = writeEndLine(*notes.record, notes.nextAt, notes.version);
   return end != 0 && platform::truncateTo(*notes.record, notes.nextAt + end);
 }
 
@@ -194,14 +195,14 @@ void undoLastRun(bool answeredYes) {
   askToGoOn(*last, answeredYes);
   checkEveryFileCanBeWritten(*last);
 
-  notes = Notes{&last->file, last->noteAt, false};
-  platform::callAtExit(settleAtExit);
-  int status = kStatusOk;
-  bool allTaken = true;
   RecordReader reader(last->file);
   RecordHead head;
   RecordEntry entry;
   reader.readHead(head);
+  notes = Notes{&last->file, reader.version(), last->noteAt, false};
+  platform::callAtExit(settleAtExit);
+  int status = kStatusOk;
+  bool allTaken = true;
   for (std::uint64_t index = 0; reader.next(entry); ++index) {
     if (last->putBack[index] || entry.kind == EntryKind::Creating) continue;  // its C entry follows when it was made
     // A stop asked for during the check, or at the last file, puts nothing more back.

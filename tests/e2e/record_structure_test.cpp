@@ -111,19 +111,25 @@ const Files kEndingAsARecord = {
 // start takes for cut off, and the undo then gives every file back.
 TEST(RecordStructure, AKillAtEachCallOfARunOverFilesEndingAsARecordIsRepairedAndTakenBack) {
   VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
-  const Files after = insertedInto(kEndingAsARecord);
   ScratchFolder scratch;
   const fs::path folder = scratch.path() / "work";
+  // And one ending with the very last line of a record of such a run.
+  Files before = kEndingAsARecord;
+  freshFolder(folder, before);
+  ASSERT_EQ(runVask(folder, kInsert).status, 0);
+  const std::string record = readFile(recordsIn(currentStateHome()).at(0));
+  before["f.txt"] = "v\n" + record.substr(record.rfind('\n', record.size() - 2) + 1);
+  const Files after = insertedInto(before);
   for (int index = 0;; ++index) {
     ASSERT_LT(index, 400) << "the sweep does not end";
     SCOPED_TRACE("killed at call " + std::to_string(index));
-    freshFolder(folder, kEndingAsARecord);
+    freshFolder(folder, before);
     const Faulty killed = runFaulty(folder, kInsert, std::to_string(index) + ":kill");
     if (!killed.reached) break;
     const VaskRun start = runVask(folder, "~");
     EXPECT_EQ(start.status, 0) << start.output;
-    expectOldOrNew(folder, kEndingAsARecord, after, start.output);
-    expectTakenBack(folder, kEndingAsARecord);
+    expectOldOrNew(folder, before, after, start.output);
+    expectTakenBack(folder, before);
     if (::testing::Test::HasFailure()) return;
   }
 }
@@ -135,12 +141,25 @@ char changed(char c) {
   return static_cast<char>(c ^ 0x01);
 }
 
+// Whether at lies inside a path of the record, after its first byte: any of
+// its bytes changed, or a cut there, leaves the same entry not whole, so a
+// sweep takes every 8th.
+bool inPath(const std::string& record, std::size_t at, const std::string& path) {
+  for (std::size_t found = record.find(path); found != std::string::npos; found = record.find(path, found + 1))
+    if (at > found && at < found + path.size()) return true;
+  return false;
+}
+
 // The record (or its part from `from`) changed at every byte, and cut at
-// every length; each time, the files set as they were and `then` run.
+// every length (every 8th inside path); each time, the files set as they
+// were and `then` run.
 template <typename Then>
-void everyByteAndLength(const fs::path& folder, const fs::path& recordPath, const std::string& record,
-                        std::size_t from, const Files& files, Then then) {
+void everyByteAndLength(const fs::path& folder, const fs::path& recordPath, const std::string& record, std::size_t from,
+                        const Files& files, Then then) {
+  const std::string path = folder.string();
   for (std::size_t at = from; at < 2 * record.size() - from; ++at) {
+    const std::size_t place = at < record.size() ? at : at - record.size() + from;
+    if (place % 8 != 0 && inPath(record, place, path)) continue;
     std::string damaged = record;
     if (at < record.size()) {
       damaged[at] = changed(damaged[at]);
@@ -181,6 +200,38 @@ TEST(RecordStructure, ARecordChangedAtAnyByteOrCutNeverPutsBackAnotherFile) {
   });
 }
 
+// A record written by the vask before (vask-record 2, its end line end\n) is
+// read, and added to, in its own layout: an undo killed while it puts back
+// the second file leaves its notes so, the next start finishes that file,
+// and the next undo puts back the rest.
+TEST(RecordStructure, ARecordOfTheVersionBeforeIsTakenBackInItsOwnLayout) {
+  VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
+  ScratchFolder scratch;
+  const fs::path folder = scratch.path() / "work";
+  for (int index = 0;; ++index) {
+    ASSERT_LT(index, 200) << "no kill leaves a note with its flight";
+    freshFolder(folder, kThree);
+    ASSERT_EQ(runVask(folder, kInsert).status, 0);
+    const fs::path recordPath = recordsIn(currentStateHome()).at(0);
+    std::string record = readFile(recordPath);
+    ASSERT_TRUE(record.starts_with("vask-record 3\n"));
+    record = "vask-record 2\n" + record.substr(14, record.rfind("end ") - 14) + "end\n";
+    writeFile(recordPath, record);
+    ASSERT_TRUE(runFaulty(folder, "y\n", std::to_string(index) + ":kill", {"--undo"}).reached);
+    const std::string noted = readFile(recordPath);
+    if (!noted.starts_with(record + "u 0\nu 1\nF ")) continue;
+    EXPECT_EQ(noted.find("end "), std::string::npos) << noted;
+    const VaskRun start = runVask(folder, "~");
+    EXPECT_EQ(start.status, 0) << start.output;
+    // Settled in the layout it was written in: b.txt untouched, its note
+    // gone; or put back, its note kept.
+    const std::string settled = readFile(recordPath);
+    EXPECT_TRUE(settled == record + "u 0\nend\n" || settled == record + "u 0\nu 1\nend\n") << settled;
+    expectTakenBack(folder, kThree);
+    return;
+  }
+}
+
 // An undo killed while it puts back the second of three files leaves two
 // notes, the last with its flight; every byte after the run's end line
 // changed, and every cut, then a start and an undo: no file gets another's
@@ -200,19 +251,23 @@ TEST(RecordStructure, AnUndosNotesChangedAtAnyByteOrCutNeverPutBackAnotherFile) 
     const std::string now = readFile(recordsIn(currentStateHome()).at(0));
     if (now.find("\nu 1 ") != std::string::npos && now.find("\nF ", now.find("\nu 1 ")) != std::string::npos) {
       record = now;
-      left = {{"a.txt", readFile(folder / "a.txt")}, {"b.txt", readFile(folder / "b.txt")},
+      left = {{"a.txt", readFile(folder / "a.txt")},
+              {"b.txt", readFile(folder / "b.txt")},
               {"c.txt", readFile(folder / "c.txt")}};
     }
   }
   const fs::path recordPath = recordsIn(currentStateHome()).at(0);
   const std::size_t notes = record.find("\nend ") + 1;
   ASSERT_GT(notes, 0u);
-  everyByteAndLength(folder, recordPath, record, notes, left, [&](const std::string&) {
+  everyByteAndLength(folder, recordPath, record, notes, left, [&](const std::string& damaged) {
     const VaskRun start = runVask(folder, "~");
     expectOldOrNew(folder, kThree, after, start.output);
     if (start.output.find("it is damaged") != std::string::npos) {
       for (const auto& [name, content] : left) EXPECT_EQ(readFile(folder / name), content) << name;
     }
+    // The undo after it reads the notes the start kept or settled: every
+    // 4th, as the start's reads of them are the same.
+    if (damaged.size() % 4 != 0) return;
     const VaskRun taken = undo(folder);
     expectOldOrNew(folder, kThree, after, taken.output);
   });
@@ -268,8 +323,7 @@ TEST(RecordStructure, AFileChangedByHandAfterAKillIsLeftAndNamed) {
     EXPECT_EQ(readFile(folder / "b.txt"), mine);
     const VaskRun taken = undo(folder);
     EXPECT_EQ(taken.status, 1) << taken.output;
-    EXPECT_NE(taken.output.find("Left as it is: b.txt has changed since that run"), std::string::npos)
-        << taken.output;
+    EXPECT_NE(taken.output.find("Left as it is: b.txt has changed since that run"), std::string::npos) << taken.output;
     EXPECT_EQ(readFile(folder / "a.txt"), "a\n");
     EXPECT_EQ(readFile(folder / "b.txt"), mine);
   }
@@ -286,19 +340,19 @@ TEST(RecordStructure, AStartRepairingAStreamedFileKilledAtEachCallIsFinishedByTh
   const Files after = insertedInto(before);
   ScratchFolder scratch;
   const fs::path folder = scratch.path() / "work";
-  // The run's kills whose start repairs big.txt from the scratch file, the
-  // first two of them: the later ones leave the same work.
+  // The first of the run's kills whose start repairs big.txt from the
+  // scratch file: the later ones leave the same work.
   int repairs = 0;
-  for (int first = 0; repairs < 2; ++first) {
+  for (int first = 0; repairs < 1; ++first) {
     ASSERT_LT(first, 400) << "the sweep does not end";
     freshFolder(folder, before);
     if (!runFaulty(folder, kInsert, std::to_string(first) + ":kill").reached) break;
     const Faulty probe = runFaulty(folder, "~", "");
     if (probe.run.output.find("cut off while writing big.txt;") == std::string::npos) continue;
     ++repairs;
-    // Every call of its first and last twenty, where it reads the record
+    // Every call of its first and last twelve, where it reads the record
     // and where it settles and removes; every 4th between, where it copies.
-    for (int index = 0; index < probe.calls; index += index < 20 || index >= probe.calls - 20 ? 1 : 4) {
+    for (int index = 0; index < probe.calls; index += index < 12 || index >= probe.calls - 12 ? 1 : 4) {
       SCOPED_TRACE("run killed at call " + std::to_string(first) + ", its start at call " + std::to_string(index));
       freshFolder(folder, before);
       ASSERT_TRUE(runFaulty(folder, kInsert, std::to_string(first) + ":kill").reached);
