@@ -160,6 +160,8 @@ void everyByteAndLength(const fs::path& folder, const fs::path& recordPath, cons
   for (std::size_t at = from; at < 2 * record.size() - from; ++at) {
     const std::size_t place = at < record.size() ? at : at - record.size() + from;
     if (place % 8 != 0 && inPath(record, place, path)) continue;
+    // Under Wine a run takes a good part of a second: every 16th there.
+    if (kUnderWine && place % 16 != 0) continue;
     std::string damaged = record;
     if (at < record.size()) {
       damaged[at] = changed(damaged[at]);
