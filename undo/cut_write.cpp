@@ -97,6 +97,9 @@ bool holdsWhatACutLeft(CutWrite write, const platform::OpenFile& record, const R
   if (size < 0) stopUnread();
   const std::uint64_t length = static_cast<std::uint64_t>(size);
   const std::uint64_t oldLength = entry.oldLength, newLength = entry.newContent.length;
+  // The undo's write whole and cut: nothing else tells it (the digest of
+  // what an undo writes through the scratch file is not noted).
+  if (write == CutWrite::Undo && length == oldLength && !differences(file, old, length).last) return true;
   const std::uint64_t written = write == CutWrite::Run ? newLength : oldLength;
   const std::uint64_t replaced = write == CutWrite::Run ? oldLength : newLength;
   if (written >= replaced ? length < replaced || length > written : length != replaced) return false;
