@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "dialogue/stops.h"
@@ -68,6 +69,20 @@ void openRecord(const platform::SystemPath* removeOnFailure) {
 
 namespace {
 
+// Bytes written at the end of the whole entries, for the end line's digest.
+void keepTail(std::string_view bytes) {
+  ThisRunsRecord& r = thisRunsRecord;
+  if (bytes.size() >= kEndCovers) {
+    std::memcpy(r.tail, bytes.data() + bytes.size() - kEndCovers, kEndCovers);
+    r.tailLength = kEndCovers;
+    return;
+  }
+  const std::size_t keep = std::min(r.tailLength, kEndCovers - bytes.size());
+  std::memmove(r.tail, r.tail + r.tailLength - keep, keep);
+  std::memcpy(r.tail + keep, bytes.data(), bytes.size());
+  r.tailLength = keep + bytes.size();
+}
+
 // Writes the pieces at the entry's place (with the record's head before the
 // first entry); stops when they cannot be written.
 void writeAtEntry(std::span<const std::string_view> pieces, const platform::SystemPath* removeOnFailure = nullptr) {
@@ -88,9 +103,20 @@ void writeAtEntry(std::span<const std::string_view> pieces, const platform::Syst
     if (removeOnFailure != nullptr) platform::removeFile(*removeOnFailure);
     stopUnwritable(cause.reason);
   }
-  if (!thisRunsRecord.headWritten) bytes += thisRunsRecord.head.size();
+  if (!thisRunsRecord.headWritten) {
+    bytes += thisRunsRecord.head.size();
+    thisRunsRecord.tailLength = 0;
+    thisRunsRecord.tailKnown = true;
+    keepTail(thisRunsRecord.head);
+  }
   thisRunsRecord.headWritten = true;
   thisRunsRecord.extent = std::max(thisRunsRecord.extent, at + bytes);
+}
+
+std::size_t writeEnd() {
+  ThisRunsRecord& r = thisRunsRecord;
+  return writeEndLine(r.file, r.length, RecordVersion::Three,
+                      r.tailKnown ? std::optional<std::string_view>({r.tail, r.tailLength}) : std::nullopt);
 }
 
 }  // namespace
@@ -98,6 +124,7 @@ void writeAtEntry(std::span<const std::string_view> pieces, const platform::Syst
 void flushPending() {
   const std::string_view piece[] = {{pendingBytes, pendingLength}};
   writeAtEntry(piece);
+  keepTail(piece[0]);
   thisRunsRecord.flushed += pendingLength;
   pendingLength = 0;
 }
@@ -137,6 +164,7 @@ void endEntry(const Digest& newContent, std::span<const std::string_view> flight
   pieces[count++] = {pendingBytes, pendingLength};
   for (std::string_view piece : flight) pieces[count++] = piece;
   writeAtEntry(std::span(pieces.data(), count), removeOnFailure);
+  keepTail(pieces[0]);
   thisRunsRecord.lastEntryAt = thisRunsRecord.length;
   thisRunsRecord.length += thisRunsRecord.flushed + pendingLength;
   thisRunsRecord.flushed = 0;
@@ -173,10 +201,10 @@ void settleAtExit() {
     return;
   }
   removeScratch();
-  const std::string_view end[] = {kRecordEnd};
-  if (thisRunsRecord.headWritten && platform::writeAllAt(thisRunsRecord.file, end, thisRunsRecord.length) &&
-      thisRunsRecord.extent > thisRunsRecord.length + kRecordEnd.size())
-    platform::truncateTo(thisRunsRecord.file, thisRunsRecord.length + kRecordEnd.size());
+  if (!thisRunsRecord.headWritten) return;
+  const std::size_t end = writeEnd();
+  if (end != 0 && thisRunsRecord.extent > thisRunsRecord.length + end)
+    platform::truncateTo(thisRunsRecord.file, thisRunsRecord.length + end);
 }
 
 }  // namespace
@@ -223,12 +251,11 @@ void settleBeforeWaiting() {
   ThisRunsRecord& record = thisRunsRecord;
   // Not while a file is written over, nor with part of an entry written.
   if (!record.file.isOpen() || !record.headWritten || record.inFlight || record.flushed != 0) return;
-  const std::uint64_t settled = record.length + kRecordEnd.size();
-  if (record.extent <= settled) return;
-  const std::string_view end[] = {kRecordEnd};
   // A failure leaves the record as it was: the repair tells a file written.
-  if (platform::writeAllAt(record.file, end, record.length) && platform::truncateTo(record.file, settled))
-    record.extent = settled;
+  const std::size_t end = writeEnd();
+  if (end == 0) return;
+  if (record.extent > record.length + end && !platform::truncateTo(record.file, record.length + end)) return;
+  record.extent = record.length + end;
 }
 
 void withdrawLastEntry() {
@@ -239,6 +266,7 @@ void withdrawLastEntry() {
   const bool only = thisRunsRecord.lastEntryAt == thisRunsRecord.head.size();
   if (platform::truncateTo(thisRunsRecord.file, only ? 0 : thisRunsRecord.lastEntryAt)) {
     thisRunsRecord.length = thisRunsRecord.lastEntryAt;
+    thisRunsRecord.tailKnown = false;
     thisRunsRecord.extent = only ? 0 : thisRunsRecord.length;
     if (only) thisRunsRecord.headWritten = false;
   }
@@ -249,10 +277,9 @@ namespace {
 void endRecordFile() {
   if (!thisRunsRecord.file.isOpen() || removeIfEmpty()) return;
   removeScratch();
-  const std::string_view end[] = {kRecordEnd};
-  if (!platform::writeAllAt(thisRunsRecord.file, end, thisRunsRecord.length))
-    stopUnwritable(platform::lastFailure().reason);
-  const std::uint64_t length = thisRunsRecord.length + kRecordEnd.size();
+  const std::size_t end = writeEnd();
+  if (end == 0) stopUnwritable(platform::lastFailure().reason);
+  const std::uint64_t length = thisRunsRecord.length + end;
   if (thisRunsRecord.extent > length && !platform::truncateTo(thisRunsRecord.file, length))
     stopUnwritable(platform::lastFailure().reason);
   keepHistoryWithinBound(*thisRunsRecord.state, thisRunsRecord.name, length);

@@ -41,6 +41,12 @@ struct ThisRunsRecord {
   std::uint64_t lastEntryAt = 0;  // where the last whole entry begins
   std::uint64_t flushed = 0;      // bytes of the entry being made already in the record
   std::uint64_t extent = 0;       // how far the record file reaches (a flight may lie past length)
+  // The last bytes before length, which the end line's digest covers,
+  // kept as they are written so that ending costs no read; not known after
+  // an entry is withdrawn (then they are read).
+  char tail[kEndCovers];
+  std::size_t tailLength = 0;
+  bool tailKnown = true;
   DigestBuilder entryDigest;
   bool inFlight = false;  // the file of the last entry is being written over
   bool flightNeedsScratch = false;

@@ -1,7 +1,7 @@
 #pragma once
 // How a record is laid out, shared by its writer and its reader.
 //
-//   vask-record 2\n
+//   vask-record 3\n
 //   time SECONDS\n
 //   folder LENGTH:BYTES\n
 //   type LENGTH:BYTES\n
@@ -11,7 +11,7 @@
 //   KIND LENGTH:PATH LENGTH:NAME DEVICE INODE INODE-HIGH OLD-LENGTH\n
 //   SCRIPT
 //   =NEW-LENGTH DIGEST ENTRY-LENGTH ENTRY-DIGEST\n
-//   end\n, once the run ended
+//   end AT DIGEST\n, once the run ended
 //
 // PATH is the file's path as the system reads it from anywhere, NAME the
 // file's name as the run announced it, for messages. KIND is E (rewritten: the script leads from the new content back
@@ -42,24 +42,51 @@
 //   record, holds the new content (of that digest) the file is being
 //   written with.
 // An undo notes each file before it puts it back, after the end line:
-//   u INDEX\n, followed by the flight of that file (F with the content the
-//   undo is writing, or S naming the scratch file that holds it, its digest
-//   0: the undo made it just before), and end\n again once nothing is in
-//   flight (an undo stopped between two files).
+//   u INDEX ENTRY-DIGEST NOTE-DIGEST\n, followed by the flight of that file (F
+//   with the content the undo is writing, or S naming the scratch file that
+//   holds it, its digest 0: the undo made it just before), and an end line
+//   again once nothing is in flight (an undo stopped between two files).
+// ENTRY-DIGEST is the ENTRY-DIGEST of the entry at INDEX (counted from 0), so
+// that a note changed by one digit names no other file; NOTE-DIGEST is that
+// of the note's offset in decimal, a space and the note up to it.
+//
+// AT in an end line is the line's own offset, and DIGEST that of the
+// kEndCovers bytes before it (fewer at the record's start) followed by
+// "end AT ": whether a record is settled is told by its last line alone,
+// read with the bytes before it, and never by bytes that a flight's content
+// could end with as well (a file's old content ending in "end" and a line
+// feed, or in a copy of a record's own last line, which names another offset).
+//
+// A record of the version before (vask-record 2) is read as it was written:
+// its end line is end\n, its notes u INDEX\n.
 //
 // Numbers are decimal but for digests. Paths and typed values are
 // length-counted, so any byte may be in them.
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace vask {
 
-inline constexpr std::string_view kRecordHead = "vask-record 2\n";
-inline constexpr std::string_view kRecordEnd = "end\n";
+inline constexpr std::string_view kRecordHead = "vask-record 3\n";
+inline constexpr std::string_view kRecordHeadBefore = "vask-record 2\n";
+inline constexpr std::string_view kRecordEndBefore = "end\n";
+inline constexpr std::string_view kRecordEndWord = "end ";
 inline constexpr std::string_view kUndoNote = "u ";
+inline constexpr std::size_t kEndCovers = 64;
+// A write cut off by a kill leaves its bytes up to a boundary of these.
+inline constexpr std::uint64_t kPageSize = 4096;
+// "end " AT DIGEST: at most 4 + 20 + 1 + 16 + 1 bytes.
+inline constexpr std::size_t kLongestEndLine = 42;
+// u INDEX ENTRY-DIGEST NOTE-DIGEST: at most 2 + 20 + 1 + 16 + 1 + 16 + 1 bytes.
+inline constexpr std::size_t kLongestUndoNote = 57;
 inline constexpr std::string_view kRecordPrefix = "run-";
 inline constexpr std::string_view kRecordSuffix = ".record";
 inline constexpr std::string_view kScratchSuffix = ".scratch";
+
+// Which layout a record was written in: a record is always added to (an end
+// line, an undo's note) in its own.
+enum class RecordVersion { Two, Three };
 
 enum class EntryKind : char { WrittenOver = 'E', Appended = 'A', Created = 'C', Creating = 'P' };
 

@@ -2,7 +2,41 @@
 
 #include <algorithm>
 
+#include "dialogue/stops.h"
+#include "record/record_lines.h"
+
 namespace vask {
+
+std::optional<bool> recordSettled(const platform::OpenFile& record) {
+  const std::int64_t size = platform::sizeOf(record);
+  if (size < 0) return std::nullopt;
+  const std::uint64_t length = static_cast<std::uint64_t>(size);
+  char head[kRecordHeadBefore.size()];
+  std::int64_t got = platform::readFullyAt(record, head, sizeof head, 0);
+  if (got < 0) return std::nullopt;
+  const bool before = std::string_view(head, static_cast<std::size_t>(got)) == kRecordHeadBefore;
+  char tail[kEndCovers + kLongestEndLine];
+  const std::size_t want = before ? kRecordEndBefore.size() : sizeof tail;
+  const std::uint64_t from = length > want ? length - want : 0;
+  got = platform::readFullyAt(record, tail, static_cast<std::size_t>(length - from), from);
+  if (got < 0) return std::nullopt;
+  if (static_cast<std::uint64_t>(got) != length - from) return false;
+  const std::string_view last(tail, static_cast<std::size_t>(got));
+  if (before) return last == kRecordEndBefore;
+  if (last.size() < 2 || last.back() != '\n') return false;
+  const std::size_t lineEnd = last.rfind('\n', last.size() - 2);
+  if (lineEnd == std::string_view::npos) return false;  // no line so short ends the record
+  const std::uint64_t at = from + lineEnd + 1;
+  const std::uint64_t covered = at > kEndCovers ? at - kEndCovers : 0;
+  if (covered < from) return false;
+  return last.substr(lineEnd + 1) ==
+         endLine(at, last.substr(static_cast<std::size_t>(covered - from), static_cast<std::size_t>(at - covered)))
+             .view();
+}
+
+void stopDamagedRecord(std::string_view recordName) {
+  stopProgram(Stop::ReadFailed, Failure::ReadRecord, recordName, kRecordDamaged);
+}
 
 int RecordReader::get() {
   if (at_ < bufferAt_ || at_ >= bufferAt_ + filled_) {
@@ -84,7 +118,9 @@ bool RecordReader::counted(std::string& text) {
 bool RecordReader::readHead(RecordHead& head) {
   at_ = 0;
   head.method.clear();
-  bool read = expect(kRecordHead) && expect("time ") && numberThen(head.time, '\n') && expect("folder ") &&
+  const int version = expect("vask-record ") ? get() : -1;
+  version_ = version == '3' ? 3 : version == '2' ? 2 : 0;
+  bool read = version_ != 0 && expect("\n") && expect("time ") && numberThen(head.time, '\n') && expect("folder ") &&
               counted(head.folder) && expect("\ntype ") && counted(head.fileType) && expect("\n");
   // No entry starts with an m: a record without the method's line goes on
   // with its first entry.
@@ -141,8 +177,11 @@ bool RecordReader::next(RecordEntry& entry) {
   if (kind == 'e') {
     at_ = start;
     entriesEnd_ = start;
-    ended_ = expect(kRecordEnd);
-    at_ = ended_ ? start + kRecordEnd.size() : start;
+    ended_ = readEndLine();
+    if (!ended_) {
+      at_ = start;
+      damagedIfSettled();
+    }
     return false;
   }
   entriesEnd_ = start;
@@ -180,11 +219,14 @@ bool RecordReader::next(RecordEntry& entry) {
   if (whole && kind == 'A' && entry.appendedAt == 0) whole = false;
   if (!whole) {
     dropPieces();
-    return notWhole();
+    notWhole();
+    damagedIfSettled();
+    return false;
   }
   entry.kind = static_cast<EntryKind>(kind);
   entry.path = platform::recordedPath(std::move(path));
   entry.newContent = {newDigest, newLength};
+  entry.digest = entryDigest;
   entriesEnd_ = at_;
   return true;
 }
@@ -219,19 +261,66 @@ Flight RecordReader::flight() {
   return Flight{};
 }
 
-bool RecordReader::nextUndoNote(std::uint64_t& index, std::uint64_t& noteAt) {
+bool RecordReader::readEndLine() {
   const std::uint64_t start = at_;
-  if (expect(kUndoNote) && numberThen(index, '\n')) {
-    noteAt = start;
-    return true;
+  if (version_ == 2) return expect(kRecordEndBefore);
+  char before[kEndCovers];
+  const std::uint64_t from = start > kEndCovers ? start - kEndCovers : 0;
+  const std::int64_t got = platform::readFullyAt(record_, before, static_cast<std::size_t>(start - from), from);
+  if (got < 0) failed_ = true;
+  if (got != static_cast<std::int64_t>(start - from)) return false;
+  return expect(endLine(start, {before, static_cast<std::size_t>(got)}).view());
+}
+
+void RecordReader::damagedIfSettled() {
+  if (version_ == 3 && recordSettled(record_) == true) damaged_ = true;
+}
+
+bool RecordReader::nextUndoNote(UndoNote& note) {
+  const std::uint64_t start = at_;
+  note = UndoNote{};
+  note.at = start;
+  if (version_ == 2) {
+    if (expect(kUndoNote) && numberThen(note.index, '\n')) return true;
+    at_ = start;
+    return false;
+  }
+  std::uint64_t entryDigest = 0, value = 0;
+  const bool noteStart = expect(kUndoNote);
+  if (noteStart && numberThen(note.index, ' ') && numberThen(entryDigest, ' ', 16) && numberThen(value, '\n', 16)) {
+    at_ = start;
+    if (expect(undoNoteLine(start, note.index, entryDigest))) {
+      note.entryDigest = entryDigest;
+      return true;
+    }
   }
   at_ = start;
+  if (!noteStart) {
+    // The record's end, the end line, or a flight cut off.
+    const bool atEnd = get() < 0;
+    at_ = start;
+    if (atEnd || readEndLine()) {
+      at_ = start;
+      return false;
+    }
+    at_ = start;
+    damagedIfSettled();
+    return false;
+  }
+  // A note the undo was cut off writing is cut at a page boundary inside it,
+  // or by the record's end, and only in a record left unsettled.
+  const std::int64_t size = platform::sizeOf(record_);
+  if (size < 0) failed_ = true;
+  const std::uint64_t pageEnd = (start / kPageSize + 1) * kPageSize;
+  const bool cut =
+      pageEnd < start + kLongestUndoNote || (size >= 0 && static_cast<std::uint64_t>(size) < start + kLongestUndoNote);
+  if (!cut || recordSettled(record_) == true) damaged_ = true;
   return false;
 }
 
 bool RecordReader::settledAfterNotes() {
   const std::uint64_t start = at_;
-  if (expect(kRecordEnd)) return true;
+  if (readEndLine()) return true;
   at_ = start;
   return false;
 }

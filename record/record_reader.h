@@ -5,6 +5,7 @@
 // length and digest match what precedes it, so that one cut off, or one a
 // later entry was written over, is never taken for whole.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ struct RecordEntry {
   std::string shown;  // as the run announced it
   platform::FileIdentity identity;
   std::uint64_t oldLength = 0;
-  Digest newContent;  // for Appended: of the bytes appended
+  Digest newContent;         // for Appended: of the bytes appended
+  std::uint64_t digest = 0;  // the ENTRY-DIGEST of its closing line, which an undo's note names
   // Where in the record the script lies (WrittenOver).
   std::uint64_t scriptAt = 0;
   std::uint64_t scriptLength = 0;
@@ -47,6 +49,24 @@ struct Flight {
   std::string scratchName;  // Scratch: beside the record
 };
 
+// An undo's note: the entry it names, and where it begins.
+struct UndoNote {
+  std::uint64_t index = 0;
+  std::optional<std::uint64_t> entryDigest;  // none in a record of the version before
+  std::uint64_t at = 0;
+};
+
+// Whether the record was left settled, told by its last line and the bytes
+// before it (a few hundred read, whatever its size); none when it cannot be
+// read.
+std::optional<bool> recordSettled(const platform::OpenFile& record);
+
+// The reason a damaged record is refused with.
+inline constexpr std::string_view kRecordDamaged = "it is damaged: its lengths and digests do not match what it holds";
+
+// Ends the process with status 2, naming the record (recordName) and why.
+[[noreturn]] void stopDamagedRecord(std::string_view recordName);
+
 class RecordReader {
  public:
   explicit RecordReader(const platform::OpenFile& record) : record_(record) {}
@@ -61,13 +81,20 @@ class RecordReader {
   // A read of the record failed (not its end): nothing read can be trusted
   // to be all there is.
   bool failed() const { return failed_; }
+  // What was read is neither whole nor what a cut could have left (a
+  // settled record whose entry, end line or note does not read whole, a
+  // note that no cut could have torn): nothing of it may be applied.
+  bool damaged() const { return damaged_; }
+  // After readHead: the layout the record was written in.
+  RecordVersion version() const { return version_ == 2 ? RecordVersion::Two : RecordVersion::Three; }
   // Where the entries end (before the end line).
   std::uint64_t entriesEnd() const { return entriesEnd_; }
   // The flight at the reader's place, whole and checked, or none.
   Flight flight();
-  // After the end: the next note of an undo, the index of the entry it was
-  // about to put back, and where the note begins; false when there is none.
-  bool nextUndoNote(std::uint64_t& index, std::uint64_t& noteAt);
+  // After the end: the next note of an undo, the entry it was about to put
+  // back, and where the note begins; false when there is none (or it is
+  // damaged()).
+  bool nextUndoNote(UndoNote& note);
   // After the notes: whether the record ends with a second end line (an
   // undo stopped between two files, every file it noted put back whole).
   bool settledAfterNotes();
@@ -84,6 +111,11 @@ class RecordReader {
   // The next length bytes, added to into unless it is null.
   bool take(std::uint64_t length, std::string* into);
   bool script(RecordEntry& entry);
+  // An end line at the reader's place, read whole and checked.
+  bool readEndLine();
+  // What failed to read whole is damage in a settled record: no cut
+  // leaves one settled.
+  void damagedIfSettled();
 
   const platform::OpenFile& record_;
   char buffer_[1 << 14];
@@ -93,6 +125,8 @@ class RecordReader {
   std::uint64_t entriesEnd_ = 0;
   bool ended_ = false;
   bool failed_ = false;
+  bool damaged_ = false;
+  int version_ = 3;
   // The bytes of the entry being read, as they are read.
   DigestBuilder digest_;
   bool digesting_ = false;

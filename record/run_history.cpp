@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "record/record_format.h"
+#include "record/record_reader.h"
 
 namespace vask {
 namespace {
@@ -60,16 +61,7 @@ std::string scratchNameOf(const std::string& recordName) {
   return recordName.substr(0, recordName.size() - kRecordSuffix.size()) + std::string(kScratchSuffix);
 }
 
-std::optional<bool> endsSettled(const platform::OpenFile& record) {
-  const std::int64_t length = platform::sizeOf(record);
-  if (length < 0) return std::nullopt;
-  if (length < static_cast<std::int64_t>(kRecordEnd.size())) return false;
-  char last[8];
-  const std::uint64_t at = static_cast<std::uint64_t>(length) - kRecordEnd.size();
-  const std::int64_t got = platform::readFullyAt(record, last, kRecordEnd.size(), at);
-  if (got < 0) return std::nullopt;
-  return got == static_cast<std::int64_t>(kRecordEnd.size()) && std::string_view(last, kRecordEnd.size()) == kRecordEnd;
-}
+std::optional<bool> endsSettled(const platform::OpenFile& record) { return recordSettled(record); }
 
 void keepHistoryWithinBound(const platform::StateFolder& state, const std::string& newest, std::uint64_t newestSize) {
   std::vector<RecordName> records = recordsInOrder(state);

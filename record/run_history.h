@@ -34,8 +34,8 @@ inline constexpr std::uint64_t kLargestRecordNumber = UINT64_MAX;
 // The scratch file that belongs to a record, beside it.
 std::string scratchNameOf(const std::string& recordName);
 
-// Whether the record was left settled: its last line is the end line; none
-// when it cannot be read.
+// Whether the record was left settled: its last line is the end line, which
+// names its own offset and the bytes before it; none when it cannot be read.
 std::optional<bool> endsSettled(const platform::OpenFile& record);
 
 // After a run that recorded something: older records beyond the bound go.

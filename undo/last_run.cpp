@@ -29,7 +29,7 @@ bool isOfAnotherVersion(const platform::OpenFile& record) {
   const std::int64_t got = platform::readFullyAt(record, start, kRecordHead.size(), 0);
   if (got < 0) return false;
   const std::string_view head(start, static_cast<std::size_t>(got));
-  return head.starts_with(kAnyVersion) && head != kRecordHead;
+  return head.starts_with(kAnyVersion) && head != kRecordHead && head != kRecordHeadBefore;
 }
 
 RecordFound readRecord(RecordToTakeBack& taken) {
@@ -40,18 +40,26 @@ RecordFound readRecord(RecordToTakeBack& taken) {
   }
   RecordEntry entry;
   std::vector<EntryKind> kinds;
-  while (reader.next(entry)) kinds.push_back(entry.kind);
+  std::vector<std::uint64_t> digests;  // what the undo's notes name the entries by
+  while (reader.next(entry)) {
+    kinds.push_back(entry.kind);
+    digests.push_back(entry.digest);
+  }
   if (reader.failed()) stopUnreadable(taken);
+  if (reader.damaged()) stopDamagedRecord(taken.name);
   // Settled, yet its entries do not reach its end: one is damaged.
   if (!reader.ended()) return RecordFound::Damaged;
   taken.ended = true;
   taken.putBack.assign(kinds.size(), false);
-  std::uint64_t index = 0, noteAt = 0;
-  while (reader.nextUndoNote(index, noteAt)) {
-    if (index < kinds.size()) taken.putBack[index] = true;
+  UndoNote note;
+  while (reader.nextUndoNote(note)) {
+    if (note.entryDigest && (note.index >= kinds.size() || *note.entryDigest != digests[note.index]))
+      stopDamagedRecord(taken.name);
+    if (note.index < kinds.size()) taken.putBack[note.index] = true;
     reader.flight();
   }
   if (reader.failed()) stopUnreadable(taken);
+  if (reader.damaged()) stopDamagedRecord(taken.name);
   taken.noteAt = reader.at();
   for (std::size_t i = 0; i < kinds.size(); ++i) {
     if (taken.putBack[i] || kinds[i] == EntryKind::Creating) continue;

@@ -7,10 +7,13 @@
 #include "dialogue/stops.h"
 #include "dialogue/visible_text.h"
 #include "platform/state_folder.h"
+#include "record/record_lines.h"
 #include "record/record_reader.h"
 #include "record/run_history.h"
+#include "undo/cut_write.h"
 #include "undo/put_back.h"
 #include "undo/rebuild.h"
+#include "undo/rebuilt_old_content.h"
 
 namespace vask {
 namespace {
@@ -30,6 +33,23 @@ void sayUndoFinished(const RecordEntry& entry) {
 void sayNotReached(std::string_view what, const RecordEntry& entry, const FileOfEntry& file) {
   write("The last " + std::string(what) + " was cut off while writing " + visibleText(entry.shown) +
         ", which cannot be opened: " + file.target.reason + "; the next start of vask tries again.\n");
+}
+
+// A record whose entries or notes do not read whole where no cut could
+// have left them so: nothing is put back from it, and it stays for the
+// user to see (--undo and --show refuse it, naming it).
+void sayDamaged(const std::string& name) {
+  sayFailure(Failure::ReadRecord, name, kRecordDamaged);
+  write("Nothing is put back from it; it is left as it is.\n");
+}
+
+// The file holds neither its content from before the cut nor anything the
+// cut could have left: changed since, it is left as it is, and its entry
+// kept, so that --undo names it and leaves it too.
+void sayChangedSince(std::string_view what, const RecordEntry& entry) {
+  const std::string name = visibleText(entry.shown);
+  write("The last " + std::string(what) + " was cut off while writing " + name + ", and " + name +
+        " has changed since: it is left as it is.\n");
 }
 
 [[noreturn]] void stopUnreadable(const std::string& name) {
@@ -67,27 +87,47 @@ LastEntry repairRunFile(const platform::StateFolder& state, const std::string& r
       break;
     case EntryKind::WrittenOver:
       switch (flight.kind) {
-        case Flight::Kind::Content:
+        case Flight::Kind::Content: {
           if (holdsContent(file.target.file, flight.content)) return LastEntry::Goes;  // untouched
+          OldContentAt old(record, flight.at);
+          if (!holdsWhatACutLeft(CutWrite::Run, record, entry, old, file.target.file)) {
+            sayChangedSince("run", entry);
+            return LastEntry::Stays;
+          }
           repaired = writeOverWith(record, flight.at, flight.content.length, file);
           break;
+        }
         case Flight::Kind::Scratch: {
+          // Without the new content the old one cannot be rebuilt, nor the
+          // file told: it is left as it is.
           platform::OpenFile scratch = scratchHolding(state, recordName, entry.newContent.length);
           if (!scratch.isOpen() || !holdsContent(scratch, entry.newContent)) {
-            stopProgram(Stop::ReadFailed, "The last run was cut off while writing " + visibleText(entry.shown) +
-                                              ", and the scratch file that would put it back is gone from " +
-                                              state.shown);
+            write("The last run was cut off while writing " + visibleText(entry.shown) +
+                  ", and the scratch file that would put it back is gone from " + visibleText(state.shown) +
+                  ": it is left as it is.\n");
+            return LastEntry::Stays;
+          }
+          RebuiltOldContent old(record, entry, scratch, recordName, entry.shown);
+          if (!holdsWhatACutLeft(CutWrite::Run, record, entry, old, file.target.file)) {
+            sayChangedSince("run", entry);
+            return LastEntry::Stays;
           }
           repaired =
               rebuildIntoFile(record, entry, &scratch, file.target.file) && platform::closeFile(file.target.file);
           break;
         }
-        case Flight::Kind::None:
+        case Flight::Kind::None: {
           // The entry holds the whole old content, or its flight was never
           // written whole: then the file was never touched.
           if (!entry.holdsWholeOld) return LastEntry::Goes;
+          RebuiltOldContent old(record, entry, record, recordName, entry.shown);  // no byte is kept from the file
+          if (!holdsWhatACutLeft(CutWrite::Run, record, entry, old, file.target.file)) {
+            sayChangedSince("run", entry);
+            return LastEntry::Stays;
+          }
           repaired = rebuildIntoFile(record, entry, nullptr, file.target.file) && platform::closeFile(file.target.file);
           break;
+        }
       }
       break;
   }
@@ -97,10 +137,9 @@ LastEntry repairRunFile(const platform::StateFolder& state, const std::string& r
 }
 
 // Writes the end line at, and cuts the record after it.
-void settleAt(const platform::OpenFile& record, std::uint64_t at) {
-  const std::string_view end[] = {kRecordEnd};
-  if (!platform::writeAllAt(record, end, at) || !platform::truncateTo(record, at + kRecordEnd.size()))
-    stopProgram(Stop::WriteFailed);
+void settleAt(const platform::OpenFile& record, std::uint64_t at, RecordVersion version) {
+  const std::size_t end = writeEndLine(record, at, version);
+  if (end == 0 || !platform::truncateTo(record, at + end)) stopProgram(Stop::WriteFailed);
 }
 
 // A run cut off: the file it was writing set right, its record ended where
@@ -118,14 +157,15 @@ bool endCutOffRun(const platform::StateFolder& state, const std::string& name, c
   if (fate == LastEntry::NotReached) return false;
   const std::uint64_t end = fate == LastEntry::Stays ? entriesEnd : lastAt;
   if (fate == LastEntry::Goes && last->kind != EntryKind::Creating) --entries;
+  // Settled first: a start cut off after it finds nothing in flight, and
+  // one cut off before it finds the file put back already.
+  settleAt(record, end, reader.version());
   if (entries == 0) {
-    // The scratch file first: once the record is gone, no start would
-    // know the scratch file was its own.
+    // Then the scratch file: once the record is gone, no start would know
+    // the scratch file was its own.
     platform::removeRecordFile(state.folder, scratchNameOf(name));
     platform::removeRecordFile(state.folder, name);
-    return true;
   }
-  settleAt(record, end);
   return true;
 }
 
@@ -133,39 +173,69 @@ bool endCutOffRun(const platform::StateFolder& state, const std::string& name, c
 // when the undo had not touched it yet, its note goes. False when the file
 // cannot be reached now.
 bool finishCutOffUndo(const platform::StateFolder& state, const std::string& name, const platform::OpenFile& record,
-                      std::uint64_t index, std::uint64_t noteAt, std::uint64_t noteEnd, const Flight& flight) {
+                      const UndoNote& note, std::uint64_t noteEnd, const Flight& flight) {
+  const std::uint64_t noteAt = note.at;
   RecordReader reader(record);
   RecordHead head;
   RecordEntry entry;
   reader.readHead(head);
-  for (std::uint64_t i = 0; i <= index; ++i)
+  for (std::uint64_t i = 0; i <= note.index; ++i)
     if (!reader.next(entry)) {
       if (reader.failed()) stopUnreadable(name);
-      settleAt(record, noteAt);
+      if (note.entryDigest) {
+        sayDamaged(name);
+        return false;
+      }
+      settleAt(record, noteAt, reader.version());
       return true;
     }
+  // The note names its entry by digest: a note changed to name another
+  // entry never puts that entry's file back with this one's content.
+  if (note.entryDigest && *note.entryDigest != entry.digest) {
+    sayDamaged(name);
+    return false;
+  }
   FileOfEntry file = lookAtFileOf(record, entry);
   if (file.now == FileNow::Unreachable) {
     sayNotReached("undo", entry, file);
     return false;
   }
   if (file.now == FileNow::New) {
-    settleAt(record, noteAt);
+    settleAt(record, noteAt, reader.version());
     return true;
   }
   if (file.now == FileNow::Neither && entry.kind == EntryKind::WrittenOver) {
     bool done = false;
     switch (flight.kind) {
-      case Flight::Kind::Content:
-        done = holdsContent(file.target.file, flight.content) ||
-               writeOverWith(record, flight.at, flight.content.length, file);
+      case Flight::Kind::Content: {
+        if (holdsContent(file.target.file, flight.content)) {
+          done = true;
+          break;
+        }
+        OldContentAt old(record, flight.at);
+        if (!holdsWhatACutLeft(CutWrite::Undo, record, entry, old, file.target.file)) {
+          sayChangedSince("undo", entry);
+          settleAt(record, noteEnd, reader.version());
+          return true;
+        }
+        done = writeOverWith(record, flight.at, flight.content.length, file);
         break;
+      }
       case Flight::Kind::Scratch: {
         platform::OpenFile scratch = scratchHolding(state, name, flight.content.length);
-        if (!scratch.isOpen())
-          stopProgram(Stop::ReadFailed, "The last undo was cut off while putting back " + entry.shown +
-                                            ", and the scratch file that holds its old content is gone from " +
-                                            state.shown);
+        if (!scratch.isOpen()) {
+          write("The last undo was cut off while putting back " + visibleText(entry.shown) +
+                ", and the scratch file that holds its old content is gone from " + visibleText(state.shown) +
+                ": it is left as it is.\n");
+          settleAt(record, noteEnd, reader.version());
+          return true;
+        }
+        OldContentAt old(scratch, 0);
+        if (!holdsWhatACutLeft(CutWrite::Undo, record, entry, old, file.target.file)) {
+          sayChangedSince("undo", entry);
+          settleAt(record, noteEnd, reader.version());
+          return true;
+        }
         done = writeOverWith(scratch, 0, flight.content.length, file);
         break;
       }
@@ -176,7 +246,8 @@ bool finishCutOffUndo(const platform::StateFolder& state, const std::string& nam
     if (!done) stopForLastFailure(Stop::WriteFailed, Failure::Write, entry.shown);
     if (flight.kind != Flight::Kind::None) sayUndoFinished(entry);
   }
-  settleAt(record, flight.kind == Flight::Kind::None && entry.kind == EntryKind::WrittenOver ? noteAt : noteEnd);
+  settleAt(record, flight.kind == Flight::Kind::None && entry.kind == EntryKind::WrittenOver ? noteAt : noteEnd,
+           reader.version());
   return true;
 }
 
@@ -224,24 +295,27 @@ void repairRecord(const platform::StateFolder& state, const RecordName& recordNa
   if (!reader.ended()) {
     settled = endCutOffRun(state, name, record, reader, last, lastAt, entries);
   } else {
-    std::uint64_t index = 0, noteAt = 0;
-    std::optional<std::uint64_t> noted;
-    std::uint64_t notedAt = 0, noteEnd = 0;
+    UndoNote note;
+    std::optional<UndoNote> noted;
+    std::uint64_t noteEnd = 0;
     Flight flight;
-    while (reader.nextUndoNote(index, noteAt)) {
-      noted = index;
-      notedAt = noteAt;
+    while (reader.nextUndoNote(note)) {
+      noted = note;
       noteEnd = reader.at();
       flight = reader.flight();
     }
     if (reader.failed()) stopUnreadable(name);
+    if (reader.damaged()) {
+      sayDamaged(name);
+      return;
+    }
     if (!noted || (flight.kind == Flight::Kind::None && reader.settledAfterNotes())) {
       // The end line after the entries or after the last note: nothing is
       // in flight, and only the cut after that line was not made.
       if (static_cast<std::uint64_t>(size) > reader.at() && !platform::truncateTo(record, reader.at()))
         stopProgram(Stop::WriteFailed);
     } else {
-      settled = finishCutOffUndo(state, name, record, *noted, notedAt, noteEnd, flight);
+      settled = finishCutOffUndo(state, name, record, *noted, noteEnd, flight);
     }
   }
   if (settled) platform::removeRecordFile(state.folder, scratchNameOf(name));

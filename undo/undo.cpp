@@ -63,7 +63,8 @@ void checkEveryFileCanBeWritten(const RecordToTakeBack& taken) {
 // finishes that one file; between two files nothing is in flight.
 struct Notes {
   const platform::OpenFile* record = nullptr;
-  std::string shown;         // the record's path, for a failure to write it
+  std::string shown;  // the record's path, for a failure to write it
+  RecordVersion version = RecordVersion::Three;
   std::uint64_t nextAt = 0;  // where the next note goes, over the last one's flight
   bool inFlight = false;
 };
@@ -71,8 +72,8 @@ Notes notes;
 
 [[noreturn]] void stopUnwritable() { stopForLastFailure(Stop::WriteFailed, Failure::UpdateRecord, notes.shown); }
 
-void note(std::uint64_t index, std::span<const std::string_view> flight) {
-  const std::string line = std::string(kUndoNote) + std::to_string(index) + "\n";
+void note(std::uint64_t entryDigest, std::uint64_t index, std::span<const std::string_view> flight) {
+  const std::string line = undoNoteLine(notes.nextAt, index, entryDigest, notes.version);
   std::string_view pieces[4] = {line};
   std::size_t count = 1;
   for (std::string_view piece : flight) pieces[count++] = piece;
@@ -84,9 +85,8 @@ void note(std::uint64_t index, std::span<const std::string_view> flight) {
 // Between two files the record is settled: nothing is in flight, and the
 // next undo asks again for the files not yet put back. False on a failure.
 bool settle() {
-  const std::string_view end[] = {kRecordEnd};
-  return platform::writeAllAt(*notes.record, end, notes.nextAt) &&
-         platform::truncateTo(*notes.record, notes.nextAt + kRecordEnd.size());
+  const std::size_t end = writeEndLine(*notes.record, notes.nextAt, notes.version);
+  return end != 0 && platform::truncateTo(*notes.record, notes.nextAt + end);
 }
 
 // A stop between two files leaves the record settled.
@@ -109,7 +109,7 @@ bool putBackRewritten(const RecordToTakeBack& taken, const RecordEntry& entry, s
     const std::string_view oldPieces[] = {oldView};
     const std::string flight = contentFlight(digestOf(oldPieces));
     const std::string_view flightPieces[] = {flight, oldView};
-    note(index, flightPieces);
+    note(entry.digest, index, flightPieces);
     return writeOverFromPieces(target, file.extent, oldPieces) == WriteOverOutcome::Done &&
            platform::closeFile(file.target.file);
   }
@@ -126,7 +126,7 @@ bool putBackRewritten(const RecordToTakeBack& taken, const RecordEntry& entry, s
   nextPass();
   const std::string flight = scratchFlight(scratchName, Digest{0, entry.oldLength});
   const std::string_view flightPieces[] = {flight};
-  note(index, flightPieces);
+  note(entry.digest, index, flightPieces);
   const bool written =
       writeOverFromFile(target, file.extent, scratch.file, entry.oldLength) == WriteOverOutcome::Done &&
       platform::closeFile(file.target.file);
@@ -171,10 +171,10 @@ PutBack putBack(const RecordToTakeBack& taken, const RecordEntry& entry, std::ui
           reason = platform::lastFailure().reason;
           return PutBack::NotRemoved;
         }
-        note(index, {});
+        note(entry.digest, index, {});
         done = true;
       } else {
-        note(index, {});
+        note(entry.digest, index, {});
         done = putBackWithoutContent(entry, file);
       }
       if (!done) stopPuttingBack(entry, entry.kind == EntryKind::WrittenOver);
@@ -190,7 +190,7 @@ PutBack putBack(const RecordToTakeBack& taken, const RecordEntry& entry, std::ui
     case FileNow::Changed:
     case FileNow::Elsewhere:
       // Left for good: noted, so that the next undo does not ask again.
-      note(index, {});
+      note(entry.digest, index, {});
       break;
   }
   return PutBack::Changed;
@@ -201,13 +201,14 @@ PutBack putBack(const RecordToTakeBack& taken, const RecordEntry& entry, std::ui
 constexpr std::uint64_t kNamedLeft = 10;
 
 struct FilesLeft {
-  std::vector<bool> entries;
+  std::vector<std::optional<std::uint64_t>> entries;  // the digest of each entry left
   std::uint64_t count = 0;
   std::string named;
 };
 
-void addLeft(FilesLeft& left, std::uint64_t index, std::string_view shown) {
-  left.entries[index] = true;
+void addLeft(FilesLeft& left, std::uint64_t index, const RecordEntry& entry) {
+  left.entries[index] = entry.digest;
+  const std::string_view shown = entry.shown;
   if (left.count < kNamedLeft) left.named += (left.count == 0 ? "" : ", ") + visibleText(shown);
   ++left.count;
 }
@@ -246,16 +247,16 @@ void undoLastRun(bool answeredYes) {
   askToGoOn(*last, answeredYes);
   checkEveryFileCanBeWritten(*last);
 
-  notes = Notes{&last->file, last->state->shown + "/" + last->name, last->noteAt, false};
-  platform::callAtExit(settleAtExit);
   int status = kStatusOk;
   bool allTaken = true;
   FilesLeft left;
-  left.entries.assign(last->putBack.size(), false);
+  left.entries.assign(last->putBack.size(), std::nullopt);
   RecordReader reader(last->file);
   RecordHead head;
   RecordEntry entry;
   reader.readHead(head);
+  notes = Notes{&last->file, last->state->shown + "/" + last->name, reader.version(), last->noteAt, false};
+  platform::callAtExit(settleAtExit);
   for (std::uint64_t index = 0; reader.next(entry); ++index) {
     if (last->putBack[index] || entry.kind == EntryKind::Creating) continue;  // its C entry follows when it was made
     // A stop asked for during the check, or at the last file, puts nothing more back.
@@ -274,20 +275,21 @@ void undoLastRun(bool answeredYes) {
         write("\nNot put back now: " + visibleText(entry.shown) + " cannot be opened: " + reason +
               "; the next vask --undo tries again");
         status = 1;
-        addLeft(left, index, entry.shown);
+        addLeft(left, index, entry);
         break;
       case PutBack::NotRemoved:
         write("\nNot put back now: " + visibleText(entry.shown) + " cannot be removed: " + reason +
               "; the next vask --undo tries again");
         status = 1;
-        allTaken = false;
+        addLeft(left, index, entry);
         break;
     }
   }
   if (reader.failed()) stopForLastFailure(Stop::ReadFailed, Failure::ReadRecord, last->name);
+  if (reader.damaged()) stopDamagedRecord(last->name);
   if (left.count > 0 && leftForGood(left)) {
     for (std::uint64_t index = 0; index < left.entries.size(); ++index)
-      if (left.entries[index]) note(index, {});
+      if (left.entries[index]) note(*left.entries[index], index, {});
   } else if (left.count > 0) {
     allTaken = false;
   }

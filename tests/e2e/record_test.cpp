@@ -23,6 +23,14 @@ namespace fs = std::filesystem;
 
 const std::string kAppendRun = chooseMethod(2) + typeText("T") + kRunAndQuit;
 
+// The record's last line is its end line, which names its own offset.
+bool endsSettled(const std::string& record) {
+  const std::size_t at = record.rfind("\nend ") + 1;
+  if (at == 0 || !record.ends_with("\n")) return false;
+  const std::string line = record.substr(at);
+  return line.starts_with("end " + std::to_string(at) + " ") && line.size() == 4 + std::to_string(at).size() + 18;
+}
+
 TEST(Record, EveryRunThatEditsKeepsARecordOfWhatItTookOut) {
   ScratchFolder folder;
   writeFile(folder.path() / "a.txt", "old a\n");
@@ -31,11 +39,11 @@ TEST(Record, EveryRunThatEditsKeepsARecordOfWhatItTookOut) {
   std::vector<fs::path> first = recordsIn(folder.stateHome());
   ASSERT_EQ(first.size(), 1u);
   const std::string record = readFile(first[0]);
-  EXPECT_TRUE(record.starts_with("vask-record 2\n")) << record;
+  EXPECT_TRUE(record.starts_with("vask-record 3\n")) << record;
   // An insertion takes nothing out: the old content is not in it.
   EXPECT_EQ(record.find("old a\n"), std::string::npos) << record;
   EXPECT_EQ(record.find("old b\n"), std::string::npos) << record;
-  EXPECT_TRUE(record.ends_with("end\n"));
+  EXPECT_TRUE(endsSettled(record)) << record;
 
   ASSERT_EQ(runVask(folder.path(), kAppendRun).status, 0);
   std::vector<fs::path> second = recordsIn(folder.stateHome());
@@ -202,7 +210,7 @@ TEST(Record, ARunStillGoingIsNotTakenForOneCutOff) {
   EXPECT_EQ(recordsIn(folder.stateHome()).size(), 2u);
   EXPECT_EQ(readFile(folder.path() / "one" / "b.txt"), "T\nb\n\n" + kMarker);
   // Both records are whole; the newest (the second run's) is the one undone.
-  for (const fs::path& record : recordsIn(folder.stateHome())) EXPECT_TRUE(readFile(record).ends_with("end\n"));
+  for (const fs::path& record : recordsIn(folder.stateHome())) EXPECT_TRUE(endsSettled(readFile(record)));
   VaskOptions undo;
   undo.arguments = {"--undo"};
   EXPECT_EQ(runVask(folder.path(), "y\n", undo).status, 0);

@@ -106,11 +106,16 @@ TEST(RecordReader, ACutRecordGivesExactlyTheWholeEntriesBeforeTheCut) {
   EXPECT_EQ(whole.head.fileType, "html");
   EXPECT_EQ(whole.head.method, "Insert into place from/to");
 
-  // A record made before the method was kept reads as well, without it.
+  // A record of the version before reads as it was written (its head, its
+  // end line end\n), and one made before the method was kept as well,
+  // without it.
   const std::string methodLine = "method 25:Insert into place from/to\n";
   const std::size_t methodAt = record.find(methodLine);
   ASSERT_NE(methodAt, std::string::npos);
-  writeWhole(cut, record.substr(0, methodAt) + record.substr(methodAt + methodLine.size()));
+  const std::size_t endAt = record.rfind("end ");
+  ASSERT_EQ(record.substr(0, 14), "vask-record 3\n");
+  writeWhole(cut, "vask-record 2\n" + record.substr(14, methodAt - 14) +
+                      record.substr(methodAt + methodLine.size(), endAt - methodAt - methodLine.size()) + "end\n");
   const Read older = readRecord(cut);
   EXPECT_TRUE(older.headRead);
   EXPECT_EQ(older.head.method, "");
