@@ -7,7 +7,7 @@
 
 namespace vask {
 
-std::optional<bool> recordSettled(const platform::OpenFile& record) {
+std::optional<RecordEnding> recordEnding(const platform::OpenFile& record) {
   const std::int64_t size = platform::sizeOf(record);
   if (size < 0) return std::nullopt;
   const std::uint64_t length = static_cast<std::uint64_t>(size);
@@ -20,18 +20,29 @@ std::optional<bool> recordSettled(const platform::OpenFile& record) {
   const std::uint64_t from = length > want ? length - want : 0;
   got = platform::readFullyAt(record, tail, static_cast<std::size_t>(length - from), from);
   if (got < 0) return std::nullopt;
-  if (static_cast<std::uint64_t>(got) != length - from) return false;
+  if (static_cast<std::uint64_t>(got) != length - from) return RecordEnding::Open;
   const std::string_view last(tail, static_cast<std::size_t>(got));
-  if (before) return last == kRecordEndBefore;
-  if (last.size() < 2 || last.back() != '\n') return false;
+  if (before) return last == kRecordEndBefore ? RecordEnding::Settled : RecordEnding::Open;
+  if (last.size() < 2 || last.back() != '\n') return RecordEnding::Open;
   const std::size_t lineEnd = last.rfind('\n', last.size() - 2);
-  if (lineEnd == std::string_view::npos) return false;  // no line so short ends the record
+  if (lineEnd == std::string_view::npos) return RecordEnding::Open;  // no line so short ends the record
   const std::uint64_t at = from + lineEnd + 1;
   const std::uint64_t covered = at > kEndCovers ? at - kEndCovers : 0;
-  if (covered < from) return false;
-  return last.substr(lineEnd + 1) ==
-         endLine(at, last.substr(static_cast<std::size_t>(covered - from), static_cast<std::size_t>(at - covered)))
-             .view();
+  if (covered < from) return RecordEnding::Open;
+  const std::string_view line = last.substr(lineEnd + 1);
+  const EndLine expected =
+      endLine(at, last.substr(static_cast<std::size_t>(covered - from), static_cast<std::size_t>(at - covered)));
+  if (line == expected.view()) return RecordEnding::Settled;
+  // Up to its digest, the line the writer would have written there.
+  const std::string_view named = expected.view().substr(0, expected.view().rfind(' ') + 1);
+  return line.size() == expected.view().size() && line.starts_with(named) ? RecordEnding::Damaged
+                                                                          : RecordEnding::Open;
+}
+
+std::optional<bool> recordSettled(const platform::OpenFile& record) {
+  const std::optional<RecordEnding> ending = recordEnding(record);
+  if (!ending) return std::nullopt;
+  return *ending == RecordEnding::Settled;
 }
 
 void stopDamagedRecord(std::string_view recordName) {

@@ -56,9 +56,15 @@ struct UndoNote {
   std::uint64_t at = 0;
 };
 
-// Whether the record was left settled, told by its last line and the bytes
-// before it (a few hundred read, whatever its size); none when it cannot be
-// read.
+// How a record ends, told by its last line and the bytes before it (a few
+// hundred read, whatever its size): settled; open (a run or an undo going on,
+// or cut off); or damaged, its last line an end line that names its own
+// offset but not the bytes before it, which no cut leaves. None when it
+// cannot be read.
+enum class RecordEnding { Settled, Open, Damaged };
+std::optional<RecordEnding> recordEnding(const platform::OpenFile& record);
+
+// Whether the record was left settled; none when it cannot be read.
 std::optional<bool> recordSettled(const platform::OpenFile& record);
 
 // The reason a damaged record is refused with.

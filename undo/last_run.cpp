@@ -135,9 +135,10 @@ std::optional<RecordToTakeBack> findLastRecord(FinishedRecord finished) {
         stopUnreadable(taken, opening.error);
     }
     taken.file = std::move(opening.file);
-    const std::optional<bool> settled = endsSettled(taken.file);
-    if (!settled) stopUnreadable(taken);
-    if (!*settled)
+    const std::optional<RecordEnding> ending = recordEnding(taken.file);
+    if (!ending) stopUnreadable(taken);
+    if (*ending == RecordEnding::Damaged) stopDamagedRecord(taken.name);
+    if (*ending == RecordEnding::Open)
       stopProgram(Stop::OpenFailed, "The record " + taken.name +
                                         " is of a run or an undo cut off and not set right yet (see above): "
                                         "no other run is taken back or shown before it is; the next start of "

@@ -257,9 +257,13 @@ void repairRecord(const platform::StateFolder& state, const RecordName& recordNa
   // Locked elsewhere: a vask still going.
   if (!opening.file.isOpen() || opening.lock != platform::LockAttempt::Locked) return;
   const platform::OpenFile& record = opening.file;
-  const std::optional<bool> settledAlready = endsSettled(record);
-  if (!settledAlready) stopUnreadable(name);
-  if (*settledAlready) {
+  const std::optional<RecordEnding> ending = recordEnding(record);
+  if (!ending) stopUnreadable(name);
+  if (*ending == RecordEnding::Damaged) {
+    sayDamaged(name);
+    return;
+  }
+  if (*ending == RecordEnding::Settled) {
     // A settled record needs no scratch file: one beside it was left by a
     // start or an undo stopped, or failing, between settling the record
     // and removing it, and would stay there for good.

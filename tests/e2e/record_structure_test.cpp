@@ -72,7 +72,7 @@ std::vector<std::string> stateFiles() {
   std::vector<std::string> names;
   if (!fs::exists(currentStateHome() / "vask")) return names;
   for (const auto& entry : fs::directory_iterator(currentStateHome() / "vask"))
-    names.push_back(entry.path().filename().string());
+    if (entry.path().filename() != "lock") names.push_back(entry.path().filename().string());
   return names;
 }
 

@@ -137,7 +137,7 @@ TEST(UndoOrder, ANewestRecordThatCannotBeReadIsNamedAndKept) {
     } else if (c.reason == "it is damaged") {
       std::string bytes = readFile(newest);
       // The last digit of the entry's own digest, just before the end line.
-      const std::size_t at = bytes.rfind("\nend\n");
+      const std::size_t at = bytes.rfind("\nend ");
       ASSERT_NE(at, std::string::npos) << bytes;
       bytes[at - 1] = bytes[at - 1] == '0' ? '1' : '0';
       writeFile(newest, bytes);

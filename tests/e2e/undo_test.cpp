@@ -253,7 +253,9 @@ TEST(Undo, AChainFileThatCannotBeRemovedIsNamedAndTriedAgain) {
   EXPECT_EQ(run.status, 1) << run.output;
   EXPECT_TRUE(
       run.output.ends_with("\nNot put back now: n0.txt cannot be removed: Operation not permitted; the next "
-                           "vask --undo tries again\nRemoved n1.txt\n"))
+                           "vask --undo tries again\nRemoved n1.txt\n1 file of that run is not put back: n0.txt.\n"
+                           "Leave it as it is for good, and go on to the run before (y/n)? n\nIt stays in the "
+                           "record of that run: the next vask --undo tries again.\n"))
       << run.output;
   EXPECT_EQ(readTree(folder.path()),
             (std::map<std::string, std::string>{{"n0.txt", readFile(folder.path() / "n0.txt")}}));
@@ -271,13 +273,15 @@ TEST(Undo, AChainFileThatCannotBeRemovedIsNamedAndTriedAgain) {
 // an undo that ends with status 0 has put every file back.
 TEST(Undo, EachFailedReadOrWriteIsNamedWithItsReason) {
   VASK_SKIP_UNDER_WINE("the fault shim");
+  // A read of the record's last bytes, to end it, fails as the update of the
+  // record it is.
   const struct {
     const char* call;
     int error;
-    std::string stop;
+    std::vector<std::string> stops;
   } calls[] = {
-      {"pread", EIO, "Error read file. Program terminated"},
-      {"pwritev", ENOSPC, "Error write file. Program terminated."},
+      {"pread", EIO, {"Error read file. Program terminated", "Error write file. Program terminated."}},
+      {"pwritev", ENOSPC, {"Error write file. Program terminated."}},
   };
   for (const auto& call : calls) {
     for (int index = 0;; ++index) {
@@ -298,7 +302,8 @@ TEST(Undo, EachFailedReadOrWriteIsNamedWithItsReason) {
         continue;
       }
       EXPECT_EQ(run.status, 2) << run.output;
-      const std::size_t stop = run.output.find(call.stop);
+      std::size_t stop = std::string::npos;
+      for (const std::string& text : call.stops) stop = std::min(stop, run.output.find(text));
       ASSERT_NE(stop, std::string::npos) << run.output;
       const std::size_t line = run.output.rfind("\nCannot ", stop);
       ASSERT_NE(line, std::string::npos) << run.output;
