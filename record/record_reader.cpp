@@ -35,8 +35,7 @@ std::optional<RecordEnding> recordEnding(const platform::OpenFile& record) {
   if (line == expected.view()) return RecordEnding::Settled;
   // Up to its digest, the line the writer would have written there.
   const std::string_view named = expected.view().substr(0, expected.view().rfind(' ') + 1);
-  return line.size() == expected.view().size() && line.starts_with(named) ? RecordEnding::Damaged
-                                                                          : RecordEnding::Open;
+  return line.size() == expected.view().size() && line.starts_with(named) ? RecordEnding::Damaged : RecordEnding::Open;
 }
 
 std::optional<bool> recordSettled(const platform::OpenFile& record) {

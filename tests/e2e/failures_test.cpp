@@ -381,50 +381,64 @@ TEST(Failures, TwoRunsAtOnceOnTheSameFilesBothLand) {
   }
 }
 
-// Reads the output of a running vask until it holds text.
-TEST(Signals, StopInMidBatchLeavesEveryFileWhole) {
-  VASK_SKIP_UNDER_WINE("signals");
-  // Methods that take long enough per file for the signal to land mid-batch.
-  struct Case {
-    const char* name;
-    std::string setup;
-    int signalNumber;
-    std::string edited;
-  };
-  // Large enough that the files after p2 take well over a tenth of a second.
-  const std::string page = pageOfLines(12 << 20);
+// A signal that asks vask to stop, landing in mid-batch: the file being
+// written is finished or put back, the later ones are untouched. One test a
+// signal, so that they run side by side.
+struct StopCase {
+  const char* name;
+  std::string setup;
+  int signalNumber;
+  std::string edited;
+};
+
+// Large enough that the files after p2 take well over a tenth of a second.
+const std::string& stoppedPage() {
+  static const std::string page = pageOfLines(12 << 20);
+  return page;
+}
+
+std::vector<StopCase> stopCases() {
+  const std::string& page = stoppedPage();
   auto replaced = [&](const std::string& lines) {
     std::string result = page;
     result.replace(result.find(lines), lines.size(), "T\n");
     return result + "\n" + kMarker;
   };
-  const Case cases[] = {
-      {"insert at the beginning, SIGTERM", chooseMethod(1), SIGTERM, "T\n" + page + "\n" + kMarker},
-      {"replace equal lines, SIGINT", chooseReplace("line 7 of a page"), SIGINT, replaced("line 7 of a page\n")},
-      {"insert at the beginning, SIGQUIT", chooseMethod(1), SIGQUIT, "T\n" + page + "\n" + kMarker},
-      {"replace a region, SIGHUP", chooseFromTo("line 7 of a page", "line 9 of a page"), SIGHUP,
+  return {
+      {"insert_at_the_beginning_SIGTERM", chooseMethod(1), SIGTERM, "T\n" + page + "\n" + kMarker},
+      {"replace_equal_lines_SIGINT", chooseReplace("line 7 of a page"), SIGINT, replaced("line 7 of a page\n")},
+      {"insert_at_the_beginning_SIGQUIT", chooseMethod(1), SIGQUIT, "T\n" + page + "\n" + kMarker},
+      {"replace_a_region_SIGHUP", chooseFromTo("line 7 of a page", "line 9 of a page"), SIGHUP,
        replaced("line 7 of a page\nline 8 of a page\n")},
       // A soft CPU-time limit running out (ulimit -t) asks the same as SIGTERM.
-      {"insert at the beginning, SIGXCPU", chooseMethod(1), SIGXCPU, "T\n" + page + "\n" + kMarker},
+      {"insert_at_the_beginning_SIGXCPU", chooseMethod(1), SIGXCPU, "T\n" + page + "\n" + kMarker},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchFolder folder;
-    writeStoppedBatch(folder.path(), page);
-    RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
-    writeInput(running, c.setup + typeText("T") + "5\ny\n");
-    std::string seen = readUntil(running, "Working on p2.txt");
-    kill(running.pid, c.signalNumber);
-    VaskRun run = finishVask(running);
-    run.output = seen + run.output;
-
-    EXPECT_EQ(run.status, 128 + c.signalNumber);
-    EXPECT_TRUE(run.output.ends_with("\nInterrupted. Program terminated."))
-        << run.output.substr(run.output.size() - 200);
-    EXPECT_EQ(run.output.find("Now OK"), std::string::npos);
-    expectEveryFileWhole(folder.path(), page, c.edited);
-  }
 }
+
+class StopInMidBatch : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(StopInMidBatch, LeavesEveryFileWhole) {
+  VASK_SKIP_UNDER_WINE("signals");
+  const StopCase c = stopCases().at(GetParam());
+  const std::string& page = stoppedPage();
+  ScratchFolder folder;
+  writeStoppedBatch(folder.path(), page);
+  RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
+  writeInput(running, c.setup + typeText("T") + "5\ny\n");
+  std::string seen = readUntil(running, "Working on p2.txt");
+  kill(running.pid, c.signalNumber);
+  VaskRun run = finishVask(running);
+  run.output = seen + run.output;
+
+  EXPECT_EQ(run.status, 128 + c.signalNumber);
+  EXPECT_TRUE(run.output.ends_with("\nInterrupted. Program terminated.")) << run.output.substr(run.output.size() - 200);
+  EXPECT_EQ(run.output.find("Now OK"), std::string::npos);
+  expectEveryFileWhole(folder.path(), page, c.edited);
+}
+
+std::string stopCaseName(const ::testing::TestParamInfo<std::size_t>& info) { return stopCases().at(info.param).name; }
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopInMidBatch, ::testing::Range<std::size_t>(0, 5), stopCaseName);
 
 // Another program holds the file: vask waits, says so after about a second,
 // and edits the file once it is free; a stop signal ends the wait cleanly.

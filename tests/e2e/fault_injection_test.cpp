@@ -203,31 +203,30 @@ const std::vector<SweepCase>& sweepCases() {
   return cases;
 }
 
-// One test per case, so that each stays within the time a test is given
-// under the sanitizers, and the cases run side by side.
-class EveryCallFailingOrKilled : public ::testing::TestWithParam<std::size_t> {};
+// One test per case and fault, so that each stays within the time a test is
+// given under the sanitizers on a busy machine, and they run side by side.
+class EveryCallFailingOrKilled : public ::testing::TestWithParam<std::tuple<std::size_t, bool>> {};
 
 TEST_P(EveryCallFailingOrKilled, LeavesEveryFileWhole) {
   VASK_SKIP_UNDER_WINE("the fault-injecting build of the POSIX calls");
-  const SweepCase c = sweepCases().at(GetParam());
-  for (const std::string& what : {std::to_string(EIO), std::string("kill")}) {
-    SCOPED_TRACE(std::string(c.name) + ", " + what);
-    ScratchFolder folder;
-    for (int index = 0;; ++index) {
-      ASSERT_LT(index, 400) << "the sweep does not end";
-      SCOPED_TRACE("call " + std::to_string(index));
-      FaultyRun faulty = runFaulty(folder.path(), c.before, c.setup + kRunAndQuit, std::to_string(index) + ":" + what);
-      if (faulty.failedCall.empty()) {
-        // Past the last call: the run went through untouched.
-        EXPECT_EQ(faulty.run.status, 0);
-        for (const auto& [name, after] : c.after) EXPECT_EQ(contentOf(folder.path() / "work" / name), after);
-        break;
-      }
-      SCOPED_TRACE(faulty.failedCall);
-      checkOutcome(folder.path(), c, faulty, what == "kill");
-      checkStartAfter(folder.path(), c.before, c.after);
-      if (::testing::Test::HasFailure()) return;
+  const SweepCase c = sweepCases().at(std::get<0>(GetParam()));
+  const std::string what = std::get<1>(GetParam()) ? "kill" : std::to_string(EIO);
+  SCOPED_TRACE(std::string(c.name) + ", " + what);
+  ScratchFolder folder;
+  for (int index = 0;; ++index) {
+    ASSERT_LT(index, 400) << "the sweep does not end";
+    SCOPED_TRACE("call " + std::to_string(index));
+    FaultyRun faulty = runFaulty(folder.path(), c.before, c.setup + kRunAndQuit, std::to_string(index) + ":" + what);
+    if (faulty.failedCall.empty()) {
+      // Past the last call: the run went through untouched.
+      EXPECT_EQ(faulty.run.status, 0);
+      for (const auto& [name, after] : c.after) EXPECT_EQ(contentOf(folder.path() / "work" / name), after);
+      break;
     }
+    SCOPED_TRACE(faulty.failedCall);
+    checkOutcome(folder.path(), c, faulty, what == "kill");
+    checkStartAfter(folder.path(), c.before, c.after);
+    if (::testing::Test::HasFailure()) return;
   }
 }
 
@@ -244,12 +243,13 @@ std::string testNameOf(std::string_view caseName) {
   return name;
 }
 
-std::string sweepCaseName(const ::testing::TestParamInfo<std::size_t>& info) {
-  return testNameOf(sweepCases().at(info.param).name);
+std::string sweepCaseName(const ::testing::TestParamInfo<std::tuple<std::size_t, bool>>& info) {
+  return testNameOf(sweepCases().at(std::get<0>(info.param)).name) + (std::get<1>(info.param) ? "_kill" : "_EIO");
 }
 
 INSTANTIATE_TEST_SUITE_P(FaultInjection, EveryCallFailingOrKilled,
-                         ::testing::Range<std::size_t>(0, sweepCases().size()), sweepCaseName);
+                         ::testing::Combine(::testing::Range<std::size_t>(0, sweepCases().size()), ::testing::Bool()),
+                         sweepCaseName);
 
 // The same sweep over an undo of each case's run: after a failure or a kill
 // at any call of the undo and one start, every file holds its old or its new
