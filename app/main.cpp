@@ -41,7 +41,7 @@ int main(int argumentCount, char** arguments) {
     vask::platform::removeScratchFilesLeftBehind();
     switch (line.action) {
       case vask::Action::Undo:
-        vask::undoLastRun(line.choices.yes);
+        vask::undoLastRun(line.choices.yes, line.choices.batch);
       case vask::Action::Show:
         vask::showLastRun();
       case vask::Action::Menus:

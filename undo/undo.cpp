@@ -216,8 +216,9 @@ void addLeft(FilesLeft& left, std::uint64_t index, const RecordEntry& entry) {
 // Whether the files that cannot be put back now are left as they are for
 // good, and the record goes with them, so that the run before can be taken
 // back. --yes answers the question of the run, not this one, and the end of
-// input is a no: only a typed yes gives up a file's old content.
-bool leftForGood(const FilesLeft& left) {
+// input is a no, as is --batch, which reads none: only a typed yes gives up
+// a file's old content.
+bool leftForGood(const FilesLeft& left, bool readsNoInput) {
   const bool one = left.count == 1;
   std::string named = left.named;
   if (left.count > kNamedLeft) named += ", and " + std::to_string(left.count - kNamedLeft) + " more";
@@ -225,7 +226,7 @@ bool leftForGood(const FilesLeft& left) {
                                " for good, and go on to the run before (y/n)? ";
   write("\n" + (one ? std::string("1 file of that run is") : std::to_string(left.count) + " files of that run are") +
         " not put back: " + named + ".\n" + question);
-  std::optional<bool> answer = readNextYesOrNoWord("\n" + question);
+  std::optional<bool> answer = readsNoInput ? std::nullopt : readNextYesOrNoWord("\n" + question);
   if (answer == true) {
     write("\n" + std::string(one ? "It is" : "They are") + " left as " + (one ? "it is" : "they are") +
           " for good: " + named + ".");
@@ -238,7 +239,7 @@ bool leftForGood(const FilesLeft& left) {
 
 }  // namespace
 
-void undoLastRun(bool answeredYes) {
+void undoLastRun(bool answeredYes, bool readsNoInput) {
   std::optional<RecordToTakeBack> last = findLastRecord(FinishedRecord::Remove);
   if (!last) {
     write("Nothing to undo.\n");
@@ -287,7 +288,7 @@ void undoLastRun(bool answeredYes) {
   }
   if (reader.failed()) stopForLastFailure(Stop::ReadFailed, Failure::ReadRecord, last->name);
   if (reader.damaged()) stopDamagedRecord(last->name);
-  if (left.count > 0 && leftForGood(left)) {
+  if (left.count > 0 && leftForGood(left, readsNoInput)) {
     for (std::uint64_t index = 0; index < left.entries.size(); ++index)
       if (left.entries[index]) note(*left.entries[index], index, {});
   } else if (left.count > 0) {

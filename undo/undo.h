@@ -4,7 +4,8 @@
 namespace vask {
 
 // Never returns; how it ends, and with which status, is the manual's EXIT
-// STATUS (`vask --undo`).
-[[noreturn]] void undoLastRun(bool answeredYes = false);
+// STATUS (`vask --undo`). answeredYes: --yes; readsNoInput: --batch, where
+// the files that cannot be put back stay in the record, unasked.
+[[noreturn]] void undoLastRun(bool answeredYes = false, bool readsNoInput = false);
 
 }  // namespace vask

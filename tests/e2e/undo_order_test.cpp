@@ -221,6 +221,7 @@ TEST(UndoOrder, AFileThatCannotBePutBackIsLeftOnlyOnAYes) {
   const Step steps[] = {
       {"a no", "y\nmaybe\nn\n", {}, asked + "\n" + asked.substr(asked.find("Leave")) + kept},
       {"the end of input, with --yes", "", {"--yes"}, asked + "n" + kept},
+      {"--batch, which reads no yes", "y\n", {"--yes", "--batch"}, asked + "n" + kept},
       {"a yes", "y\n", {"--yes"}, asked + "\nIt is left as it is for good: d/a.txt.\n"},
   };
   for (const Step& step : steps) {

@@ -1,8 +1,6 @@
-// What only the Windows build does with files: the search's own rules
-// (hidden and system entries, case-insensitive names, no short-name
-// matches), Unicode names, long paths and drive letters, names Win32 would
-// rewrite, a read-only file, one another program holds, the scratch file.
-// The console's part is windows_console_test.cpp's.
+// What only the Windows build does with files (the console's part is in
+// windows_console_test.cpp): the search's rules, Unicode, long and rewritten
+// names, drive letters, a read-only or held file or record, the scratch file.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>

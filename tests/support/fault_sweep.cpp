@@ -173,7 +173,6 @@ const std::vector<SweepCase>& sweepCases() {
   return cases;
 }
 
-
 // A case's name in the letters, digits and underscores a test name may hold.
 std::string testNameOf(std::string_view caseName) {
   std::string name;
@@ -186,7 +185,6 @@ std::string testNameOf(std::string_view caseName) {
   while (!name.empty() && name.back() == '_') name.pop_back();
   return name;
 }
-
 
 // The cases whose records hold every kind of entry: old content from memory
 // and from the file, an old length, chain files created and written over.
@@ -204,7 +202,6 @@ const std::vector<SweepCase>& undoSweepCases() {
   static const std::vector<SweepCase> cases = madeUndoSweepCases();
   return cases;
 }
-
 
 std::vector<SweepCase> madeTornSweepCases() {
   const std::string page = pageOfLines(3 * 4096 + 100);               // in memory
@@ -237,6 +234,5 @@ const std::vector<SweepCase>& tornSweepCases() {
   static const std::vector<SweepCase> cases = madeTornSweepCases();
   return cases;
 }
-
 
 }  // namespace vask::testing

@@ -60,8 +60,8 @@ void checkStartAfter(const std::filesystem::path& folder, const Files& before, c
 std::string testNameOf(std::string_view caseName);
 
 // The cases of the sweeps, each list made once.
-const std::vector<SweepCase>& sweepCases();       // a run of each method, tree and chain
-const std::vector<SweepCase>& undoSweepCases();   // those whose records hold every kind of entry
-const std::vector<SweepCase>& tornSweepCases();   // files that grow and shrink, in memory and streamed
+const std::vector<SweepCase>& sweepCases();      // a run of each method, tree and chain
+const std::vector<SweepCase>& undoSweepCases();  // those whose records hold every kind of entry
+const std::vector<SweepCase>& tornSweepCases();  // files that grow and shrink, in memory and streamed
 
 }  // namespace vask::testing
