@@ -23,7 +23,7 @@ constexpr std::string_view kHelp =
     "  --from LINE --to LINE                      (region)\n"
     "  --chain-name NAME --chain-count N          (chain)\n"
     "  --text TEXT | --text-file FILE             (menu 4)\n"
-    "  --yes           answer every question y\n"
+    "  --yes           answer y to go on (not to an undo's \"leave it for good\")\n"
     "  --batch         no menus, no input read, no key waited for\n"
     "  --preview       show each run as a diff before it edits (with --batch: a dry run)\n"
     "  --must-match    write nothing when no file or no line matched (status 1)\n"
