@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -120,6 +121,20 @@ RunningVask startVask(const fs::path& folder, const VaskOptions& options) {
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
+  // The child's environment is made here: between fork and exec a child of a
+  // test with threads may not allocate (another thread may have held the
+  // allocator's lock at the fork), as putenv can.
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  for (char** inherited = environ; *inherited != nullptr; ++inherited) {
+    const std::string_view name(*inherited, std::strcspn(*inherited, "="));
+    bool overridden = false;
+    for (const std::string& entry : environment)
+      overridden = overridden || (entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+                                  entry[name.size()] == '=');
+    if (!overridden) envp.push_back(*inherited);
+  }
+  envp.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
     setsid();  // no controlling terminal: the key pause returns at once
@@ -135,7 +150,6 @@ RunningVask startVask(const fs::path& folder, const VaskOptions& options) {
     if (!options.outputTo.empty()) reopen(options.outputTo, O_WRONLY, STDOUT_FILENO);
     for (int descriptor : options.closedDescriptors) close(descriptor);
     if (chdir(folder.c_str()) != 0) _exit(127);
-    for (std::string& entry : environment) putenv(entry.data());
     if (options.fileSizeLimit >= 0) {
       rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
@@ -145,7 +159,7 @@ RunningVask startVask(const fs::path& folder, const VaskOptions& options) {
       if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(static_cast<uid_t>(options.userId)) != 0)
         _exit(126);
     }
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(input[0]);
