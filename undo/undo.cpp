@@ -263,7 +263,8 @@ void undoLastRun(bool answeredYes, bool readsNoInput) {
     // A stop asked for during the check, or at the last file, puts nothing more back.
     stopIfInterrupted();
     std::string reason;
-    switch (putBack(*last, entry, index, reason)) {
+    const PutBack outcome = putBack(*last, entry, index, reason);
+    switch (outcome) {
       case PutBack::Done:
         // A file the run made is not put back but gone.
         write((entry.kind == EntryKind::Created ? "\nRemoved " : "\nPut back ") + visibleText(entry.shown));
@@ -273,17 +274,13 @@ void undoLastRun(bool answeredYes, bool readsNoInput) {
         status = 1;
         break;
       case PutBack::NotNow:
-        write("\nNot put back now: " + visibleText(entry.shown) + " cannot be opened: " + reason +
-              "; the next vask --undo tries again");
+      case PutBack::NotRemoved: {
+        const char* what = outcome == PutBack::NotNow ? " cannot be opened: " : " cannot be removed: ";
+        write("\nNot put back now: " + visibleText(entry.shown) + what + reason + "; the next vask --undo tries again");
         status = 1;
         addLeft(left, index, entry);
         break;
-      case PutBack::NotRemoved:
-        write("\nNot put back now: " + visibleText(entry.shown) + " cannot be removed: " + reason +
-              "; the next vask --undo tries again");
-        status = 1;
-        addLeft(left, index, entry);
-        break;
+      }
     }
   }
   if (reader.failed()) stopForLastFailure(Stop::ReadFailed, Failure::ReadRecord, last->name);
