@@ -135,7 +135,12 @@ TEST_P(StopInMidBatch, LeavesEveryFileWhole) {
   const std::string& page = stoppedPage();
   ScratchFolder folder;
   writeStoppedBatch(folder.path(), page);
-  RunningVask running = startVask(folder.path(), {{"TMPDIR=" + (folder.path() / "tmp").string()}});
+  // Each write made slower by the fault shim, so that the files after p2 take
+  // well over a second however busy the machine, and the signal lands among them.
+  VaskOptions slowed;
+  slowed.environment = {"TMPDIR=" + (folder.path() / "tmp").string(), "VASK_SLOW=pwritev:100"};
+  slowed.binary = VASK_FAULTY_BINARY;
+  RunningVask running = startVask(folder.path(), slowed);
   writeInput(running, c.setup + typeText("T") + "5\ny\n");
   std::string seen = readUntil(running, "Working on p2.txt");
   kill(running.pid, c.signalNumber);
