@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "platform/file_access-posix.h"
 #include "platform/raw_files.h"
@@ -120,23 +121,37 @@ RecordCreation createRecordFile(const OpenFile& folder, const std::string& name)
   return creation;
 }
 
-RecordOpening openRecordFile(const OpenFile& folder, const std::string& name) {
-  RecordOpening opening;
-  int descriptor = openat(descriptorOf(folder), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+namespace {
+
+// A file of the state folder opened with flags: none, and why, unless it is
+// a plain file of this user's. subject names it in the reason ("it", "its
+// lock").
+OpenFile ownPlainFile(const OpenFile& folder, const char* name, int flags, std::string_view subject,
+                      std::string& error) {
+  int descriptor = openat(descriptorOf(folder), name, flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (descriptor < 0) {
-    opening.error = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
-    return opening;
+    error = errno == ELOOP ? std::string(subject) + " is a symbolic link" : std::strerror(errno);
+    return {};
   }
   OpenFile file = FileAccess::adopt(descriptor);
   struct stat status {};
   if (fstat(descriptor, &status) != 0) {
-    opening.error = std::strerror(errno);
-    return opening;
+    error = std::strerror(errno);
+    return {};
   }
   if (!S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
-    opening.error = "it is not a plain file of yours";
-    return opening;
+    error = std::string(subject) + " is not a plain file of yours";
+    return {};
   }
+  return file;
+}
+
+}  // namespace
+
+RecordOpening openRecordFile(const OpenFile& folder, const std::string& name) {
+  RecordOpening opening;
+  OpenFile file = ownPlainFile(folder, name.c_str(), O_RDWR, "it", opening.error);
+  if (!file.isOpen()) return opening;
   opening.lock = tryLockExclusive(file);
   if (opening.lock == LockAttempt::Failed) opening.error = std::strerror(errno);
   opening.file = std::move(file);
@@ -145,22 +160,7 @@ RecordOpening openRecordFile(const OpenFile& folder, const std::string& name) {
 
 RecordCreation openRecordsLockFile(const OpenFile& folder) {
   RecordCreation opening;
-  int descriptor = openat(descriptorOf(folder), "lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (descriptor < 0) {
-    opening.error = errno == ELOOP ? "its lock is a symbolic link" : std::strerror(errno);
-    return opening;
-  }
-  OpenFile file = FileAccess::adopt(descriptor);
-  struct stat status {};
-  if (fstat(descriptor, &status) != 0) {
-    opening.error = std::strerror(errno);
-    return opening;
-  }
-  if (!S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
-    opening.error = "its lock is not a plain file of yours";
-    return opening;
-  }
-  opening.file = std::move(file);
+  opening.file = ownPlainFile(folder, "lock", O_RDWR | O_CREAT, "its lock", opening.error);
   return opening;
 }
 
